@@ -1,0 +1,18 @@
+#!/bin/sh
+# Sets up what is missing, builds, and runs every test suite under 32-bit Wine in
+# a display and a Wine prefix of the project's own. Exits non-zero on any failure.
+set -eu
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${FARIMG_BUILD:-$here/build}
+
+"$here/scripts/setup.sh"
+FARIMG_BUILD=$build "$here/scripts/build.sh"
+
+. "$here/scripts/wine-session.sh"
+trap wine_session_stop EXIT INT TERM
+wine_session_start "$build"
+
+jobs=$(nproc 2>/dev/null || echo 2)
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@" || status=$?
+exit $status

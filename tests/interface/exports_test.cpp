@@ -1,0 +1,126 @@
+// The DLL as a host sees it: a 32-bit PE DLL whose export table holds exactly the
+// library's exports, undecorated, each popping its own arguments (__stdcall), and
+// which needs no runtime DLL of the compiler.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "support/dib_builder.h"
+#include "support/library.h"
+#include "support/stdcall_probe.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+struct ExportSpec {
+    const char* name;
+    std::uint32_t argumentCount;
+};
+
+// Every export built so far, with its number of 32-bit arguments.
+const ExportSpec kExports[] = {
+    {"DIBNumColors", 1}, {"PaletteSize", 1},      {"FindDIBBits", 1},
+    {"SaveDIB", 2},      {"SaveDIB_fromLPBI", 2}, {"WriteDIBPalette", 2},
+};
+
+const IMAGE_NT_HEADERS32* NtHeaders(HMODULE module) {
+    auto* base = reinterpret_cast<const std::uint8_t*>(module);
+    auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    return reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+}
+
+std::vector<std::string> ExportNames(HMODULE module) {
+    auto* base = reinterpret_cast<const std::uint8_t*>(module);
+    const IMAGE_DATA_DIRECTORY& dir = NtHeaders(module)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    std::vector<std::string> names;
+    if (!dir.VirtualAddress) return names;
+    auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+    auto* nameRvas = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+    for (DWORD i = 0; i < exports->NumberOfNames; ++i) names.emplace_back(reinterpret_cast<const char*>(base + nameRvas[i]));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> ImportedDlls(HMODULE module) {
+    auto* base = reinterpret_cast<const std::uint8_t*>(module);
+    const IMAGE_DATA_DIRECTORY& dir = NtHeaders(module)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    std::vector<std::string> names;
+    if (!dir.VirtualAddress) return names;
+    for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name; ++d) {
+        std::string name = reinterpret_cast<const char*>(base + d->Name);
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        names.push_back(name);
+    }
+    return names;
+}
+
+TEST(Interface, IsA32BitDll) {
+    HMODULE module = farimg_test::Farimg();
+    ASSERT_NE(nullptr, module);
+    const IMAGE_NT_HEADERS32* nt = NtHeaders(module);
+    EXPECT_EQ(IMAGE_NT_SIGNATURE, nt->Signature);
+    EXPECT_EQ(IMAGE_FILE_MACHINE_I386, nt->FileHeader.Machine);
+    EXPECT_TRUE(nt->FileHeader.Characteristics & IMAGE_FILE_DLL);
+    EXPECT_EQ(IMAGE_NT_OPTIONAL_HDR32_MAGIC, nt->OptionalHeader.Magic);
+}
+
+TEST(Interface, ExportTableHoldsExactlyTheLibrarysExports) {
+    std::vector<std::string> expected;
+    for (const ExportSpec& e : kExports) expected.push_back(e.name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, ExportNames(farimg_test::Farimg()));
+}
+
+TEST(Interface, ImportsNoCompilerRuntimeDll) {
+    std::vector<std::string> imports = ImportedDlls(farimg_test::Farimg());
+    EXPECT_FALSE(imports.empty());
+    for (const std::string& name : imports) {
+        EXPECT_EQ(std::string::npos, name.find("libgcc")) << name;
+        EXPECT_EQ(std::string::npos, name.find("libstdc++")) << name;
+        EXPECT_EQ(std::string::npos, name.find("winpthread")) << name;
+    }
+}
+
+// Each export is called through GetProcAddress with harmless arguments (a valid
+// small DIB, a null handle, a file in a fresh folder) and must pop exactly its
+// arguments off the stack, as __stdcall does.
+TEST(Interface, EveryExportPopsItsOwnArguments) {
+    farimg_test::TempFolder temp;
+    farimg_test::InfoHeader header;
+    header.width = 2;
+    header.height = 2;
+    farimg_test::Bytes dib = farimg_test::MakeInfoDib(header, 0, 16);
+    std::string file = temp.File("probe.bmp");
+    auto dibArg = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(dib.data()));
+    auto fileArg = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(file.c_str()));
+
+    for (const ExportSpec& e : kExports) {
+        FARPROC fn = farimg_test::FarimgProc(e.name);
+        ASSERT_NE(nullptr, fn) << e.name;
+        std::string name = e.name;
+        // DIB handle arguments get null (the documented no-op); pointers get the DIB.
+        bool takesHandle = name == "SaveDIB" || name == "WriteDIBPalette";
+        std::uint32_t args[2] = {takesHandle ? 0u : dibArg, fileArg};
+        std::uint32_t result = 0;
+        EXPECT_EQ(4 * e.argumentCount,
+                  StdcallProbe(reinterpret_cast<const void*>(fn), args, e.argumentCount, &result))
+            << e.name;
+    }
+}
+
+std::uint32_t __cdecl CdeclAdd(std::uint32_t a, std::uint32_t b) { return a + b; }
+std::uint32_t __stdcall StdcallMultiply(std::uint32_t a, std::uint32_t b) { return a * b; }
+
+TEST(Interface, ProbeTellsCdeclFromStdcall) {
+    std::uint32_t args[2] = {3, 4};
+    std::uint32_t result = 0;
+    EXPECT_EQ(0u, StdcallProbe(reinterpret_cast<const void*>(&CdeclAdd), args, 2, &result));
+    EXPECT_EQ(7u, result);
+    EXPECT_EQ(8u, StdcallProbe(reinterpret_cast<const void*>(&StdcallMultiply), args, 2, &result));
+    EXPECT_EQ(12u, result);
+}
+
+}  // namespace

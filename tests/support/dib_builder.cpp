@@ -1,0 +1,85 @@
+#include "support/dib_builder.h"
+
+#include <cstring>
+
+namespace farimg_test {
+namespace {
+
+void Put16(Bytes& b, std::uint16_t v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void Put32(Bytes& b, std::uint32_t v) {
+    Put16(b, static_cast<std::uint16_t>(v));
+    Put16(b, static_cast<std::uint16_t>(v >> 16));
+}
+
+void PutCountingBytes(Bytes& b, std::uint32_t n) {
+    for (std::uint32_t i = 0; i < n; ++i) b.push_back(static_cast<std::uint8_t>(i));
+}
+
+}  // namespace
+
+Bytes MakeInfoDib(const InfoHeader& h, std::uint32_t colours, std::uint32_t pixelBytes) {
+    Bytes b;
+    Put32(b, 40);                                   // biSize
+    Put32(b, static_cast<std::uint32_t>(h.width));  // biWidth
+    Put32(b, static_cast<std::uint32_t>(h.height)); // biHeight
+    Put16(b, 1);                                    // biPlanes
+    Put16(b, h.bitCount);                           // biBitCount
+    Put32(b, h.compression);                        // biCompression
+    Put32(b, h.sizeImage);                          // biSizeImage
+    Put32(b, 2835);                                 // biXPelsPerMeter
+    Put32(b, 2835);                                 // biYPelsPerMeter
+    Put32(b, h.clrUsed);                            // biClrUsed
+    Put32(b, 0);                                    // biClrImportant
+    for (std::uint32_t i = 0; i < colours; ++i) {
+        b.push_back(static_cast<std::uint8_t>(i));      // blue
+        b.push_back(static_cast<std::uint8_t>(2 * i));  // green
+        b.push_back(static_cast<std::uint8_t>(3 * i));  // red
+        b.push_back(0xFF);                              // reserved
+    }
+    PutCountingBytes(b, pixelBytes);
+    return b;
+}
+
+Bytes MakeCoreDib(std::uint16_t width, std::uint16_t height, std::uint16_t bitCount,
+                  std::uint32_t colours, std::uint32_t pixelBytes) {
+    Bytes b;
+    Put32(b, 12);        // bcSize
+    Put16(b, width);     // bcWidth
+    Put16(b, height);    // bcHeight
+    Put16(b, 1);         // bcPlanes
+    Put16(b, bitCount);  // bcBitCount
+    for (std::uint32_t i = 0; i < colours; ++i) {
+        b.push_back(static_cast<std::uint8_t>(i));      // blue
+        b.push_back(static_cast<std::uint8_t>(2 * i));  // green
+        b.push_back(static_cast<std::uint8_t>(3 * i));  // red
+    }
+    PutCountingBytes(b, pixelBytes);
+    return b;
+}
+
+DibHandle::DibHandle(const Bytes& bytes)
+    : handle_(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes.size() ? bytes.size() : 1)) {
+    if (handle_ && !bytes.empty()) {
+        void* p = GlobalLock(handle_);
+        std::memcpy(p, bytes.data(), bytes.size());
+        GlobalUnlock(handle_);
+    }
+}
+
+DibHandle::~DibHandle() {
+    if (handle_) GlobalFree(handle_);
+}
+
+Bytes DibHandle::Contents() const {
+    Bytes bytes(GlobalSize(handle_));
+    void* p = GlobalLock(handle_);
+    if (p) std::memcpy(bytes.data(), p, bytes.size());
+    GlobalUnlock(handle_);
+    return bytes;
+}
+
+}  // namespace farimg_test

@@ -1,0 +1,46 @@
+// Packed DIBs built in memory, field by field, and DIB handles made of them.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "support/files.h"
+
+namespace farimg_test {
+
+// The fields of a 40-byte information header that the fixtures vary.
+struct InfoHeader {
+    std::int32_t width = 1;
+    std::int32_t height = 1;
+    std::uint16_t bitCount = 24;
+    std::uint32_t compression = BI_RGB;
+    std::uint32_t sizeImage = 0;
+    std::uint32_t clrUsed = 0;
+};
+
+// Header, then `colours` RGBQUAD entries (entry i: blue i, green 2i, red 3i,
+// reserved 0xFF unless given), then `pixelBytes` bytes counting 0, 1, 2, ...
+Bytes MakeInfoDib(const InfoHeader& header, std::uint32_t colours, std::uint32_t pixelBytes);
+// A 12-byte core header, `colours` RGBTRIPLE entries (blue i, green 2i, red 3i),
+// then `pixelBytes` counting bytes.
+Bytes MakeCoreDib(std::uint16_t width, std::uint16_t height, std::uint16_t bitCount,
+                  std::uint32_t colours, std::uint32_t pixelBytes);
+
+// A movable, zero-filled global block holding `bytes`, freed when it goes.
+class DibHandle {
+public:
+    explicit DibHandle(const Bytes& bytes);
+    ~DibHandle();
+    DibHandle(const DibHandle&) = delete;
+    DibHandle& operator=(const DibHandle&) = delete;
+    HGLOBAL Get() const { return handle_; }
+    // The block's current contents.
+    Bytes Contents() const;
+
+private:
+    HGLOBAL handle_;
+};
+
+}  // namespace farimg_test

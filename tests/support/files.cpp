@@ -1,0 +1,60 @@
+#include "support/files.h"
+
+#include <windows.h>
+
+namespace farimg_test {
+
+bool FileExists(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+Bytes ReadFileBytes(const std::string& path) {
+    Bytes bytes;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    DWORD size = GetFileSize(file, nullptr);
+    if (size != INVALID_FILE_SIZE) {
+        bytes.resize(size);
+        DWORD got = 0;
+        if (size && (!ReadFile(file, bytes.data(), size, &got, nullptr) || got != size)) bytes.clear();
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
+bool WriteFileBytes(const std::string& path, const Bytes& bytes) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = bytes.empty() ||
+              (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+               written == bytes.size());
+    CloseHandle(file);
+    return ok;
+}
+
+std::uint16_t U16At(const Bytes& b, std::size_t o) {
+    return static_cast<std::uint16_t>(b.at(o) | (b.at(o + 1) << 8));
+}
+
+std::uint32_t U32At(const Bytes& b, std::size_t o) {
+    return static_cast<std::uint32_t>(U16At(b, o)) | (static_cast<std::uint32_t>(U16At(b, o + 2)) << 16);
+}
+
+std::string TextAt(const Bytes& b, std::size_t o, std::size_t n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text += static_cast<char>(b.at(o + i));
+    return text;
+}
+
+std::string WinePathOf(const std::string& unixPath) {
+    std::string path = "Z:" + unixPath;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+}  // namespace farimg_test

@@ -1,0 +1,46 @@
+// Records every message box shown on the calling thread while it lives, and
+// dismisses each one at once, so no test ever waits on a modal box.
+//
+// It is a WH_CBT hook of the thread: when a dialog of class #32770 is activated,
+// it waits for the box's own message loop to run, then reads what the user sees (title, text, icon, buttons, default button),
+// turns that back into the MB_ style flags, and presses a button.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace farimg_test {
+
+struct MessageBoxRecord {
+    std::string title;
+    std::string text;
+    UINT style;  // MB_ icon | buttons | default button, as read off the box
+};
+
+class MessageBoxRecorder {
+public:
+    // `answer` is the button pressed (IDOK, IDYES...); a box without that button
+    // gets its default button pressed.
+    explicit MessageBoxRecorder(int answer = IDOK);
+    ~MessageBoxRecorder();
+    MessageBoxRecorder(const MessageBoxRecorder&) = delete;
+    MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
+
+    const std::vector<MessageBoxRecord>& Boxes() const { return boxes_; }
+    bool Installed() const { return hook_ != nullptr; }
+
+private:
+    static LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam);
+    static void CALLBACK TimerProc(HWND, UINT, UINT_PTR timer, DWORD);
+    void Record(HWND box);
+
+    HHOOK hook_ = nullptr;
+    int answer_;
+    std::vector<MessageBoxRecord> boxes_;
+    std::vector<HWND> pending_;
+    MessageBoxRecorder* previous_ = nullptr;
+};
+
+}  // namespace farimg_test

@@ -1,0 +1,87 @@
+#include "support/registry.h"
+
+namespace farimg_test {
+namespace {
+
+std::string FullKey(const std::string& subkey) {
+    return subkey.empty() ? std::string(kFarandoleKey) : std::string(kFarandoleKey) + "\\" + subkey;
+}
+
+bool SetValue(HKEY root, const std::string& key, const char* name, DWORD type, const void* data,
+              DWORD size) {
+    HKEY handle;
+    if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    LONG status = RegSetValueExA(handle, name, 0, type, static_cast<const BYTE*>(data), size);
+    RegCloseKey(handle);
+    return status == ERROR_SUCCESS;
+}
+
+void DeleteTree(HKEY root, const std::string& key) {
+    RegDeleteTreeA(root, key.c_str());
+    RegDeleteKeyA(root, key.c_str());
+}
+
+}  // namespace
+
+FarandoleRegistry::FarandoleRegistry() { RemoveAll(); }
+
+FarandoleRegistry::~FarandoleRegistry() {
+    RemoveAll();
+    for (const std::string& name : filters_)
+        DeleteTree(HKEY_LOCAL_MACHINE, std::string(kImportFiltersKey) + "\\" + name);
+}
+
+bool FarandoleRegistry::CreateKey(const std::string& subkey) {
+    HKEY handle;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, FullKey(subkey).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                        &handle, nullptr) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(handle);
+    return true;
+}
+
+bool FarandoleRegistry::SetString(const std::string& subkey, const char* name, const std::string& value) {
+    return SetValue(HKEY_CURRENT_USER, FullKey(subkey), name, REG_SZ, value.c_str(),
+                    static_cast<DWORD>(value.size() + 1));
+}
+
+bool FarandoleRegistry::SetDword(const std::string& subkey, const char* name, DWORD value) {
+    return SetValue(HKEY_CURRENT_USER, FullKey(subkey), name, REG_DWORD, &value, sizeof value);
+}
+
+bool FarandoleRegistry::SetRaw(const std::string& subkey, const char* name, DWORD type, const Bytes& data) {
+    return SetValue(HKEY_CURRENT_USER, FullKey(subkey), name, type, data.data(),
+                    static_cast<DWORD>(data.size()));
+}
+
+bool FarandoleRegistry::DeleteValue(const std::string& subkey, const char* name) {
+    HKEY handle;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, FullKey(subkey).c_str(), 0, KEY_WRITE, &handle) != ERROR_SUCCESS)
+        return false;
+    LONG status = RegDeleteValueA(handle, name);
+    RegCloseKey(handle);
+    return status == ERROR_SUCCESS;
+}
+
+bool FarandoleRegistry::KeyExists(const std::string& subkey) const {
+    HKEY handle;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, FullKey(subkey).c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(handle);
+    return true;
+}
+
+void FarandoleRegistry::RemoveAll() { DeleteTree(HKEY_CURRENT_USER, kFarandoleKey); }
+
+bool FarandoleRegistry::AddImportFilter(const std::string& name, const char* extensionsValue,
+                                        const std::string& extensions, const std::string& path) {
+    std::string key = std::string(kImportFiltersKey) + "\\" + name;
+    filters_.push_back(name);
+    return SetValue(HKEY_LOCAL_MACHINE, key, extensionsValue, REG_SZ, extensions.c_str(),
+                    static_cast<DWORD>(extensions.size() + 1)) &&
+           SetValue(HKEY_LOCAL_MACHINE, key, "Path", REG_SZ, path.c_str(), static_cast<DWORD>(path.size() + 1));
+}
+
+}  // namespace farimg_test

@@ -1,0 +1,45 @@
+// The library's settings for one test: HKCU\Software\Farandole and its subkeys,
+// and graphics import filter registrations under HKLM. Whatever existed of them
+// is removed when the fixture is made and again when it ends, so each test starts
+// from a known registry. (The test command runs in a Wine prefix of its own.)
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+
+namespace farimg_test {
+
+constexpr char kFarandoleKey[] = "Software\\Farandole";
+constexpr char kImportFiltersKey[] = "Software\\Microsoft\\Shared Tools\\Graphics Filters\\Import";
+
+class FarandoleRegistry {
+public:
+    FarandoleRegistry();
+    ~FarandoleRegistry();
+    FarandoleRegistry(const FarandoleRegistry&) = delete;
+    FarandoleRegistry& operator=(const FarandoleRegistry&) = delete;
+
+    // `subkey` is relative to Software\Farandole; "" is the key itself.
+    bool CreateKey(const std::string& subkey = "");
+    bool SetString(const std::string& subkey, const char* name, const std::string& value);
+    bool SetDword(const std::string& subkey, const char* name, DWORD value);
+    bool SetRaw(const std::string& subkey, const char* name, DWORD type, const Bytes& data);
+    bool DeleteValue(const std::string& subkey, const char* name);
+    bool KeyExists(const std::string& subkey = "") const;
+    // Removes Software\Farandole with everything below it.
+    void RemoveAll();
+
+    // Registers import filter `name` (a subkey of the Import key) with the value
+    // `extensionsValue` ("Extensions" or "ExtensionsEx") and "Path".
+    bool AddImportFilter(const std::string& name, const char* extensionsValue,
+                         const std::string& extensions, const std::string& path);
+
+private:
+    std::vector<std::string> filters_;
+};
+
+}  // namespace farimg_test

@@ -1,0 +1,31 @@
+// A fresh folder under the system's temporary path for one test, removed with
+// everything in it when the test ends.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace farimg_test {
+
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    // The folder, without a final backslash.
+    const std::string& Path() const { return path_; }
+    // Path() + "\\" + name.
+    std::string File(const std::string& name) const;
+    // Names of the files and folders in it, sorted.
+    std::vector<std::string> List() const;
+
+private:
+    std::string path_;
+};
+
+// Removes a folder and everything below it; true when it is gone.
+bool RemoveTree(const std::string& folder);
+
+}  // namespace farimg_test
