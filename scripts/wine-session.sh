@@ -29,21 +29,28 @@ wine_session_start() {
     export WINEDLLOVERRIDES="mscoree,mshtml="
     unset WINESERVER WINELOADER
 
-    # A display of our own: the first free number from 90 on.
+    # A display of our own: the first number from 90 on that Xvfb can take
+    # (another session may take a number between our look and Xvfb's start).
     n=90
-    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    WINE_SESSION_XVFB_PID=$!
-    export DISPLAY=":$n"
-    i=0
-    while [ ! -e "/tmp/.X11-unix/X$n" ]; do
-        i=$((i + 1))
-        if [ $i -gt 100 ] || ! kill -0 "$WINE_SESSION_XVFB_PID" 2>/dev/null; then
-            echo "wine-session: Xvfb did not start on :$n" >&2
+    while :; do
+        while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        WINE_SESSION_XVFB_PID=$!
+        i=0
+        while [ ! -e "/tmp/.X11-unix/X$n" ] && kill -0 "$WINE_SESSION_XVFB_PID" 2>/dev/null && [ $i -lt 100 ]; do
+            i=$((i + 1))
+            sleep 0.1
+        done
+        [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$WINE_SESSION_XVFB_PID" 2>/dev/null && break
+        kill "$WINE_SESSION_XVFB_PID" >/dev/null 2>&1 || true
+        WINE_SESSION_XVFB_PID=""
+        n=$((n + 1))
+        if [ $n -gt 200 ]; then
+            echo "wine-session: no display number free for Xvfb" >&2
             return 1
         fi
-        sleep 0.1
     done
+    export DISPLAY=":$n"
 
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         echo "wine-session: creating the Wine prefix $WINEPREFIX (once per build folder)"

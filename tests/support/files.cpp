@@ -57,4 +57,15 @@ std::string WinePathOf(const std::string& unixPath) {
     return path;
 }
 
+namespace {
+std::string Join(std::string folder, const std::string& relative) {
+    folder += '\\';
+    for (char c : relative) folder += c == '/' ? '\\' : c;
+    return folder;
+}
+}  // namespace
+
+std::string CorpusFile(const std::string& relative) { return Join(FARIMG_CORPUS_DIR, relative); }
+std::string SourceFile(const std::string& relative) { return Join(FARIMG_SOURCE_DIR, relative); }
+
 }  // namespace farimg_test

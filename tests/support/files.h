@@ -18,7 +18,12 @@ std::uint16_t U16At(const Bytes& bytes, std::size_t offset);
 std::uint32_t U32At(const Bytes& bytes, std::size_t offset);
 std::string TextAt(const Bytes& bytes, std::size_t offset, std::size_t length);
 
-// A path of the running process's own files as Wine sees them (Z: is /).
+// A Unix path as Wine sees it (Z: is /).
 std::string WinePathOf(const std::string& unixPath);
+
+// Files of the source tree: tests/corpus/<relative> (real-world files, see its
+// SOURCES.md) and <checkout>/<relative> (samples/ and the like).
+std::string CorpusFile(const std::string& relative);
+std::string SourceFile(const std::string& relative);
 
 }  // namespace farimg_test

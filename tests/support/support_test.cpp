@@ -104,3 +104,14 @@ TEST(MessageBoxRecorderFixture, RecordsEveryBoxInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SourceTreeFiles, CorpusAndSamplesAreReachable) {
+    using namespace farimg_test;
+    EXPECT_TRUE(FileExists(CorpusFile("SOURCES.md"))) << CorpusFile("SOURCES.md");
+    EXPECT_TRUE(FileExists(CorpusFile("ani/imhex_ani.ani"))) << CorpusFile("ani/imhex_ani.ani");
+    EXPECT_TRUE(FileExists(SourceFile("samples/grey_8bit.bmp"))) << SourceFile("samples/grey_8bit.bmp");
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include "host.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace host {
+namespace {
+// Larger files are refused rather than read into memory whole.
+constexpr DWORD kMaxInputBytes = 256u * 1024 * 1024;
+}
+
+void Fail(const char* format, ...) {
+    std::fputs("farimg: ", stderr);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+}
+
+HMODULE Library() {
+    static HMODULE module = [] {
+        char path[MAX_PATH];
+        DWORD n = GetEnvironmentVariableA("FARIMG_DLL", path, sizeof path);
+        if (n == 0 || n >= sizeof path) {
+            n = GetModuleFileNameA(nullptr, path, sizeof path);
+            char* slash = n && n < sizeof path ? std::strrchr(path, '\\') : nullptr;
+            const char kName[] = "farimg.dll";
+            if (!slash || static_cast<std::size_t>(slash - path) + sizeof kName >= sizeof path) {
+                Fail("cannot tell where farimg.dll is");
+                return static_cast<HMODULE>(nullptr);
+            }
+            std::memcpy(slash + 1, kName, sizeof kName);
+        }
+        HMODULE loaded = LoadLibraryA(path);
+        if (!loaded) Fail("cannot load %s (error %lu)", path, GetLastError());
+        return loaded;
+    }();
+    return module;
+}
+
+FARPROC Export(const char* name) {
+    HMODULE module = Library();
+    if (!module) return nullptr;
+    FARPROC proc = GetProcAddress(module, name);
+    if (!proc) Fail("farimg.dll has no export %s", name);
+    return proc;
+}
+
+bool ReadWholeFile(const char* name, std::vector<std::uint8_t>* bytes) {
+    HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        Fail("%s: cannot open (error %lu)", name, GetLastError());
+        return false;
+    }
+    DWORD high = 0;
+    DWORD size = GetFileSize(file, &high);
+    bool ok = size != INVALID_FILE_SIZE && high == 0 && size <= kMaxInputBytes;
+    if (!ok) Fail("%s: too large or unreadable", name);
+    if (ok) {
+        bytes->resize(size);
+        DWORD got = 0;
+        ok = size == 0 || (ReadFile(file, bytes->data(), size, &got, nullptr) && got == size);
+        if (!ok) Fail("%s: read error", name);
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+std::uint32_t U32(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+LoadedBmp::~LoadedBmp() {
+    if (handle) GlobalFree(handle);
+}
+
+bool LoadBmp(const char* name, LoadedBmp* bmp) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(name, &bytes)) return false;
+    if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') {
+        Fail("%s: not a BMP file", name);
+        return false;
+    }
+    if (bytes.size() < 14 + 12) {
+        Fail("%s: truncated BMP file (%u bytes)", name, static_cast<unsigned>(bytes.size()));
+        return false;
+    }
+    std::uint32_t headerSize = U32(bytes.data() + 14);
+    if (headerSize < 12 || headerSize > bytes.size() - 14) {
+        Fail("%s: bad or truncated DIB header (size field %lu)", name, static_cast<unsigned long>(headerSize));
+        return false;
+    }
+    bmp->dibBytes = static_cast<std::uint32_t>(bytes.size() - 14);
+    bmp->fileOffBits = U32(bytes.data() + 10);
+    bmp->handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bmp->dibBytes);
+    if (!bmp->handle) {
+        Fail("%s: out of memory", name);
+        return false;
+    }
+    std::memcpy(GlobalLock(bmp->handle), bytes.data() + 14, bmp->dibBytes);
+    GlobalUnlock(bmp->handle);
+    return true;
+}
+
+}  // namespace host

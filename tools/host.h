@@ -1,0 +1,71 @@
+// What the commands of farimg.exe share: the loaded library, messages, and
+// pictures read from files as the host holds them.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "farimg.h"
+
+namespace host {
+
+constexpr int kExitDone = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// "farimg: <message>" on the standard error stream.
+void Fail(const char* format, ...);
+
+// farimg.dll, loaded by path: FARIMG_DLL if set, else beside farimg.exe.
+HMODULE Library();
+
+// An export of the library, or null after a message.
+FARPROC Export(const char* name);
+template <typename Fn>
+Fn ExportAs(const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(Export(name)));
+}
+}  // namespace host
+
+// The export `name` typed by its prototype in farimg.h, or null: FARIMG(SaveDIB).
+#define FARIMG(name) (::host::ExportAs<decltype(&name)>(#name))
+
+namespace host {
+
+bool ReadWholeFile(const char* name, std::vector<std::uint8_t>* bytes);
+
+std::uint16_t U16(const std::uint8_t* p);
+std::uint32_t U32(const std::uint8_t* p);
+
+// A BMP file read into a DIB handle (movable global memory holding the file less
+// its 14-byte header), freed when it goes.
+struct LoadedBmp {
+    HGLOBAL handle = nullptr;
+    std::uint32_t dibBytes = 0;
+    std::uint32_t fileOffBits = 0;
+    LoadedBmp() = default;
+    LoadedBmp(const LoadedBmp&) = delete;
+    LoadedBmp& operator=(const LoadedBmp&) = delete;
+    ~LoadedBmp();
+};
+
+// Reads a BMP file; false after a message when it cannot be read, is not a BMP
+// file or its DIB header does not fit in it.
+bool LoadBmp(const char* name, LoadedBmp* bmp);
+
+// A command: its name, its operands for the usage text, the number of operands,
+// and what runs it (argv holds just the operands).
+struct Command {
+    const char* name;
+    const char* operands;
+    int operandCount;
+    int (*run)(char** argv);
+    const char* summary;
+};
+
+// The commands of each subsystem, ended by an entry with a null name.
+extern const Command kDibCommands[];
+
+}  // namespace host
