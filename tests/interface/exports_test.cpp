@@ -15,15 +15,25 @@
 
 namespace {
 
+// Every export built so far, with harmless arguments for a call through the
+// probe, one letter per 32-bit argument:
+//   0  zero (a null handle or pointer, where the export takes null as a no-op)
+//   d  a pointer to a valid 2 x 2 24-bit packed DIB
+//   f  a file path in a fresh folder (the file need not exist)
 struct ExportSpec {
     const char* name;
-    std::uint32_t argumentCount;
+    const char* arguments;
 };
 
-// Every export built so far, with its number of 32-bit arguments.
 const ExportSpec kExports[] = {
-    {"DIBNumColors", 1}, {"PaletteSize", 1},      {"FindDIBBits", 1},
-    {"SaveDIB", 2},      {"SaveDIB_fromLPBI", 2}, {"WriteDIBPalette", 2},
+    // DIB header arithmetic
+    {"DIBNumColors", "d"},
+    {"PaletteSize", "d"},
+    {"FindDIBBits", "d"},
+    // DIB files
+    {"SaveDIB", "0f"},
+    {"SaveDIB_fromLPBI", "df"},
+    {"WriteDIBPalette", "0f"},
 };
 
 const IMAGE_NT_HEADERS32* NtHeaders(HMODULE module) {
@@ -84,8 +94,7 @@ TEST(Interface, ImportsNoCompilerRuntimeDll) {
     }
 }
 
-// Each export is called through GetProcAddress with harmless arguments (a valid
-// small DIB, a null handle, a file in a fresh folder) and must pop exactly its
+// Each export is called through GetProcAddress and must pop exactly its
 // arguments off the stack, as __stdcall does.
 TEST(Interface, EveryExportPopsItsOwnArguments) {
     farimg_test::TempFolder temp;
@@ -94,19 +103,23 @@ TEST(Interface, EveryExportPopsItsOwnArguments) {
     header.height = 2;
     farimg_test::Bytes dib = farimg_test::MakeInfoDib(header, 0, 16);
     std::string file = temp.File("probe.bmp");
-    auto dibArg = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(dib.data()));
-    auto fileArg = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(file.c_str()));
+    auto address = [](const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); };
 
     for (const ExportSpec& e : kExports) {
         FARPROC fn = farimg_test::FarimgProc(e.name);
         ASSERT_NE(nullptr, fn) << e.name;
-        std::string name = e.name;
-        // DIB handle arguments get null (the documented no-op); pointers get the DIB.
-        bool takesHandle = name == "SaveDIB" || name == "WriteDIBPalette";
-        std::uint32_t args[2] = {takesHandle ? 0u : dibArg, fileArg};
+        std::vector<std::uint32_t> args;
+        for (const char* kind = e.arguments; *kind; ++kind) {
+            switch (*kind) {
+                case '0': args.push_back(0); break;
+                case 'd': args.push_back(address(dib.data())); break;
+                case 'f': args.push_back(address(file.c_str())); break;
+                default: FAIL() << e.name << ": unknown argument kind " << *kind;
+            }
+        }
         std::uint32_t result = 0;
-        EXPECT_EQ(4 * e.argumentCount,
-                  StdcallProbe(reinterpret_cast<const void*>(fn), args, e.argumentCount, &result))
+        auto count = static_cast<std::uint32_t>(args.size());
+        EXPECT_EQ(4 * count, StdcallProbe(reinterpret_cast<const void*>(fn), args.data(), count, &result))
             << e.name;
     }
 }
