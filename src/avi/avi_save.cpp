@@ -116,8 +116,12 @@ extern "C" int WINAPI addWAVtoAVI(LPSTR lpDestFile, LPSTR lpSrcFile) {
         return 0;
     }
     farimg::AviStreamTable& t = farimg::StreamTable();
+    // A source without streams has nothing to save: the destination is not
+    // touched and the call fails. (Wine's AVI reader does not open such a file
+    // at all, so there TakeFileStreams has already failed.)
+    HRESULT saved = AVIERR_NODATA;
     // No handler class: the system picks one from the destination's name.
-    HRESULT saved = AVISaveVA(lpDestFile, nullptr, nullptr, t.count, t.streams, t.optionPointers);
+    if (t.count > 0) saved = AVISaveVA(lpDestFile, nullptr, nullptr, t.count, t.streams, t.optionPointers);
     farimg::ReleaseStreamTable();
     AVIFileExit();
     // Only a save that succeeded counts as done.
