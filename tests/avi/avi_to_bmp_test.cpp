@@ -96,9 +96,11 @@ struct Exported {
 class AviToBmpTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        AVIFileInit();  // for the fixtures' own AVIFile calls
         ASSERT_TRUE(registry_.SetString("", "pathTemp", frames_.Path()));
         owners_.Ignore(dialog_.Get());
     }
+    void TearDown() override { AVIFileExit(); }
 
     std::string Clip(const std::string& name, const std::vector<VideoStream>& video,
                      const std::vector<AudioStream>& audio = {}) {
