@@ -30,6 +30,16 @@ WORD WINAPI SaveDIB(HANDLE hDib, LPSTR lpFileName);
 WORD WINAPI SaveDIB_fromLPBI(LPBITMAPINFOHEADER lpbi, LPSTR lpFileName);
 void WINAPI WriteDIBPalette(HANDLE hDib, LPSTR lpFileName);
 
+/* AVI tools. AVItoBMP writes the frames of the file's first video stream as
+ * <temporary folder>\<n>.bmp and returns how many it wrote; first and end both -1
+ * export every frame, any other pair the frames first to end - 1 as 0.bmp up.
+ * hDlg is the host's progress dialog: item 233 (static) gets "Lecture frame #i / n",
+ * item 1262 (progress bar) the range and position. unused is ignored.
+ * addWAVtoAVI saves the first two streams of lpSrcFile (WAV or AVI) into the new
+ * AVI file lpDestFile: 1 when saved, 0 otherwise. */
+int WINAPI AVItoBMP(LPSTR lpFileName, DWORD unused, HWND hDlg, int first, int end);
+int WINAPI addWAVtoAVI(LPSTR lpDestFile, LPSTR lpSrcFile);
+
 #ifdef __cplusplus
 }
 #endif

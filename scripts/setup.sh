@@ -7,7 +7,8 @@ set -eu
 log() { printf 'setup: %s\n' "$*"; }
 
 # Packages of the native architecture, then of i386 (32-bit Wine).
-NATIVE_PKGS="g++-mingw-w64-i686 wine xvfb xauth cmake make googletest"
+# ffmpeg: the peer that the AVI tests and benchmark check frame exports against.
+NATIVE_PKGS="g++-mingw-w64-i686 wine xvfb xauth cmake make googletest ffmpeg"
 I386_PKGS="wine32:i386"
 
 missing=""
