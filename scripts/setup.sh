@@ -7,7 +7,9 @@ set -eu
 log() { printf 'setup: %s\n' "$*"; }
 
 # Packages of the native architecture, then of i386 (32-bit Wine).
-NATIVE_PKGS="g++-mingw-w64-i686 wine xvfb xauth cmake make googletest"
+# python3 (its email package) and exiftool are the extract suite's peers; exiv2 and
+# mpack are further peers of its benchmarks.
+NATIVE_PKGS="g++-mingw-w64-i686 wine xvfb xauth cmake make googletest python3 libimage-exiftool-perl exiv2 mpack"
 I386_PKGS="wine32:i386"
 
 missing=""
