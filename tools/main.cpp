@@ -10,7 +10,7 @@
 
 namespace {
 
-const host::Command* const kCommandTables[] = {host::kDibCommands};
+const host::Command* const kCommandTables[] = {host::kDibCommands, host::kExtractCommands};
 
 int Usage() {
     std::fputs("usage:\n", stderr);
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     for (const host::Command* table : kCommandTables) {
         for (const host::Command* c = table; c->name; ++c) {
             if (std::strcmp(argv[1], c->name) != 0) continue;
-            if (argc - 2 != c->operandCount) {
+            if (argc - 2 < c->operandCount || argc - 2 > c->operandCount + c->optionalOperandCount) {
                 host::Fail("'%s' takes %d operand(s): %s", c->name, c->operandCount, c->operands);
                 return Usage();
             }
