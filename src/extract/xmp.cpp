@@ -19,9 +19,24 @@ namespace {
 std::FILE* g_sourceFile = nullptr;
 std::int32_t g_outputCount = 0;
 
-int ReadSourceFile(void* source) {
-    int c = std::getc(static_cast<std::FILE*>(source));
-    return c == EOF ? -1 : c;
+// The JPEG walk reads byte by byte; it reads the current source file through a
+// buffer of the call's own, since a run-time call per byte costs more than the
+// whole walk (a camera's Exif segment alone holds tens of kilobytes).
+struct BufferedSource {
+    std::FILE* file;
+    std::size_t position;
+    std::size_t length;
+    std::uint8_t bytes[16384];
+};
+
+int ReadBufferedSource(void* source) {
+    auto* s = static_cast<BufferedSource*>(source);
+    if (s->position == s->length) {
+        s->length = std::fread(s->bytes, 1, sizeof s->bytes, s->file);
+        s->position = 0;
+        if (s->length == 0) return -1;
+    }
+    return s->bytes[s->position++];
 }
 
 void CloseSourceFile() {
@@ -48,7 +63,8 @@ extern "C" int WINAPI XMP(LPSTR lpFileName, LPBYTE lpBuffer) {
         return g_outputCount;
     }
 
-    farimg::JpegReader reader{ReadSourceFile, g_sourceFile};
+    BufferedSource source{g_sourceFile, 0, 0, {}};
+    farimg::JpegReader reader{ReadBufferedSource, &source};
     farimg::XmpSink sink{lpBuffer, farimg::kXmpCapacity, &g_outputCount};
     farimg::JpegStatus status = farimg::ScanJpegForXmp(reader, sink);
     CloseSourceFile();
