@@ -52,6 +52,12 @@ bench mht "$(winpath "$data/page.mht")" "$(winpath "$work/out-library")" > "$wor
 lib=$(field seconds < "$work/mht.txt")
 echo "library:            ${lib} s  ($(field files < "$work/mht.txt") files)"
 # What Wine's file and profile calls alone cost for 2000 files in one folder.
+# Wine 8 here: creating a new file scans its folder for a name that differs only
+# in case (the Unix file system is case-sensitive), so each creation costs more
+# as the folder fills (2000 creations: about 1.7 s into an empty folder, 6.8 s
+# into one that holds 4000 files); and WritePrivateProfileStringA writes the
+# whole INI file out again at every call. Together they are most of the
+# extraction's time, whatever the decoder does.
 bench floor "$(winpath "$work/out-floor")" 2000 37500 > "$work/floor.txt"
 floor=$(field seconds < "$work/floor.txt")
 echo "  Wine's calls alone for the same 2000 files (fopen/fwrite/fclose and"
