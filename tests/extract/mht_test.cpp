@@ -330,17 +330,27 @@ TEST(ExtractFromMht, FileThatCannotBeCreatedIsNotListed) {
 // Folder and name too long for the 256-byte path: the extraction ends, untouched.
 TEST(ExtractFromMht, PathTooLongForItsBufferEndsTheExtraction) {
     farimg_test::TempFolder temp;
-    std::string name = std::string(200, 'n') + ".mht";
     std::string text = Archive(kIeBoundary, PageParts());
     std::string archive = temp.File("a.mht");
     ASSERT_TRUE(farimg_test::WriteFileBytes(archive, Bytes(text.begin(), text.end())));
     std::string ini = temp.File("index.ini");
-    std::string folder = temp.Path() + "\\" + std::string(60, 'f');  // with "\a_0.gif" past 255
+    // Folder, "\a_0.gif" and the terminator: 257 bytes, one more than the buffer.
+    std::string folder = temp.Path() + "\\";
+    folder += std::string(256 - 1 - 8 - folder.size() + 1, 'f');
+    ASSERT_EQ(257u, folder.size() + 8 + 1);
     int count = FARIMG(extract_from_mht)(const_cast<LPSTR>(ini.c_str()), const_cast<LPSTR>(archive.c_str()),
-                                         const_cast<LPSTR>((folder + std::string(256, 'g')).c_str()));
+                                         const_cast<LPSTR>(folder.c_str()));
     EXPECT_EQ(0, count);
     EXPECT_FALSE(farimg_test::FileExists(ini));
     EXPECT_EQ((std::vector<std::string>{"a.mht"}), temp.List());
+
+    // One character less fits the buffer exactly: every part is written.
+    folder.pop_back();
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    count = FARIMG(extract_from_mht)(const_cast<LPSTR>(ini.c_str()), const_cast<LPSTR>(archive.c_str()),
+                                     const_cast<LPSTR>(folder.c_str()));
+    EXPECT_EQ(5, count);
+    EXPECT_TRUE(farimg_test::FileExists(folder + "\\a_0.gif"));
 }
 
 TEST(ExtractFromMht, ArchiveThatCannotBeOpenedGivesZero) {
