@@ -285,7 +285,7 @@ struct StopCase {
 // file is neither created nor listed, the parts before it stay.
 // Wine 8 differs from Windows on ':': without the library's own check it creates
 // a file named "page_1:ads" where NTFS would open the stream "ads" of a file
-// "page_1". The other characters Wine refuses as Windows does.
+// "page_1". With the other texts here creation fails under Wine too.
 TEST(ExtractFromMht, ExtensionThatNoFileNameCanHoldEndsTheExtraction) {
     const StopCase cases[] = {
         {"alternate data stream", "http://example.test/x:ads"},
