@@ -39,6 +39,21 @@ void WINAPI WriteDIBPalette(HANDLE hDib, LPSTR lpFileName);
  * AVI file lpDestFile: 1 when saved, 0 otherwise. */
 int WINAPI AVItoBMP(LPSTR lpFileName, DWORD unused, HWND hDlg, int first, int end);
 int WINAPI addWAVtoAVI(LPSTR lpDestFile, LPSTR lpSrcFile);
+/* Embedded content extraction.
+ * XMP copies the XMP packet of a JPEG (every APP1 packet, "<?xpacket begin=" through
+ * the '>' of its closing instruction, no terminator) or of a .tif/.tiff file (from
+ * "<?xpacket begin=" to the first zero byte of the first 15000 bytes, zero-terminated)
+ * into lpBuffer and returns its length, 0 when there is none. lpBuffer must hold
+ * FARIMG_XMP_CAPACITY bytes: the library writes no more, and a longer packet is cut
+ * there. A damaged JPEG gives a message on the standard error stream and 0.
+ * hasXMP: 1 when "<?xpacket begin=" lies in the first 15000 bytes of any file.
+ * extract_from_mht decodes the base64 parts of lpArchive into lpFolder\NAME_N.EXT and
+ * lists each file written under [FILES] N= in lpIniFile (give a full path: the
+ * system puts a bare INI name in the Windows folder); returns the files written. */
+#define FARIMG_XMP_CAPACITY 65536
+int WINAPI XMP(LPSTR lpFileName, LPBYTE lpBuffer);
+int WINAPI hasXMP(LPSTR lpFileName);
+int WINAPI extract_from_mht(LPSTR lpIniFile, LPSTR lpArchive, LPSTR lpFolder);
 
 #ifdef __cplusplus
 }

@@ -8,7 +8,9 @@ log() { printf 'setup: %s\n' "$*"; }
 
 # Packages of the native architecture, then of i386 (32-bit Wine).
 # ffmpeg: the peer that the AVI tests and benchmark check frame exports against.
-NATIVE_PKGS="g++-mingw-w64-i686 wine xvfb xauth cmake make googletest ffmpeg"
+# python3 (its email package) and exiftool are the extract suite's peers; exiv2 and
+# mpack are further peers of its benchmarks.
+NATIVE_PKGS="g++-mingw-w64-i686 wine xvfb xauth cmake make googletest ffmpeg python3 libimage-exiftool-perl exiv2 mpack"
 I386_PKGS="wine32:i386"
 
 missing=""

@@ -56,17 +56,20 @@ struct LoadedBmp {
 bool LoadBmp(const char* name, LoadedBmp* bmp);
 
 // A command: its name, its operands for the usage text, the number of operands,
-// and what runs it (argv holds just the operands).
+// and what runs it (argv holds just the operands, ended by a null pointer). Up to
+// optionalOperandCount more operands may follow the required ones.
 struct Command {
     const char* name;
     const char* operands;
     int operandCount;
     int (*run)(char** argv);
     const char* summary;
+    int optionalOperandCount = 0;
 };
 
 // The commands of each subsystem, ended by an entry with a null name.
 extern const Command kDibCommands[];
 extern const Command kAviCommands[];
+extern const Command kExtractCommands[];
 
 }  // namespace host

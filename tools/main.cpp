@@ -10,7 +10,7 @@
 
 namespace {
 
-const host::Command* const kCommandTables[] = {host::kDibCommands, host::kAviCommands};
+const host::Command* const kCommandTables[] = {host::kDibCommands, host::kAviCommands, host::kExtractCommands};
 
 int Usage() {
     std::fputs("usage:\n", stderr);
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     for (const host::Command* table : kCommandTables) {
         for (const host::Command* c = table; c->name; ++c) {
             if (std::strcmp(argv[1], c->name) != 0) continue;
-            if (argc - 2 != c->operandCount) {
+            if (argc - 2 < c->operandCount || argc - 2 > c->operandCount + c->optionalOperandCount) {
                 if (!named) named = c;
                 continue;
             }

@@ -21,6 +21,7 @@ namespace {
 //   d  a pointer to a valid 2 x 2 24-bit packed DIB
 //   f  a file path in a fresh folder (the file need not exist)
 //   a  the path of an uncompressed AVI file of the corpus
+//   b  a pointer to a zeroed 64 KiB buffer
 struct ExportSpec {
     const char* name;
     const char* arguments;
@@ -39,6 +40,10 @@ const ExportSpec kExports[] = {
     // or not the library's registry key exists); a source that does not exist.
     {"AVItoBMP", "a0000"},
     {"addWAVtoAVI", "ff"},
+    // Embedded content extraction
+    {"XMP", "fb"},
+    {"hasXMP", "f"},
+    {"extract_from_mht", "fff"},
 };
 
 const IMAGE_NT_HEADERS32* NtHeaders(HMODULE module) {
@@ -109,6 +114,7 @@ TEST(Interface, EveryExportPopsItsOwnArguments) {
     farimg_test::Bytes dib = farimg_test::MakeInfoDib(header, 0, 16);
     std::string file = temp.File("probe.bmp");
     std::string avi = farimg_test::CorpusFile("avi/ffmpeg_raw_bgr24_64x48.avi");
+    std::vector<std::uint8_t> buffer(65536);
     auto address = [](const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); };
 
     for (const ExportSpec& e : kExports) {
@@ -121,6 +127,7 @@ TEST(Interface, EveryExportPopsItsOwnArguments) {
                 case 'd': args.push_back(address(dib.data())); break;
                 case 'f': args.push_back(address(file.c_str())); break;
                 case 'a': args.push_back(address(avi.c_str())); break;
+                case 'b': args.push_back(address(buffer.data())); break;
                 default: FAIL() << e.name << ": unknown argument kind " << *kind;
             }
         }
