@@ -30,6 +30,16 @@ WORD WINAPI SaveDIB(HANDLE hDib, LPSTR lpFileName);
 WORD WINAPI SaveDIB_fromLPBI(LPBITMAPINFOHEADER lpbi, LPSTR lpFileName);
 void WINAPI WriteDIBPalette(HANDLE hDib, LPSTR lpFileName);
 
+/* Graphics filter import: the drawing at lpPath imported by the graphics import
+ * filter its extension names (filter modules of the built-in table in
+ * lpFilterFolder, or registered with the system) and rendered at the screen's
+ * resolution into a new ImageMagick image (MagickCore 6, 8-bit quantum), or
+ * null. MagickCore must be initialised (MagickCoreGenesis) by the host; the
+ * image is the caller's (DestroyImage). hwnd owns the warning shown when no
+ * filter of the built-in table can be used. */
+struct _Image;
+struct _Image* WINAPI OfficeToBitmap(HWND hwnd, LPCSTR lpPath, LPCSTR lpFilterFolder);
+
 #ifdef __cplusplus
 }
 #endif

@@ -20,6 +20,7 @@ namespace {
 //   0  zero (a null handle or pointer, where the export takes null as a no-op)
 //   d  a pointer to a valid 2 x 2 24-bit packed DIB
 //   f  a file path in a fresh folder (the file need not exist)
+//   L  a path of 5000 characters, longer than any path the library accepts
 struct ExportSpec {
     const char* name;
     const char* arguments;
@@ -34,6 +35,8 @@ const ExportSpec kExports[] = {
     {"SaveDIB", "0f"},
     {"SaveDIB_fromLPBI", "df"},
     {"WriteDIBPalette", "0f"},
+    // Graphics filter import
+    {"OfficeToBitmap", "0L0"},
 };
 
 const IMAGE_NT_HEADERS32* NtHeaders(HMODULE module) {
@@ -103,6 +106,7 @@ TEST(Interface, EveryExportPopsItsOwnArguments) {
     header.height = 2;
     farimg_test::Bytes dib = farimg_test::MakeInfoDib(header, 0, 16);
     std::string file = temp.File("probe.bmp");
+    std::string tooLong = temp.File(std::string(5000, 'p') + ".cgm");
     auto address = [](const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); };
 
     for (const ExportSpec& e : kExports) {
@@ -114,6 +118,7 @@ TEST(Interface, EveryExportPopsItsOwnArguments) {
                 case '0': args.push_back(0); break;
                 case 'd': args.push_back(address(dib.data())); break;
                 case 'f': args.push_back(address(file.c_str())); break;
+                case 'L': args.push_back(address(tooLong.c_str())); break;
                 default: FAIL() << e.name << ": unknown argument kind " << *kind;
             }
         }
