@@ -10,7 +10,7 @@
 
 namespace {
 
-const host::Command* const kCommandTables[] = {host::kDibCommands};
+const host::Command* const kCommandTables[] = {host::kDibCommands, host::kFiltersCommands};
 
 int Usage() {
     std::fputs("usage:\n", stderr);

@@ -134,6 +134,11 @@ bool RenderPicture(Image* image, const FilterPicture& picture) {
     const PixelPacket& background = image->background_color;
     FillCanvas(pixels, image->columns * image->rows, background.blue, background.green, background.red);
     if (enhanced) {
+        // Wine 8 fills only part of this frame when the picture's proportions
+        // differ from the screen's: its SetWinMetaFileBits sets the viewport
+        // extent before the window extent in MM_ISOTROPIC, so the isotropic
+        // correction shrinks one axis (a 2:1 picture on a 5:4 screen covers
+        // 5/8 of each side). Windows fills the frame.
         RECT frame = {0, 0, static_cast<LONG>(image->columns), static_cast<LONG>(image->rows)};
         PlayEnhMetaFile(memory, enhanced, &frame);
     }
