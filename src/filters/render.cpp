@@ -89,8 +89,10 @@ bool RenderPicture(Image* image, const FilterPicture& picture) {
     std::int32_t height = 0;
     // A box that is empty or inside out, or no units per inch, gives no
     // picture to make an image of: refused rather than corrected, since no
-    // correction would show what the filter meant.
-    if (unitsPerInch == 0 ||
+    // correction would show what the filter meant. Units per inch beyond a
+    // signed 32-bit value would divide as negative and turn an inside-out box
+    // the right way round, so they are refused too.
+    if (unitsPerInch == 0 || unitsPerInch > static_cast<std::uint32_t>(INT32_MAX) ||
         !PixelExtent(MulDiv(dpiX, picture.left, inch), MulDiv(dpiY, picture.top, inch),
                      MulDiv(dpiX, picture.right, inch), MulDiv(dpiY, picture.bottom, inch), &width, &height)) {
         ReleaseDC(nullptr, screen);

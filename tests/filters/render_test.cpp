@@ -261,6 +261,8 @@ TEST(OfficeToBitmap, GivesNullWhenThereIsNoPictureToRender) {
         {"no width", 0, PictureKind::Handle, 100, 0, 100, 300, 300},
         {"no height", 0, PictureKind::Handle, 0, 50, 600, 50, 300},
         {"less than a pixel wide", 0, PictureKind::Handle, 0, 0, 1, 300, 300},
+        // -300 as a signed value: it would turn this inside-out box around.
+        {"units per inch beyond 2^31 - 1", 0, PictureKind::Handle, 600, 300, 0, 0, 0xFFFFFED4u},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
