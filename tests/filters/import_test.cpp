@@ -137,15 +137,18 @@ TEST(ImportWithFilterFixed, FixedPathRowsLoadTheirPathWhateverTheFolder) {
         {"part.igs", "c:\\flt\\emigs2.flt"},
         {"chart.gp4", "c:\\flt\\ibgp42.flt"},
     };
-    // The c: modules are put in place for the test, on a machine without them.
-    const std::string fltFolder = "c:\\flt";
-    if (GetFileAttributesA(fltFolder.c_str()) != INVALID_FILE_ATTRIBUTES)
+    // The c: modules are put in place for the test, on a machine without them;
+    // a marker file tells a folder left by an interrupted run of this test.
+    const std::string marker = "c:\\flt\\made-by-filters_tests";
+    if (GetFileAttributesA(marker.c_str()) != INVALID_FILE_ATTRIBUTES) farimg_test::RemoveTree("c:\\flt");
+    if (GetFileAttributesA("c:\\flt") != INVALID_FILE_ATTRIBUTES)
         GTEST_SKIP() << "c:\\flt exists on this machine; its modules are left alone";
-    for (const char* module : {"c:\\flt\\emdwf2.flt", "c:\\flt\\emigs2.flt", "c:\\flt\\ibgp42.flt"})
-        ASSERT_TRUE(InstallFilter("plain", module));
     struct Cleanup {
         ~Cleanup() { farimg_test::RemoveTree("c:\\flt"); }
     } cleanup;
+    ASSERT_TRUE(MakeFile(marker));
+    for (const char* module : {"c:\\flt\\emdwf2.flt", "c:\\flt\\emigs2.flt", "c:\\flt\\ibgp42.flt"})
+        ASSERT_TRUE(InstallFilter("plain", module));
 
     TempFolder temp;
     std::string folder = temp.File("Filters");
