@@ -140,7 +140,8 @@ bool RenderPicture(Image* image, const FilterPicture& picture) {
         // differ from the screen's: its SetWinMetaFileBits sets the viewport
         // extent before the window extent in MM_ISOTROPIC, so the isotropic
         // correction shrinks one axis (a 2:1 picture on a 5:4 screen covers
-        // 5/8 of each side). Windows fills the frame.
+        // 5/8 of each side). MM_ISOTROPIC is documented to need the window
+        // extent set first.
         RECT frame = {0, 0, static_cast<LONG>(image->columns), static_cast<LONG>(image->rows)};
         PlayEnhMetaFile(memory, enhanced, &frame);
     }

@@ -359,10 +359,10 @@ TEST(ImportWithFilter, PassesTheFiltersFailureCodeThroughOnBothRoutes) {
     FarandoleRegistry registry;
     TempFolder temp;
     std::string fixedModule = temp.File("cgmimp32.flt");
-    std::string registered = temp.File("corel.flt");
+    std::string registered = temp.File("drawings.flt");
     ASSERT_TRUE(InstallFilter("plain", fixedModule));
     ASSERT_TRUE(InstallFilter("plain", registered));
-    ASSERT_TRUE(registry.AddImportFilter("Corel", "ExtensionsEx", "cdr", registered));
+    ASSERT_TRUE(registry.AddImportFilter("Drawings", "ExtensionsEx", "cdr", registered));
     struct Route {
         const char* drawing;
         const std::string& module;
@@ -417,7 +417,7 @@ bool SetHklmRaw(const std::string& filter, const char* value, const void* data, 
 TEST(ImportWithFilterRegistered, TwoExtensionsInOneValueAreBothFound) {
     FarandoleRegistry registry;
     Registered filter;
-    ASSERT_TRUE(registry.AddImportFilter("Corel Draw", "ExtensionsEx", "cdr CCX", filter.module));
+    ASSERT_TRUE(registry.AddImportFilter("Vector Drawings", "ExtensionsEx", "cdr CCX", filter.module));
     for (const char* name : {"logo.cdr", "LOGO.CCX", "logo.Cdr"}) {
         SCOPED_TRACE(name);
         HeldFilter held(filter.module);
@@ -497,7 +497,7 @@ TEST(ImportWithFilterRegistered, NothingImportedIs5301WithoutAMessage) {
         Registered filter(row.variant ? row.variant : "plain");
         std::string registeredPath = row.variant ? filter.module : filter.temp.File("missing.flt");
         if (row.extensions) {
-            ASSERT_TRUE(registry.AddImportFilter("Corel", "ExtensionsEx", row.extensions, registeredPath));
+            ASSERT_TRUE(registry.AddImportFilter("Drawings", "ExtensionsEx", row.extensions, registeredPath));
         }
         HeldFilter held(filter.module);
         if (held.Loaded()) {
@@ -538,7 +538,7 @@ TEST(ImportWithFilterRegistered, ShowsPreferencesOnlyWhenAskedAndExported) {
         SCOPED_TRACE(std::string(row.variant) + (row.show ? " shown" : " not shown"));
         FarandoleRegistry registry;
         Registered filter(row.variant);
-        ASSERT_TRUE(registry.AddImportFilter("Corel", "ExtensionsEx", "cdr", filter.module));
+        ASSERT_TRUE(registry.AddImportFilter("Drawings", "ExtensionsEx", "cdr", filter.module));
         HeldFilter held(filter.module);
         held.Config().preferencesBytes = 8;
         FilterPicture picture = UntouchedPicture();
@@ -564,7 +564,7 @@ TEST(ImportWithFilterRegistered, FindsEntryPointsUnderEachNameInListOrder) {
         SCOPED_TRACE(row.variant);
         FarandoleRegistry registry;
         Registered filter(row.variant);
-        ASSERT_TRUE(registry.AddImportFilter("Corel", "ExtensionsEx", "mix", filter.module));
+        ASSERT_TRUE(registry.AddImportFilter("Drawings", "ExtensionsEx", "mix", filter.module));
         HeldFilter held(filter.module);
         FilterPicture picture = UntouchedPicture();
         EXPECT_EQ(0, ImportWithFilter(nullptr, filter.temp.File("a.mix").c_str(), "", &picture, FALSE, nullptr));
@@ -579,11 +579,11 @@ TEST(ImportWithFilterRegistered, FindsEntryPointsUnderEachNameInListOrder) {
 
 TEST(FindRegisteredFilter, TakesTheExtensionWithOrWithoutItsDot) {
     FarandoleRegistry registry;
-    ASSERT_TRUE(registry.AddImportFilter("Corel", "ExtensionsEx", "CDR", "C:\\Corel\\cdr.flt"));
+    ASSERT_TRUE(registry.AddImportFilter("Drawings", "ExtensionsEx", "CDR", "C:\\Filters\\drawings.flt"));
     for (const char* extension : {"cdr", ".cdr", ".CDR"}) {
         char path[261] = "junk";
         EXPECT_EQ(1, farimg::FindRegisteredFilter(extension, path, sizeof path)) << extension;
-        EXPECT_STREQ("C:\\Corel\\cdr.flt", path);
+        EXPECT_STREQ("C:\\Filters\\drawings.flt", path);
     }
     for (const char* extension : {"..cdr", "cd", "mix"}) {
         char path[261] = "junk";
@@ -606,9 +606,9 @@ TEST(FindRegisteredFilter, AnExtensionsExValueTooLongForItsBufferLeavesExtension
 // buffer without one cannot be used as a path.
 TEST(FindRegisteredFilter, RefusesAPathValueThatLeavesNoRoomForItsTerminator) {
     FarandoleRegistry registry;
-    const std::string module = "C:\\Corel\\cdr.flt";
-    ASSERT_TRUE(registry.AddImportFilter("Corel", "ExtensionsEx", "cdr", "unused"));
-    ASSERT_TRUE(SetHklmRaw("Corel", "Path", module.data(), static_cast<DWORD>(module.size())));
+    const std::string module = "C:\\Filters\\drawings.flt";
+    ASSERT_TRUE(registry.AddImportFilter("Drawings", "ExtensionsEx", "cdr", "unused"));
+    ASSERT_TRUE(SetHklmRaw("Drawings", "Path", module.data(), static_cast<DWORD>(module.size())));
     std::vector<char> exact(module.size(), 'j');
     EXPECT_EQ(0, farimg::FindRegisteredFilter("cdr", exact.data(), static_cast<DWORD>(exact.size())));
     EXPECT_EQ('\0', exact[0]);

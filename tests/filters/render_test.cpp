@@ -142,8 +142,8 @@ void ExpectPixels(const Image* image, const std::vector<Bgr>& expected) {
 // measures the viewport against the mode's default window (the screen's size)
 // and shrinks one axis of the frame: a 2:1 picture on the 5:4 screen of the
 // test bench fills only 5/8 of the image in each direction, the rest keeping
-// the background. Windows sets the window extent first, as MM_ISOTROPIC
-// requires. The image still equals what the system gives the test for the
+// the background. MM_ISOTROPIC is documented to need the window extent
+// set first. The image still equals what the system gives the test for the
 // same metafile (PlayedByTheTest).
 void ExpectTestDrawingLayout(const Image* image, Bgr background) {
     std::vector<PixelPacket> pixels = PixelsOf(image);
