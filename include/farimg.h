@@ -54,6 +54,15 @@ int WINAPI addWAVtoAVI(LPSTR lpDestFile, LPSTR lpSrcFile);
 int WINAPI XMP(LPSTR lpFileName, LPBYTE lpBuffer);
 int WINAPI hasXMP(LPSTR lpFileName);
 int WINAPI extract_from_mht(LPSTR lpIniFile, LPSTR lpArchive, LPSTR lpFolder);
+/* Graphics filter import: the drawing at lpPath imported by the graphics import
+ * filter its extension names (filter modules of the built-in table in
+ * lpFilterFolder, or registered with the system) and rendered at the screen's
+ * resolution into a new ImageMagick image (MagickCore 6, 8-bit quantum), or
+ * null. MagickCore must be initialised (MagickCoreGenesis) by the host; the
+ * image is the caller's (DestroyImage). hwnd owns the warning shown when no
+ * filter of the built-in table can be used. */
+struct _Image;
+struct _Image* WINAPI OfficeToBitmap(HWND hwnd, LPCSTR lpPath, LPCSTR lpFilterFolder);
 
 #ifdef __cplusplus
 }

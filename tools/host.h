@@ -71,5 +71,6 @@ struct Command {
 extern const Command kDibCommands[];
 extern const Command kAviCommands[];
 extern const Command kExtractCommands[];
+extern const Command kFiltersCommands[];
 
 }  // namespace host

@@ -10,7 +10,8 @@
 
 namespace {
 
-const host::Command* const kCommandTables[] = {host::kDibCommands, host::kAviCommands, host::kExtractCommands};
+const host::Command* const kCommandTables[] = {host::kDibCommands, host::kAviCommands, host::kExtractCommands,
+                                               host::kFiltersCommands};
 
 int Usage() {
     std::fputs("usage:\n", stderr);

@@ -22,6 +22,7 @@ namespace {
 //   f  a file path in a fresh folder (the file need not exist)
 //   a  the path of an uncompressed AVI file of the corpus
 //   b  a pointer to a zeroed 64 KiB buffer
+//   L  a path of 5000 characters, longer than any path the library accepts
 struct ExportSpec {
     const char* name;
     const char* arguments;
@@ -44,6 +45,8 @@ const ExportSpec kExports[] = {
     {"XMP", "fb"},
     {"hasXMP", "f"},
     {"extract_from_mht", "fff"},
+    // Graphics filter import
+    {"OfficeToBitmap", "0L0"},
 };
 
 const IMAGE_NT_HEADERS32* NtHeaders(HMODULE module) {
@@ -115,6 +118,7 @@ TEST(Interface, EveryExportPopsItsOwnArguments) {
     std::string file = temp.File("probe.bmp");
     std::string avi = farimg_test::CorpusFile("avi/ffmpeg_raw_bgr24_64x48.avi");
     std::vector<std::uint8_t> buffer(65536);
+    std::string tooLong = temp.File(std::string(5000, 'p') + ".cgm");
     auto address = [](const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); };
 
     for (const ExportSpec& e : kExports) {
@@ -128,6 +132,7 @@ TEST(Interface, EveryExportPopsItsOwnArguments) {
                 case 'f': args.push_back(address(file.c_str())); break;
                 case 'a': args.push_back(address(avi.c_str())); break;
                 case 'b': args.push_back(address(buffer.data())); break;
+                case 'L': args.push_back(address(tooLong.c_str())); break;
                 default: FAIL() << e.name << ": unknown argument kind " << *kind;
             }
         }
