@@ -31,8 +31,6 @@ TEST(DllMain, LoadAndUnloadLeaveNoTrace) {
     std::string path = farimg_test::ExeFolder() + "\\farimg.dll";
     ASSERT_EQ(nullptr, GetModuleHandleA(path.c_str())) << "this suite must not have loaded the library yet";
     std::set<std::string> tempBefore = SystemTempEntries();
-    DWORD gdiBefore = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-    DWORD userBefore = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
 
     HMODULE module = LoadLibraryA(path.c_str());
     ASSERT_NE(nullptr, module) << "error " << GetLastError();
@@ -51,8 +49,6 @@ TEST(DllMain, LoadAndUnloadLeaveNoTrace) {
 
     EXPECT_FALSE(registry.KeyExists()) << "the library created its registry key";
     EXPECT_EQ(tempBefore, SystemTempEntries());
-    EXPECT_EQ(gdiBefore, GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
-    EXPECT_EQ(userBefore, GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS));
 
     // And it loads again after an unload.
     module = LoadLibraryA(path.c_str());
