@@ -106,6 +106,20 @@ Picture Stripes(int width, int height, int count) {
     return p;
 }
 
+// Colours drawn at random (a fixed sequence): short runs, long absolute runs.
+Picture Noise(int width, int height, int count) {
+    Picture p = MakePicture(width, height);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            state = state * 1103515245u + 12345u;
+            int i = static_cast<int>((state >> 16) % static_cast<std::uint32_t>(count));
+            if ((state >> 8) & 1) i = x > 0 ? 0 : i;  // now and then a run of black
+            p.Set(x, y, count == 2 ? (i ? Rgb(0xFF, 0xFF, 0xFF) : 0) : kVgaColours[i]);
+        }
+    return p;
+}
+
 Picture Gradient(int width, int height) {
     Picture p = MakePicture(width, height);
     for (int y = 0; y < height; ++y)
@@ -166,9 +180,11 @@ const FormatCase kFormatCases[] = {
 
 TEST(ChangeBitmapFormat, EachFormatHoldsTheColoursAndGoesBack) {
     const int kWidth = 37, kHeight = 11;
-    for (const FormatCase& c : kFormatCases) {
-        SCOPED_TRACE(testing::Message() << "requested (" << c.requestedBits << ", " << c.requestedCompression << ")");
-        Picture picture = Stripes(kWidth, kHeight, c.colours);
+    for (const FormatCase& c : kFormatCases)
+    for (bool noisy : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "requested (" << c.requestedBits << ", " << c.requestedCompression << ")"
+                                        << (noisy ? ", noise" : ", stripes"));
+        Picture picture = noisy ? Noise(kWidth, kHeight, c.colours) : Stripes(kWidth, kHeight, c.colours);
         HBITMAP bitmap = farimg_test::MakeScreenBitmap(picture);
         HANDLE dib = FARIMG(ChangeBitmapFormat)(bitmap, c.requestedBits, c.requestedCompression, nullptr);
         ASSERT_NE(nullptr, dib);
@@ -186,7 +202,9 @@ TEST(ChangeBitmapFormat, EachFormatHoldsTheColoursAndGoesBack) {
             EXPECT_GE(v.blockSize, 40 + table + v.header.biSizeImage);
         } else {
             // The compressed size, and a block of exactly header + table + that.
-            EXPECT_LT(v.header.biSizeImage, ImageBytes(c.bits, kWidth, kHeight));
+            if (!noisy) {
+                EXPECT_LT(v.header.biSizeImage, ImageBytes(c.bits, kWidth, kHeight));
+            }
             EXPECT_EQ(40 + table + v.header.biSizeImage, v.blockSize);
             ASSERT_GE(v.blockSize, 2u);
             EXPECT_EQ(0, v.bytes[v.blockSize - 2]);
