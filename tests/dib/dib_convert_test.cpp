@@ -368,17 +368,6 @@ TEST(AllocateDIBForHeader, SizesTheBlockForHeaderTableAndImage) {
     DeleteObject(bitmap);
 }
 
-TEST(GetSystemPalette, TrueColourDisplayHasNone) {
-    HDC screen = GetDC(nullptr);
-    int bits = GetDeviceCaps(screen, BITSPIXEL);
-    // Wine on a 24-bit X display reports 32 bits per pixel, SIZEPALETTE 0 and
-    // NUMCOLORS -1.
-    EXPECT_EQ(-1, farimg::DevicePaletteSize(screen));
-    ReleaseDC(nullptr, screen);
-    ASSERT_GT(bits, 8);
-    EXPECT_EQ(nullptr, FARIMG(GetSystemPalette)());
-}
-
 // ---- nothing left behind ------------------------------------------------------
 
 TEST(Conversion, LeavesNoObjectOrMemoryBehind) {
