@@ -10,7 +10,7 @@
 
 namespace {
 
-const host::Command* const kCommandTables[] = {host::kDibCommands};
+const host::Command* const kCommandTables[] = {host::kDibCommands, host::kGdiCommands};
 
 int Usage() {
     std::fputs("usage:\n", stderr);
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     for (const host::Command* table : kCommandTables) {
         for (const host::Command* c = table; c->name; ++c) {
             if (std::strcmp(argv[1], c->name) != 0) continue;
-            if (argc - 2 != c->operandCount) {
+            if (c->operandCount >= 0 && argc - 2 != c->operandCount) {
                 host::Fail("'%s' takes %d operand(s): %s", c->name, c->operandCount, c->operands);
                 return Usage();
             }
