@@ -8,6 +8,8 @@ log() { printf 'setup: %s\n' "$*"; }
 
 # Packages of the native architecture, then of i386 (32-bit Wine).
 NATIVE_PKGS="g++-mingw-w64-i686 wine xvfb xauth cmake make googletest"
+# The capture benchmark's peers (xwd, ImageMagick's import) and its arithmetic.
+NATIVE_PKGS="$NATIVE_PKGS x11-apps imagemagick bc"
 I386_PKGS="wine32:i386"
 
 missing=""
