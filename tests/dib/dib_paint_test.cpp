@@ -223,3 +223,30 @@ TEST(PaintBitmap, PalettesAndTheBitmapAreSelectedBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Painting, LeavesNoObjectOrMemoryBehind) {
+    HGLOBAL dib = MakeSourceDib(40, 30);
+    HBITMAP bitmap = MakeSourceBitmap(40, 30);
+    HPALETTE palette = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+    CanvasDc canvas(100, 80, kBackground);
+    auto round = [&] {
+        RECT same{0, 0, 40, 30}, larger{0, 0, 90, 70}, src{0, 0, 40, 30};
+        FARIMG(PaintDIB)(canvas.Get(), &same, dib, &src, palette);
+        FARIMG(PaintDIB)(canvas.Get(), &larger, dib, &src, nullptr);
+        FARIMG(PaintBitmap)(canvas.Get(), &larger, bitmap, &src, palette, 1);
+        FARIMG(PaintBitmap)(canvas.Get(), &same, bitmap, &src, nullptr, 0);
+    };
+    round();
+    std::size_t gdi = farimg_test::GdiObjectsInUse();
+    std::size_t bytes = farimg_test::GlobalBytesInUse();
+    for (int i = 0; i < 100; ++i) round();
+    EXPECT_EQ(gdi, farimg_test::GdiObjectsInUse());
+    EXPECT_EQ(bytes, farimg_test::GlobalBytesInUse());
+    EXPECT_EQ(0u, GlobalFlags(dib) & GMEM_LOCKCOUNT);
+    DeleteObject(bitmap);
+    GlobalFree(dib);
+}
+
+}  // namespace
