@@ -113,7 +113,8 @@ bool CompressRowsOurselves(HDC dc, HBITMAP bitmap, HGLOBAL* dibHandle) {
         // The table as the system filled it for the uncompressed rows; it is the
         // same size or smaller than the one allocated for.
         std::uint32_t filledTable = DibPaletteSize(rawBytes);
-        if (filledTable > table) filledTable = table;
+        bool tableCut = filledTable > table;
+        if (tableCut) filledTable = table;
         const std::uint8_t* pixels = rawBytes + kInfoHeaderSize + table;
         std::uint32_t encoded = farimg::EncodeRle(pixels, plain.biBitCount, width, rows, nullptr, 0);
         SIZE_T size;
@@ -126,6 +127,7 @@ bool CompressRowsOurselves(HDC dc, HBITMAP bitmap, HGLOBAL* dibHandle) {
                 auto* h = reinterpret_cast<BITMAPINFOHEADER*>(out);
                 h->biCompression = compression;
                 h->biSizeImage = encoded;
+                if (tableCut) h->biClrUsed = 0;  // the whole table of the bit count, as copied
                 if (farimg::EncodeRle(pixels, plain.biBitCount, width, rows, out + kInfoHeaderSize + filledTable,
                                       encoded) == encoded)
                     done = true;
