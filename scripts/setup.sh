@@ -11,6 +11,8 @@ log() { printf 'setup: %s\n' "$*"; }
 # python3 (its email package) and exiftool are the extract suite's peers; exiv2 and
 # mpack are further peers of its benchmarks. xz-utils unpacks ImageMagick's source.
 NATIVE_PKGS="g++-mingw-w64-i686 wine xvfb xauth cmake make googletest ffmpeg python3 libimage-exiftool-perl exiv2 mpack xz-utils"
+# The capture benchmark's peers (xwd, ImageMagick's import) and its arithmetic.
+NATIVE_PKGS="$NATIVE_PKGS x11-apps imagemagick bc"
 I386_PKGS="wine32:i386"
 
 missing=""

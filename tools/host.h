@@ -55,8 +55,9 @@ struct LoadedBmp {
 // file or its DIB header does not fit in it.
 bool LoadBmp(const char* name, LoadedBmp* bmp);
 
-// A command: its name, its operands for the usage text, the number of operands,
-// and what runs it (argv holds just the operands, ended by a null pointer). Up to
+// A command: its name, its operands for the usage text, the number of operands
+// (negative: a varying number, which the command checks itself), and what runs
+// it (argv holds just the operands, ended by a null pointer). Up to
 // optionalOperandCount more operands may follow the required ones.
 struct Command {
     const char* name;
@@ -69,6 +70,7 @@ struct Command {
 
 // The commands of each subsystem, ended by an entry with a null name.
 extern const Command kDibCommands[];
+extern const Command kGdiCommands[];
 extern const Command kAviCommands[];
 extern const Command kExtractCommands[];
 extern const Command kFiltersCommands[];

@@ -10,8 +10,8 @@
 
 namespace {
 
-const host::Command* const kCommandTables[] = {host::kDibCommands, host::kAviCommands, host::kExtractCommands,
-                                               host::kFiltersCommands};
+const host::Command* const kCommandTables[] = {host::kDibCommands, host::kGdiCommands, host::kAviCommands,
+                                               host::kExtractCommands, host::kFiltersCommands};
 
 int Usage() {
     std::fputs("usage:\n", stderr);
@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     for (const host::Command* table : kCommandTables) {
         for (const host::Command* c = table; c->name; ++c) {
             if (std::strcmp(argv[1], c->name) != 0) continue;
-            if (argc - 2 < c->operandCount || argc - 2 > c->operandCount + c->optionalOperandCount) {
+            if (c->operandCount >= 0 &&
+                (argc - 2 < c->operandCount || argc - 2 > c->operandCount + c->optionalOperandCount)) {
                 if (!named) named = c;
                 continue;
             }

@@ -23,6 +23,7 @@ namespace {
 //   a  the path of an uncompressed AVI file of the corpus
 //   b  a pointer to a zeroed 64 KiB buffer
 //   L  a path of 5000 characters, longer than any path the library accepts
+//   r  a pointer to an empty RECT (0, 0, 0, 0)
 struct ExportSpec {
     const char* name;
     const char* arguments;
@@ -47,6 +48,22 @@ const ExportSpec kExports[] = {
     {"extract_from_mht", "fff"},
     // Graphics filter import
     {"OfficeToBitmap", "0L0"},
+    // Bitmap and DIB conversion
+    {"DIBtoBitmap", "00"},
+    {"BitmapToDIB", "00"},
+    {"ChangeBitmapFormat", "0000"},
+    {"GetSystemPalette", ""},
+    // Painting
+    {"PaintDIB", "0r0r0"},
+    {"PaintBitmap", "0r0r00"},
+    // Screen and window capture
+    {"CopyScreenToBitmap", "r0"},
+    {"CopyWholeScreenToBitmap", "0"},
+    {"CopyWindowToBitmap", "000"},
+    {"CopyClientWindowToBitmap", "0000"},
+    {"CopyWindowToDIB", "0"},
+    {"CopyScreenToBitmapDisplay", "r"},
+    {"CopyRectWindow", "00000"},
 };
 
 const IMAGE_NT_HEADERS32* NtHeaders(HMODULE module) {
@@ -119,6 +136,7 @@ TEST(Interface, EveryExportPopsItsOwnArguments) {
     std::string avi = farimg_test::CorpusFile("avi/ffmpeg_raw_bgr24_64x48.avi");
     std::vector<std::uint8_t> buffer(65536);
     std::string tooLong = temp.File(std::string(5000, 'p') + ".cgm");
+    RECT empty{0, 0, 0, 0};
     auto address = [](const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); };
 
     for (const ExportSpec& e : kExports) {
@@ -133,6 +151,7 @@ TEST(Interface, EveryExportPopsItsOwnArguments) {
                 case 'a': args.push_back(address(avi.c_str())); break;
                 case 'b': args.push_back(address(buffer.data())); break;
                 case 'L': args.push_back(address(tooLong.c_str())); break;
+                case 'r': args.push_back(address(&empty)); break;
                 default: FAIL() << e.name << ": unknown argument kind " << *kind;
             }
         }
