@@ -8,6 +8,7 @@
 
 #include "support/library.h"
 #include "support/registry.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -24,10 +25,28 @@ std::set<std::string> SystemTempEntries() {
     return names;
 }
 
+std::string Variable(const char* name) {
+    char value[MAX_PATH] = {};
+    DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
+    return n && n < sizeof value ? value : "";
+}
+
 DWORD WINAPI IdleThread(LPVOID) { return 7; }
 
 TEST(DllMain, LoadAndUnloadLeaveNoTrace) {
     farimg_test::FarandoleRegistry registry;  // starts with no Software\Farandole
+    // The system's temporary path of this process is a folder of its own, so
+    // that other suites' files do not show.
+    farimg_test::TempFolder temp;
+    struct RestoreEnvironment {
+        std::string tmp, temp;
+        ~RestoreEnvironment() {
+            SetEnvironmentVariableA("TMP", tmp.empty() ? nullptr : tmp.c_str());
+            SetEnvironmentVariableA("TEMP", temp.empty() ? nullptr : temp.c_str());
+        }
+    } restore{Variable("TMP"), Variable("TEMP")};
+    ASSERT_TRUE(SetEnvironmentVariableA("TMP", temp.Path().c_str()));
+    ASSERT_TRUE(SetEnvironmentVariableA("TEMP", temp.Path().c_str()));
     std::string path = farimg_test::ExeFolder() + "\\farimg.dll";
     ASSERT_EQ(nullptr, GetModuleHandleA(path.c_str())) << "this suite must not have loaded the library yet";
     std::set<std::string> tempBefore = SystemTempEntries();
@@ -48,6 +67,7 @@ TEST(DllMain, LoadAndUnloadLeaveNoTrace) {
     EXPECT_EQ(nullptr, GetModuleHandleA(path.c_str()));
 
     EXPECT_FALSE(registry.KeyExists()) << "the library created its registry key";
+    EXPECT_EQ((std::set<std::string>{".", ".."}), tempBefore) << "TMP not taken";
     EXPECT_EQ(tempBefore, SystemTempEntries());
 
     // And it loads again after an unload.
