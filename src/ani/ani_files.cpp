@@ -100,8 +100,9 @@ HICON CreateFrameCursor(IconFrame* frame) {
     std::uint32_t directorySize = ResourceDirectorySize(FrameEntryCount(bytes, size));
     auto* directory = static_cast<std::uint8_t*>(std::malloc(directorySize));
     if (!directory) return nullptr;
-    BuildResourceDirectory(bytes, directory);
-    int chosen = LookupIconIdFromDirectory(directory, icon);
+    std::uint16_t named = 0;
+    BuildResourceDirectory(bytes, directory, &named);
+    int chosen = named ? LookupIconIdFromDirectory(directory, icon) : 0;
     std::free(directory);
 
     CursorPlan plan;

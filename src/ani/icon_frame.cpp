@@ -164,27 +164,22 @@ std::uint32_t ResourceDirectorySize(std::uint16_t count) {
     return icon_dir::kHeadSize + icon_dir::kResourceEntrySize * static_cast<std::uint32_t>(count);
 }
 
-namespace {
-
-// The 16-bit identifier that names an entry's image: the low 16 bits of its
-// offset. An image at 65,536 or beyond cannot be named that way; its entry gets
-// identifier 0, which names no image, so that if the system prefers it the frame
-// gets no cursor instead of the image at the wrapped offset.
-std::uint16_t EntryId(const std::uint8_t* entry) {
-    std::uint32_t offset = ReadU32(entry + icon_dir::kImageOffset);
-    return offset <= 0xFFFFu ? static_cast<std::uint16_t>(offset) : 0;
-}
-
-}  // namespace
-
-void BuildResourceDirectory(const std::uint8_t* bytes, std::uint8_t* directory) {
+void BuildResourceDirectory(const std::uint8_t* bytes, std::uint8_t* directory, std::uint16_t* named) {
     using namespace icon_dir;
     std::memcpy(directory, bytes, kHeadSize);
     bool icon = FrameIsIcon(bytes);
     std::uint16_t count = ReadU16(bytes + 4);
+    std::uint16_t n = 0;
     for (std::uint32_t k = 0; k < count; ++k) {
         const std::uint8_t* entry = bytes + kHeadSize + kEntrySize * k;
-        std::uint8_t* out = directory + kHeadSize + kResourceEntrySize * k;
+        // Left to the implementer: the identifier is the low 16 bits of the image
+        // offset, so an image at 65,536 or beyond cannot be named (its low bits
+        // would name whatever lies at the wrapped offset). Its entry is left out,
+        // and the system chooses among the images it can name; a frame with no
+        // such image gets no cursor.
+        std::uint32_t offset = ReadU32(entry + kImageOffset);
+        if (offset > 0xFFFFu) continue;
+        std::uint8_t* out = directory + kHeadSize + kResourceEntrySize * n++;
         if (icon) {
             out[0] = entry[kWidth];
             out[1] = entry[kHeight];
@@ -197,8 +192,10 @@ void BuildResourceDirectory(const std::uint8_t* bytes, std::uint8_t* directory) 
         WriteU16(out + 4, 0);  // planes
         WriteU16(out + 6, 0);  // bit count
         WriteU32(out + 8, ReadU32(entry + kBytesInRes));
-        WriteU16(out + 12, EntryId(entry));
+        WriteU16(out + 12, static_cast<std::uint16_t>(offset));
     }
+    WriteU16(directory + 4, n);
+    *named = n;
 }
 
 bool PlanCursor(const std::uint8_t* bytes, std::uint32_t size, std::uint16_t id, CursorPlan* plan) {

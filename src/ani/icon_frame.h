@@ -89,8 +89,10 @@ bool FrameHoldsDirectory(const std::uint8_t* bytes, std::uint32_t size);
 // Size of the resource-style directory for the frame's entries.
 std::uint32_t ResourceDirectorySize(std::uint16_t count);
 // Writes the resource-style directory of a frame that holds its directory into
-// `directory` (ResourceDirectorySize bytes).
-void BuildResourceDirectory(const std::uint8_t* bytes, std::uint8_t* directory);
+// `directory` (at most ResourceDirectorySize bytes): the frame's head, then one
+// entry per image the 16-bit identifier can name (offset below 65,536), their
+// number in *named and in the head's count.
+void BuildResourceDirectory(const std::uint8_t* bytes, std::uint8_t* directory, std::uint16_t* named);
 
 // What to hand the system for the entry the system chose, identified by `id`:
 // bytes [imageOffset, size) of the frame, after the hot spot for a cursor.

@@ -194,8 +194,12 @@ struct CursorCase {
     const char* what;
     Bytes frame;
     bool handle;  // a cursor or icon handle is made
-    std::uint16_t hotX, hotY;
+    std::uint16_t hotX, hotY;  // on the record
     BOOL isIcon;
+    // On the handle, when it differs: CreateIconFromResource makes the cursor at
+    // the system's cursor size (32 x 32 here), scaling an image of another size
+    // and its hot spot with it.
+    int handleHotX = -1, handleHotY = -1;
 };
 
 Bytes Padded(Bytes b, std::size_t size) {
@@ -213,6 +217,15 @@ Bytes CursorImageAt(std::uint32_t offset, std::size_t size, std::uint8_t seed) {
     return Padded(frame, size);
 }
 
+// The image the system would prefer lies beyond what the identifier can name.
+Bytes CursorBeyondAndBelow() {
+    Bytes small = MaskedBitmap(32, 32, 71);
+    Bytes frame = IconFile(kCursor, {{32, 32, 4, 5, small, 65600}, {48, 48, 20, 18, MaskedBitmap(48, 48, 71)}});
+    frame.resize(65600, 0);
+    frame.insert(frame.end(), small.begin(), small.end());
+    return frame;
+}
+
 const CursorCase kCursorCases[] = {
     {"single-image cursor", Cursor32(5, 7, 60), true, 5, 7, FALSE},
     {"cursor of 48 and 32 pixels: the 32-pixel image is chosen",
@@ -228,6 +241,8 @@ const CursorCase kCursorCases[] = {
     // The identifier cannot name 65,558; its low 16 bits (22) would be the image
     // of another offset.
     {"image at offset 65,558", CursorImageAt(65558, 66000, 65), false, 0, 0, FALSE},
+    {"32-pixel image at 65,600 and a 48-pixel one below: the one below is used", CursorBeyondAndBelow(), true, 20,
+     18, FALSE, 13, 12},
     {"image offset beyond the frame", CursorImageAt(5000, 400, 66), false, 0, 0, FALSE},
     {"image offset 0", IconFile(kCursor, {{32, 32, 4, 5, MaskedBitmap(32, 32, 67), 0}}), false, 0, 0, FALSE},
     {"image offset 2 leaves no room for the hot spot",
@@ -259,8 +274,8 @@ TEST(FrameCursors, HotSpotOfTheChosenImageOnRecordAndHandle) {
         ICONINFO info = {};
         ASSERT_TRUE(GetIconInfo(static_cast<HICON>(record->cursor), &info));
         EXPECT_EQ(c.isIcon, info.fIcon);
-        EXPECT_EQ(c.hotX, info.xHotspot);
-        EXPECT_EQ(c.hotY, info.yHotspot);
+        EXPECT_EQ(c.handleHotX < 0 ? c.hotX : c.handleHotX, static_cast<int>(info.xHotspot));
+        EXPECT_EQ(c.handleHotY < 0 ? c.hotY : c.handleHotY, static_cast<int>(info.yHotspot));
         if (info.hbmMask) DeleteObject(info.hbmMask);
         if (info.hbmColor) DeleteObject(info.hbmColor);
     }
@@ -283,20 +298,22 @@ TEST(FrameCursors, OneHandlePerDistinctFrame) {
 // The directory handed to the system, entry by entry.
 TEST(ResourceDirectory, EntriesOfIconsAndCursors) {
     Bytes cursor = IconFile(kCursor, {{48, 40, 20, 18, Bytes(10, 1), 0x12345}, {0, 32, 3, 4, Bytes(6, 2), 0x100}});
-    Bytes dir(farimg::ResourceDirectorySize(2));
-    farimg::BuildResourceDirectory(cursor.data(), dir.data());
+    Bytes dir(farimg::ResourceDirectorySize(2), 0xCC);
+    std::uint16_t named = 0;
+    farimg::BuildResourceDirectory(cursor.data(), dir.data(), &named);
+    EXPECT_EQ(1u, named) << "the image at 0x12345 cannot be named";
     const Bytes expectedCursor = {
-        0, 0, 2, 0, 2, 0,                   // head as in the frame
-        48, 0, 40, 0, 0, 0, 0, 0,           // width, height (16-bit), planes 0, bit count 0
-        10, 0, 0, 0, 0, 0,                  // bytes in resource; no identifier for 0x12345
-        0, 0, 32, 0, 0, 0, 0, 0, 6, 0, 0, 0, 0x00, 0x01,  // identifier 0x100
+        0, 0, 2, 0, 1, 0,         // head, counting the entries the system may choose
+        0, 0, 32, 0, 0, 0, 0, 0,  // width, height (16-bit), planes 0, bit count 0
+        6, 0, 0, 0, 0x00, 0x01,   // bytes in resource, identifier 0x100
     };
-    EXPECT_EQ(expectedCursor, dir);
+    EXPECT_EQ(expectedCursor, Cut(dir, expectedCursor.size()));
 
     Bytes icon = IconFile(kIcon, {{16, 24, 1, 32, Bytes(9, 1)}});
     icon[6 + 2] = 16;  // colour count
     Bytes iconDir(farimg::ResourceDirectorySize(1));
-    farimg::BuildResourceDirectory(icon.data(), iconDir.data());
+    farimg::BuildResourceDirectory(icon.data(), iconDir.data(), &named);
+    EXPECT_EQ(1u, named);
     const Bytes expectedIcon = {0, 0, 1, 0, 1, 0, 16, 24, 16, 0, 0, 0, 0, 0, 9, 0, 0, 0, 22, 0};
     EXPECT_EQ(expectedIcon, iconDir);
 }
