@@ -67,5 +67,6 @@ struct Command {
 
 // The commands of each subsystem, ended by an entry with a null name.
 extern const Command kDibCommands[];
+extern const Command kAniCommands[];
 
 }  // namespace host

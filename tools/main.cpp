@@ -10,7 +10,7 @@
 
 namespace {
 
-const host::Command* const kCommandTables[] = {host::kDibCommands};
+const host::Command* const kCommandTables[] = {host::kDibCommands, host::kAniCommands};
 
 int Usage() {
     std::fputs("usage:\n", stderr);
@@ -31,16 +31,20 @@ int main(int argc, char** argv) {
         Usage();
         return host::kExitDone;
     }
+    // A command may have several entries, one per form of its operands.
+    const host::Command* named = nullptr;
     for (const host::Command* table : kCommandTables) {
         for (const host::Command* c = table; c->name; ++c) {
             if (std::strcmp(argv[1], c->name) != 0) continue;
-            if (argc - 2 != c->operandCount) {
-                host::Fail("'%s' takes %d operand(s): %s", c->name, c->operandCount, c->operands);
-                return Usage();
-            }
+            named = c;
+            if (argc - 2 != c->operandCount) continue;
             if (!host::Library()) return host::kExitFailed;
             return c->run(argv + 2);
         }
+    }
+    if (named) {
+        host::Fail("'%s' takes %d operand(s): %s", named->name, named->operandCount, named->operands);
+        return Usage();
     }
     host::Fail("unknown command '%s'", argv[1]);
     return Usage();

@@ -34,6 +34,9 @@ const ExportSpec kExports[] = {
     {"SaveDIB", "0f"},
     {"SaveDIB_fromLPBI", "df"},
     {"WriteDIBPalette", "0f"},
+    // Animated cursors
+    {"ReadANI", "0f"},
+    {"ReadOneANI", "0f0"},
 };
 
 const IMAGE_NT_HEADERS32* NtHeaders(HMODULE module) {
