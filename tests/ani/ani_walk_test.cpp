@@ -87,6 +87,10 @@ const WalkCase kWalkCases[] = {
     // 12 x S overflows 32 bits for both; 0x15555556 x 12 wraps to 8.
     {"step count 0x7FFFFFFF", Riff({Anih(1, 0x7FFFFFFF), Fram({kF1})}), 0, 0, 0},
     {"step count 0x15555556", Riff({Anih(1, 0x15555556), Fram({kF1})}), 0, 0, 0},
+    {"icon chunk larger than the address space", Riff({Anih(1, 1), List("fram", {ChunkSized("icon", 0xFFFFFFF0u, kF1)})}),
+     0, 0, 0},
+    {"icon chunk larger than the rest of the file",
+     Riff({Anih(1, 1), List("fram", {ChunkSized("icon", 0x01000000u, kF1)})}), 0, 0, 0},
     {"lists without an icon chunk", Riff({Anih(1, 1), List("fram", {Chunk("junk", Repeat(0, 4))})}), 0, 0, 1},
 };
 
