@@ -34,7 +34,10 @@ extern char AniTitle[kAniTextSize];
 extern char AniAuthor[kAniTextSize];
 
 // The step records made at the end of the last read that reached its walk, in
-// step order. They are released when the next walk starts; nothing else reads them.
+// step order. Left to the implementer: they live until the next read opens its
+// file (then they are released, without touching the frames' reference
+// counts), so a read's steps stay inspectable and repeated reads leak nothing.
+// No export hands them out.
 struct AniStepList {
     AniStep** steps;
     std::uint32_t count;

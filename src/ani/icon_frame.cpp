@@ -31,7 +31,8 @@ std::uint32_t FrameChecksum(const std::uint8_t* bytes, std::uint32_t length) {
 
 // The index over FrameCache: an open-addressing table of record pointers keyed
 // by (checksum, size), kept at most half full. FrameCache stays the list of
-// record, newest first; the index only spares the lookup a walk over all of it.
+// records, newest first; the index only spares the lookup a walk over all of it,
+// so that a lookup costs the same however many frames a long session has seen.
 // If the table cannot grow, it is dropped and lookups walk the list instead.
 namespace {
 

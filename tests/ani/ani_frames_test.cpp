@@ -183,6 +183,8 @@ TEST(FrameFiles, AFileNotWrittenWholeIsNotCounted) {
     std::size_t before = CacheLength();
     EXPECT_EQ(0u, ReadPath(path)) << "both frames went to short0000.cur and neither was written";
     EXPECT_EQ(before + 2, CacheLength());
+    // Wine 8: GetFileAttributesA fails on a link to a device, so the file is
+    // looked for by opening it.
     probe = CreateFileA(kLink, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     EXPECT_NE(INVALID_HANDLE_VALUE, probe) << "the file is not removed";
     if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
