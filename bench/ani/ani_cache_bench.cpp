@@ -19,6 +19,7 @@
 // exceeds 1.2.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -232,16 +233,21 @@ int main(int argc, char** argv) {
     setting.Restore();
     RemoveTree(root);
 
-    double first = 0, last = 0;
-    for (int i = 0; i < kWindow; ++i) {
-        first += seconds[i];
-        last += seconds[files - kWindow + i];
-    }
-    first /= kWindow;
-    last /= kWindow;
+    // The time per file of a window is the median of its files' times, so that
+    // a few calls slowed by other work on a shared machine do not decide it.
+    auto windowTime = [&](int begin) {
+        std::vector<double> w(seconds.begin() + begin, seconds.begin() + begin + kWindow);
+        std::sort(w.begin(), w.end());
+        return (w[kWindow / 2 - 1] + w[kWindow / 2]) / 2;
+    };
+    double first = windowTime(0);
+    double last = windowTime(files - kWindow);
     double ratio = last / first;
     std::printf("ReadANI, %d files of %d distinct frames (%d cached frames at the end)\n", files, kFramesPerFile,
                 files * kFramesPerFile);
+    std::printf("median time per file, by window of %d files:", kWindow);
+    for (int begin = 0; begin + kWindow <= files; begin += kWindow) std::printf(" %.2f", windowTime(begin) * 1e3);
+    std::printf(" ms\n");
     std::printf("first %d files: %.3f ms per file\n", kWindow, first * 1e3);
     std::printf("last  %d files: %.3f ms per file\n", kWindow, last * 1e3);
     std::printf("ratio last / first: %.3f (limit %.1f)\n", ratio, kLimit);
