@@ -90,6 +90,14 @@ HBITMAP WINAPI CopyClientWindowToBitmap(HWND hWnd, int top, int width, int heigh
 HANDLE  WINAPI CopyWindowToDIB(HWND hWnd);
 HBITMAP WINAPI CopyScreenToBitmapDisplay(LPRECT lpRect);
 HBITMAP WINAPI CopyRectWindow(HWND hWnd, int left, int top, int right, int bottom);
+/* Animated cursors. ReadANI: the number of frame files written into the
+ * temporary folder, 0 on failure. ReadOneANI: with lplpFrame, the first frame's
+ * length, *lplpFrame receiving a copy of its bytes from the process heap (free it
+ * with HeapFree(GetProcessHeap(), 0, p)); without, 0 after writing it as a frame
+ * file; 1 when the file holds no frame; 0 on failure. The first argument of both
+ * is not used. */
+DWORD WINAPI ReadANI(DWORD unused, LPSTR lpFileName);
+DWORD WINAPI ReadOneANI(DWORD unused, LPSTR lpFileName, LPBYTE* lplpFrame);
 
 #ifdef __cplusplus
 }

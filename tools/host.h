@@ -74,5 +74,6 @@ extern const Command kGdiCommands[];
 extern const Command kAviCommands[];
 extern const Command kExtractCommands[];
 extern const Command kFiltersCommands[];
+extern const Command kAniCommands[];
 
 }  // namespace host

@@ -10,8 +10,8 @@
 
 namespace {
 
-const host::Command* const kCommandTables[] = {host::kDibCommands, host::kGdiCommands, host::kAviCommands,
-                                               host::kExtractCommands, host::kFiltersCommands};
+const host::Command* const kCommandTables[] = {host::kDibCommands, host::kGdiCommands, host::kAniCommands,
+                                               host::kAviCommands, host::kExtractCommands, host::kFiltersCommands};
 
 int Usage() {
     std::fputs("usage:\n", stderr);
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
         Usage();
         return host::kExitDone;
     }
-    // A command may have several entries, one per number of operands.
+    // A command may have several entries, one per form of its operands.
     const host::Command* named = nullptr;
     for (const host::Command* table : kCommandTables) {
         for (const host::Command* c = table; c->name; ++c) {

@@ -64,6 +64,9 @@ const ExportSpec kExports[] = {
     {"CopyWindowToDIB", "0"},
     {"CopyScreenToBitmapDisplay", "r"},
     {"CopyRectWindow", "00000"},
+    // Animated cursors
+    {"ReadANI", "0f"},
+    {"ReadOneANI", "0f0"},
 };
 
 const IMAGE_NT_HEADERS32* NtHeaders(HMODULE module) {

@@ -1,0 +1,30 @@
+// The frame layer at the system's edge: frames read from the open ANI file,
+// written as cursor files into the temporary folder, cached, and made into
+// cursor handles.
+#pragma once
+
+#include <windows.h>
+
+#include "ani/chunk.h"
+#include "ani/icon_frame.h"
+
+namespace farimg {
+
+// A ChunkReader over an open file handle.
+ChunkReader FileChunkReader(HANDLE* file);
+
+// Reads the `size` data bytes of an "icon" chunk at the reader's position (not
+// its pad byte).
+// Copy-out mode (`bytesOut` not null): on success *bytesOut receives a copy of
+// the bytes from the process heap (the caller frees it with HeapFree on
+// GetProcessHeap()) and *lengthOut the size; the result is always null.
+// Caching mode: writes the frame file, then yields the cached record equal to
+// the frame, or the frame as a new cache record; null on failure.
+IconFrame* ReadIconFrame(ChunkReader* reader, std::uint32_t size, const char* aniPath, BYTE** bytesOut,
+                         DWORD* lengthOut);
+
+// The cursor or icon handle for the directory entry that best suits the display,
+// or null; sets the frame's hot spot fields.
+HICON CreateFrameCursor(IconFrame* frame);
+
+}  // namespace farimg

@@ -1,0 +1,72 @@
+// The ANI walk: RIFF "ACON" files chunk by chunk, through a ChunkReader. It keeps
+// the animation header, title and author, builds the step tables of a read and,
+// at its end, the read's step records; frames go to the frame layer through
+// `AniFrameSource`. No windows.h here.
+#pragma once
+
+#include <cstdint>
+
+#include "ani/chunk.h"
+#include "ani/icon_frame.h"
+
+namespace farimg {
+
+// The "anih" record, nine 32-bit fields in file order.
+struct AniHeaderFields {
+    std::uint32_t headerSize;
+    std::uint32_t frameCount;
+    std::int32_t stepCount;  // zero or negative: no steps
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint32_t bitCount;
+    std::uint32_t planes;
+    std::uint32_t defaultRate;  // sixtieths of a second
+    std::uint32_t flags;        // bit 0: the frames are icon or cursor images
+};
+constexpr std::uint32_t kAniHeaderSize = 36;
+constexpr std::uint32_t kAniTextSize = 80;
+constexpr std::uint32_t kAniFlagIcon = 1;
+
+// Module state, kept from read to read: the last header read, and the first 80
+// bytes of the last "INAM" and "IART" (not terminated by the walk).
+extern AniHeaderFields AniHeader;
+extern char AniTitle[kAniTextSize];
+extern char AniAuthor[kAniTextSize];
+
+// The step records made at the end of the last read that reached its walk, in
+// step order. Left to the implementer: they live until the next read opens its
+// file (then they are released, without touching the frames' reference
+// counts), so a read's steps stay inspectable and repeated reads leak nothing.
+// No export hands them out.
+struct AniStepList {
+    AniStep** steps;
+    std::uint32_t count;
+};
+extern AniStepList LastAniSteps;
+
+enum class AniWalkMode {
+    AllFrames,   // every frame, then the step records
+    FirstFrame,  // stops after the first "icon" chunk
+};
+
+enum class AniWalkEnd {
+    Failed,
+    Ended,           // the file ended where a chunk could start
+    FirstFrameRead,  // FirstFrame mode: the first frame was handed to the source
+};
+
+// The frame layer as the walk sees it.
+struct AniFrameSource {
+    void* context;
+    // Called with the reader at the start of an "icon" chunk's `size` data bytes;
+    // reads exactly those (not the pad byte). The frame, or null on failure.
+    IconFrame* (*readFrame)(void* context, ChunkReader* reader, std::uint32_t size);
+};
+
+// The walk from the file head on. Releases its step tables before it returns.
+AniWalkEnd WalkAni(ChunkReader* reader, AniWalkMode mode, const AniFrameSource& frames);
+
+// Releases LastAniSteps.
+void ReleaseAniSteps();
+
+}  // namespace farimg

@@ -1,0 +1,116 @@
+// The frame layer's records and byte work: frame records and the cache of
+// distinct frames, step records, the icon/cursor directory arithmetic and the
+// frame-file names. No windows.h here; the system calls are in ani_files.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ani/chunk.h"
+
+namespace farimg {
+
+// One distinct frame. The frame's bytes follow the record in the same block.
+struct IconFrame {
+    std::int32_t referenceCount;  // steps ever linked to the frame; never decreases
+    IconFrame* next;              // next (older) record of FrameCache
+    std::uint32_t checksum;       // FrameChecksum of the bytes
+    void* cursor;                 // HICON made by CreateFrameCursor, or null
+    std::uint16_t hotSpotX;
+    std::uint16_t hotSpotY;
+    std::uint32_t chunkId;    // "icon"
+    std::uint32_t chunkSize;  // number of bytes that follow the record
+};
+
+inline std::uint8_t* FrameBytes(IconFrame* frame) {
+    return reinterpret_cast<std::uint8_t*>(frame) + sizeof(IconFrame);
+}
+inline const std::uint8_t* FrameBytes(const IconFrame* frame) {
+    return reinterpret_cast<const std::uint8_t*>(frame) + sizeof(IconFrame);
+}
+
+// A zero-filled record with room for `size` bytes, or null when it cannot be
+// allocated (a size whose block would not fit in the address space included).
+IconFrame* NewIconFrame(std::uint32_t size);
+void FreeIconFrame(IconFrame* frame);
+
+// Sum of the bytes, each 0 to 255, modulo 2^32.
+std::uint32_t FrameChecksum(const std::uint8_t* bytes, std::uint32_t length);
+
+// The distinct frames met since the library was loaded, newest first. Records
+// are never removed.
+// Left to the implementer: neither the records nor their cursor handles are
+// released when the library is unloaded. The entry point does nothing at
+// detach, and destroying cursors there (under the loader lock, possibly during
+// process exit) is not safe; the process's end releases them.
+extern IconFrame* FrameCache;
+
+// The cached record whose checksum, size and bytes equal `frame`'s (whose
+// checksum and size are filled), or null. Looked up through an index by
+// (checksum, size), and confirmed byte for byte.
+IconFrame* FindCachedFrame(const IconFrame* frame);
+// Puts `frame` at the head of FrameCache and into the index.
+void AddCachedFrame(IconFrame* frame);
+
+// A display time and the frame it shows.
+struct AniStep {
+    std::uint32_t displayTime;  // sixtieths of a second
+    IconFrame* frame;
+};
+
+// A zero-filled step record, or null.
+AniStep* NewAniStep();
+// Links `frame` (or none) to `step`, counting the link on the frame.
+void SetStepFrame(AniStep* step, IconFrame* frame);
+
+// Frame files: "<folder>\<base name of the ANI file><counter, 4 digits>.cur".
+extern std::uint32_t FrameFileCounter;
+constexpr std::size_t kFramePathSize = 256;  // terminator included
+// The ANI path's file name without directory and extension, into `base`
+// (kFramePathSize bytes, always terminated).
+void FrameBaseName(const char* aniPath, char* base);
+// Formats and normalises the frame file's path into `path` (kFramePathSize
+// bytes). False, with `path` empty, when it would be longer than 255 characters.
+bool FormatFramePath(const char* folder, const char* aniPath, std::uint32_t counter, char* path);
+
+// Icon/cursor file layout of a frame's bytes.
+namespace icon_dir {
+constexpr std::uint32_t kHeadSize = 6;
+constexpr std::uint32_t kEntrySize = 16;
+constexpr std::uint32_t kResourceEntrySize = 14;
+constexpr std::uint16_t kTypeIcon = 1;
+// Entry fields, from the start of an entry.
+constexpr std::uint32_t kWidth = 0, kHeight = 1, kColourCount = 2, kPlanes = 4, kBitCount = 6,
+                        kBytesInRes = 8, kImageOffset = 12;
+}  // namespace icon_dir
+
+// Entry count of a frame, 0 when it has no complete 6-byte head.
+std::uint16_t FrameEntryCount(const std::uint8_t* bytes, std::uint32_t size);
+// True when the frame is an icon (type 1); anything else is taken as a cursor.
+bool FrameIsIcon(const std::uint8_t* bytes);
+// True when the frame holds its whole directory: 6 bytes plus 16 per entry.
+bool FrameHoldsDirectory(const std::uint8_t* bytes, std::uint32_t size);
+// Size of the resource-style directory for the frame's entries.
+std::uint32_t ResourceDirectorySize(std::uint16_t count);
+// Writes the resource-style directory of a frame that holds its directory into
+// `directory` (at most ResourceDirectorySize bytes): the frame's head, then one
+// entry per image the 16-bit identifier can name (offset below 65,536), their
+// number in *named and in the head's count.
+void BuildResourceDirectory(const std::uint8_t* bytes, std::uint8_t* directory, std::uint16_t* named);
+
+// What to hand the system for the entry the system chose, identified by `id`:
+// bytes [imageOffset, size) of the frame, after the hot spot for a cursor.
+struct CursorPlan {
+    bool icon;
+    std::uint16_t hotSpotX;
+    std::uint16_t hotSpotY;
+    std::uint32_t imageOffset;
+    std::uint32_t length;  // bytes of the block handed over, hot spot included
+};
+// False when no cursor can be made from the frame for `id` without reading
+// outside it (see the definition).
+bool PlanCursor(const std::uint8_t* bytes, std::uint32_t size, std::uint16_t id, CursorPlan* plan);
+// Writes the block `plan` describes (plan.length bytes) into `block`.
+void FillCursorBlock(const std::uint8_t* bytes, const CursorPlan& plan, std::uint8_t* block);
+
+}  // namespace farimg

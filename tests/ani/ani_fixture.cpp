@@ -1,0 +1,44 @@
+#include "ani/ani_fixture.h"
+
+#include <algorithm>
+
+#include "ani/icon_frame.h"
+#include "support/files.h"
+
+namespace ani_test {
+
+AniSetting::AniSetting() : in_(temp_.File("in")), out_(temp_.File("out")) {
+    CreateDirectoryA(in_.c_str(), nullptr);
+    CreateDirectoryA(out_.c_str(), nullptr);
+    registry_.SetString("", "pathTemp", out_);
+}
+
+std::string AniSetting::WriteAni(const std::string& name, const Bytes& bytes) {
+    std::string path = in_ + "\\" + name;
+    farimg_test::WriteFileBytes(path, bytes);
+    return path;
+}
+
+std::vector<std::string> AniSetting::OutFiles() const {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((out_ + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        std::string name = found.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Bytes AniSetting::OutFile(const std::string& name) const { return farimg_test::ReadFileBytes(out_ + "\\" + name); }
+
+std::size_t CacheLength() {
+    std::size_t n = 0;
+    for (const farimg::IconFrame* f = farimg::FrameCache; f; f = f->next) ++n;
+    return n;
+}
+
+}  // namespace ani_test

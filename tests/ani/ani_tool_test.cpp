@@ -1,0 +1,111 @@
+// farimg.exe ani FILE.ani [--first OUT.cur], run as a user runs it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ani/ani_fixture.h"
+#include "support/files.h"
+#include "support/library.h"
+
+namespace {
+
+using namespace ani_test;
+
+struct ToolRun {
+    DWORD exitCode = 0xFFFFFFFF;
+    std::string output;  // standard output and error together
+};
+
+ToolRun Farimg(const std::string& arguments) {
+    ToolRun run;
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd, writeEnd;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return run;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    std::string exe = farimg_test::ExeFolder() + "\\farimg.exe";
+    std::string command = "\"" + exe + "\" " + arguments;
+    PROCESS_INFORMATION process;
+    BOOL started = CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                  &process);
+    CloseHandle(writeEnd);
+    if (started) {
+        char buffer[4096];
+        DWORD got;
+        while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got) run.output.append(buffer, got);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        GetExitCodeProcess(process.hProcess, &run.exitCode);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    CloseHandle(readEnd);
+    return run;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(AniCommand, WritesEveryFrameAndTellsWhereWithTitleAndAuthor) {
+    AniSetting setting;
+    std::string file = farimg_test::CorpusFile("ani/imhex_ani.compatibility.ani");
+    ToolRun run = Farimg("ani \"" + file + "\"");
+    EXPECT_EQ(0u, run.exitCode) << run.output;
+    EXPECT_TRUE(Has(run.output, "4 frame file(s) in " + setting.Out())) << run.output;
+    EXPECT_TRUE(Has(run.output, "imhex_ani.compatibility0000.cur to imhex_ani.compatibility0003.cur")) << run.output;
+    EXPECT_TRUE(Has(run.output, "title:  Alien97 move cursor\r\n") || Has(run.output, "title:  Alien97 move cursor\n"))
+        << run.output;
+    EXPECT_TRUE(Has(run.output, "author: (P)1997 by Tony Varnas")) << run.output;
+    EXPECT_EQ(4u, setting.OutFiles().size());
+}
+
+TEST(AniCommand, FirstWritesTheFirstFrameOnly) {
+    AniSetting setting;
+    std::string file = farimg_test::CorpusFile("ani/anifileextractor_test.ani");
+    std::string out = setting.Temp().File("first.cur");
+    ToolRun run = Farimg("ani \"" + file + "\" --first \"" + out + "\"");
+    EXPECT_EQ(0u, run.exitCode) << run.output;
+    EXPECT_TRUE(Has(run.output, "4286 bytes")) << run.output;
+    EXPECT_FALSE(Has(run.output, "title:")) << "the file has no INFO list";
+    Bytes written = farimg_test::ReadFileBytes(out);
+    Bytes ani = farimg_test::ReadFileBytes(file);
+    // The first icon chunk's data follows the first "icon" identifier and size.
+    std::string text(ani.begin(), ani.end());
+    std::size_t icon = text.find("icon");
+    ASSERT_NE(std::string::npos, icon);
+    ASSERT_EQ(4286u, written.size());
+    EXPECT_EQ(Bytes(ani.begin() + icon + 8, ani.begin() + icon + 8 + 4286), written);
+    EXPECT_TRUE(setting.OutFiles().empty()) << "no frame file for --first";
+}
+
+TEST(AniCommand, FailuresAndBadOperands) {
+    AniSetting setting;
+    struct Case {
+        std::string arguments;
+        DWORD exitCode;
+        const char* says;
+    };
+    std::string missing = setting.Temp().File("missing.ani");
+    std::string notAni = setting.WriteAni("not.ani", Text("RIFF\x04\0\0\0WAVE"));
+    const Case cases[] = {
+        {"ani \"" + missing + "\"", 1, "0 frame files counted"},
+        {"ani \"" + notAni + "\" --first x.cur", 1, "not read"},
+        {"ani \"" + notAni + "\" --last x.cur", 2, "unknown option"},
+        {"ani a b", 2, "takes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        ToolRun run = Farimg(c.arguments);
+        EXPECT_EQ(c.exitCode, run.exitCode) << run.output;
+        EXPECT_TRUE(Has(run.output, c.says)) << run.output;
+    }
+    setting.Registry().RemoveAll();
+    ToolRun run = Farimg("ani \"" + farimg_test::CorpusFile("ani/imhex_ani.compatibility.ani") + "\"");
+    EXPECT_EQ(1u, run.exitCode);
+    EXPECT_TRUE(Has(run.output, "HKCU\\Software\\Farandole is missing")) << run.output;
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// Animated-cursor commands: ani FILE.ani [--first OUT.cur].
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host.h"
+
+namespace host {
+namespace {
+
+// The folder the library writes frame files into, found as the library finds
+// it; false when HKCU\Software\Farandole is missing (the library then writes none).
+bool TempFolder(std::string* folder) {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Farandole", 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    char value[MAX_PATH] = {};
+    DWORD size = sizeof value;
+    LONG status = RegQueryValueExA(key, "pathTemp", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(key);
+    value[MAX_PATH - 1] = '\0';
+    if (status != ERROR_SUCCESS || value[0] == '\0') GetTempPathA(sizeof value, value);
+    *folder = value;
+    return true;
+}
+
+std::string BaseName(const char* path) {
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+    const char* dot = std::strrchr(name, '.');
+    return dot ? std::string(name, dot) : std::string(name);
+}
+
+// The title and author as the library keeps them: the first 80 bytes of the
+// last "INAM" and "IART" of the file's "INFO" lists, up to their first zero byte.
+void FindTexts(const std::vector<std::uint8_t>& file, std::string* title, std::string* author) {
+    std::size_t at = 12;
+    while (at + 8 <= file.size()) {
+        std::uint32_t size = U32(&file[at + 4]);
+        std::size_t end = at + 8 + static_cast<std::size_t>(size);
+        if (end > file.size() || end < at) end = file.size();
+        if (std::memcmp(&file[at], "LIST", 4) == 0 && at + 12 <= end && std::memcmp(&file[at + 8], "INFO", 4) == 0) {
+            std::size_t sub = at + 12;
+            while (sub + 8 <= end) {
+                std::uint32_t subSize = U32(&file[sub + 4]);
+                std::size_t available = end - (sub + 8);
+                std::size_t n = subSize < available ? subSize : available;
+                if (n > 80) n = 80;
+                std::string text(reinterpret_cast<const char*>(&file[sub + 8]), n);
+                text = text.substr(0, text.find('\0'));
+                if (std::memcmp(&file[sub], "INAM", 4) == 0) *title = text;
+                if (std::memcmp(&file[sub], "IART", 4) == 0) *author = text;
+                if (subSize >= available) break;
+                sub += 8 + ((static_cast<std::size_t>(subSize) + 1) & ~static_cast<std::size_t>(1));
+            }
+        }
+        at = end + (size & 1);
+    }
+}
+
+void PrintTexts(const char* name) {
+    std::vector<std::uint8_t> file;
+    if (!ReadWholeFile(name, &file)) return;
+    std::string title, author;
+    FindTexts(file, &title, &author);
+    if (!title.empty()) std::printf("title:  %s\n", title.c_str());
+    if (!author.empty()) std::printf("author: %s\n", author.c_str());
+}
+
+int ReadAll(char** argv) {
+    const char* name = argv[0];
+    auto readAni = FARIMG(ReadANI);
+    if (!readAni) return kExitFailed;
+    std::string folder;
+    bool configured = TempFolder(&folder);
+    DWORD files = readAni(0, const_cast<LPSTR>(name));
+    if (files == 0) {
+        if (!configured)
+            Fail("%s: no frame file written: HKCU\\Software\\Farandole is missing", name);
+        else
+            Fail("%s: 0 frame files counted: not an animated cursor, damaged (frame files written before the "
+                 "damage stay in %s), without frames, or the folder is not writable",
+                 name, folder.c_str());
+        return kExitFailed;
+    }
+    std::string base = BaseName(name);
+    std::printf("%s: %lu frame file(s) in %s: %s0000.cur to %s%04lu.cur\n", name, static_cast<unsigned long>(files),
+                folder.c_str(), base.c_str(), base.c_str(), static_cast<unsigned long>(files - 1));
+    PrintTexts(name);
+    return kExitDone;
+}
+
+int ReadFirst(char** argv) {
+    const char* name = argv[0];
+    const char* out = argv[2];
+    if (std::strcmp(argv[1], "--first") != 0) {
+        Fail("unknown option '%s' (expected --first OUT.cur)", argv[1]);
+        return kExitUsage;
+    }
+    auto readOneAni = FARIMG(ReadOneANI);
+    if (!readOneAni) return kExitFailed;
+    LPBYTE bytes = nullptr;
+    DWORD length = readOneAni(0, const_cast<LPSTR>(name), &bytes);
+    if (!bytes) {
+        if (length == 1)
+            Fail("%s: holds no frame", name);
+        else
+            Fail("%s: not read (not an animated cursor, or damaged before its first frame)", name);
+        return kExitFailed;
+    }
+    // The library hands over a block of the process heap.
+    bool written = false;
+    HANDLE file = CreateFileA(out, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD done = 0;
+        written = length == 0 || (WriteFile(file, bytes, length, &done, nullptr) && done == length);
+        CloseHandle(file);
+    }
+    HeapFree(GetProcessHeap(), 0, bytes);
+    if (!written) {
+        Fail("%s: not written", out);
+        return kExitFailed;
+    }
+    std::printf("%s: first frame, %lu bytes, written to %s\n", name, static_cast<unsigned long>(length), out);
+    PrintTexts(name);
+    return kExitDone;
+}
+
+}  // namespace
+
+const Command kAniCommands[] = {
+    {"ani", "FILE.ani", 1, ReadAll, "writes every frame as a cursor file into the temporary folder"},
+    {"ani", "FILE.ani --first OUT.cur", 3, ReadFirst, "writes the first frame as OUT.cur"},
+    {nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+}  // namespace host
