@@ -6,6 +6,7 @@
 #include "ani/ani_fixture.h"
 #include "support/files.h"
 #include "support/library.h"
+#include "support/process.h"
 
 namespace {
 
@@ -17,34 +18,8 @@ struct ToolRun {
 };
 
 ToolRun Farimg(const std::string& arguments) {
-    ToolRun run;
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd, writeEnd;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return run;
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    std::string exe = farimg_test::ExeFolder() + "\\farimg.exe";
-    std::string command = "\"" + exe + "\" " + arguments;
-    PROCESS_INFORMATION process;
-    BOOL started = CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                  &process);
-    CloseHandle(writeEnd);
-    if (started) {
-        char buffer[4096];
-        DWORD got;
-        while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got) run.output.append(buffer, got);
-        WaitForSingleObject(process.hProcess, INFINITE);
-        GetExitCodeProcess(process.hProcess, &run.exitCode);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    CloseHandle(readEnd);
-    return run;
+    farimg_test::ProcessResult r = farimg_test::RunCommandLine("farimg.exe", arguments);
+    return {r.started ? r.exitCode : 0xFFFFFFFF, r.out + r.err};
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

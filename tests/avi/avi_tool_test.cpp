@@ -7,6 +7,7 @@
 
 #include "avi/avi_fixtures.h"
 #include "support/library.h"
+#include "support/process.h"
 #include "support/registry.h"
 #include "support/temp_folder.h"
 
@@ -19,46 +20,10 @@ struct ToolRun {
     std::string output;  // standard output
 };
 
-// Runs farimg.exe (beside the tests) with `arguments`, its standard output read
-// through a pipe, its standard error discarded.
 ToolRun RunFarimg(const std::string& arguments) {
-    ToolRun run;
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return run;
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    HANDLE null = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nullptr;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = null;
-    std::string command = "\"" + ExeFolder() + "\\farimg.exe\" " + arguments;
-    PROCESS_INFORMATION process = {};
-    BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    CloseHandle(writeEnd);
-    if (null != INVALID_HANDLE_VALUE) CloseHandle(null);
-    if (started) {
-        char buffer[4096];
-        DWORD got = 0;
-        while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got) run.output.append(buffer, got);
-        WaitForSingleObject(process.hProcess, 60000);
-        GetExitCodeProcess(process.hProcess, &run.exitCode);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    CloseHandle(readEnd);
-    // The C runtime writes text: line ends are CR LF.
-    std::string text;
-    for (char c : run.output)
-        if (c != '\r') text += c;
-    run.output = text;
-    return run;
+    ProcessResult r = RunCommandLine("farimg.exe", arguments);
+    return {r.started ? r.exitCode : 0xFFFFFFFF, r.out};
 }
-
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 class FarimgAviCommandsTest : public ::testing::Test {
 protected:

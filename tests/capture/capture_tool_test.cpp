@@ -8,6 +8,7 @@
 #include "support/files.h"
 #include "support/gdi.h"
 #include "support/library.h"
+#include "support/process.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -22,25 +23,13 @@ using farimg_test::U16At;
 using farimg_test::U32At;
 
 // Runs farimg.exe with `arguments` and returns its exit status (-1 when it could
-// not be started or did not end in time). Messages are handled while it runs, so
+// not be started). The runner handles this thread's messages while it waits, so
 // the test's own windows stay responsive.
 int RunFarimg(const std::string& arguments) {
-    std::string command = "\"" + farimg_test::ExeFolder() + "\\farimg.exe\" " + arguments;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return -1;
-    DWORD deadline = GetTickCount() + 30000;
-    while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 100, QS_ALLINPUT) != WAIT_OBJECT_0 &&
-           GetTickCount() < deadline)
-        farimg_test::PumpMessages();
-    DWORD status = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 99);
-    GetExitCodeProcess(process.hProcess, &status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(status);
+    farimg_test::ProcessOptions options;
+    options.timeoutMs = 30000;
+    farimg_test::ProcessResult r = farimg_test::RunCommandLine("farimg.exe", arguments, options);
+    return r.started ? static_cast<int>(r.exitCode) : -1;
 }
 
 // A BMP file's DIB as a DIB handle, freed when it goes.

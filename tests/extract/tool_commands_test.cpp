@@ -7,6 +7,7 @@
 
 #include "extract/extract_fixtures.h"
 #include "support/library.h"
+#include "support/process.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -17,43 +18,17 @@ struct ToolRun {
     std::string err;
 };
 
-HANDLE InheritableFile(const std::string& path) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
-}
-
+// The packet goes out byte for byte, so the bytes are kept as written.
 ToolRun RunFarimg(const std::string& arguments) {
-    farimg_test::TempFolder temp;
-    ToolRun run;
-    std::string outPath = temp.File("out"), errPath = temp.File("err");
-    HANDLE out = InheritableFile(outPath), err = InheritableFile(errPath);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = out;
-    startup.hStdError = err;
-    std::string exe = farimg_test::ExeFolder() + "\\farimg.exe";
-    std::string line = "\"" + exe + "\" " + arguments;
-    PROCESS_INFORMATION process{};
-    if (CreateProcessA(exe.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-        WaitForSingleObject(process.hProcess, 30000);
-        GetExitCodeProcess(process.hProcess, &run.exitCode);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    CloseHandle(out);
-    CloseHandle(err);
-    farimg_test::Bytes o = farimg_test::ReadFileBytes(outPath), e = farimg_test::ReadFileBytes(errPath);
-    run.out.assign(o.begin(), o.end());
-    run.err.assign(e.begin(), e.end());
-    return run;
+    farimg_test::ProcessOptions options;
+    options.rawOutput = true;
+    farimg_test::ProcessResult r = farimg_test::RunCommandLine("farimg.exe", arguments, options);
+    return {r.started ? r.exitCode : 0xFFFFFFFF, r.out, r.err};
 }
 
 // Messages and listings are text: the run-time's text mode ends their lines
 // with CR LF. Only the packet goes out in binary mode.
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+using farimg_test::Quoted;
 
 TEST(FarimgTool, XmpPrintsThePacketBytesUnchanged) {
     farimg_test::TempFolder temp;

@@ -9,27 +9,18 @@
 #include "placeable.h"
 #include "support/files.h"
 #include "support/library.h"
+#include "support/process.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 // Runs farimg.exe with `arguments`; its exit status, or -1 when it cannot run.
 int RunFarimg(const std::string& arguments) {
-    std::string command = "\"" + farimg_test::ExeFolder() + "\\farimg.exe\" " + arguments;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return -1;
-    WaitForSingleObject(process.hProcess, 60000);
-    DWORD status = static_cast<DWORD>(-1);
-    GetExitCodeProcess(process.hProcess, &status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(status);
+    farimg_test::ProcessResult r = farimg_test::RunCommandLine("farimg.exe", arguments);
+    return r.started ? static_cast<int>(r.exitCode) : -1;
 }
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+using farimg_test::Quoted;
 
 TEST(RenderCommand, WritesTheRenderedDrawingAsAWindows3Bmp) {
     farimg_test::TempFolder temp;

@@ -10,15 +10,6 @@
 namespace farimg_test {
 namespace {
 
-std::string Quote(const std::string& argument) {
-    std::string quoted = "\"";
-    for (char c : argument) {
-        if (c == '"') quoted += '\\';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
 void Drain(HANDLE pipe, std::string* into) {
     char buffer[4096];
     DWORD got = 0;
@@ -44,12 +35,29 @@ std::string EnvironmentBlock(const std::vector<std::string>& extra) {
 
 }  // namespace
 
+std::string Quoted(const std::string& argument) {
+    std::string quoted = "\"";
+    for (char c : argument) {
+        if (c == '"') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::vector<std::string>& environment, unsigned long timeoutMs) {
+                         const ProcessOptions& options) {
+    std::string line;
+    for (const std::string& a : arguments) line += (line.empty() ? "" : " ") + Quoted(a);
+    return RunCommandLine(program, line, options);
+}
+
+ProcessResult RunCommandLine(const std::string& program, const std::string& arguments,
+                             const ProcessOptions& options) {
     ProcessResult result;
     std::string path = ExeFolder() + "\\" + program;
-    std::string commandLine = Quote(path);
-    for (const std::string& a : arguments) commandLine += " " + Quote(a);
+    std::string commandLine = Quoted(path) + " " + arguments;
+    const std::vector<std::string>& environment = options.environment;
+    const unsigned long timeoutMs = options.timeoutMs;
 
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE outRead, outWrite, errRead, errWrite;
@@ -75,10 +83,24 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     if (result.started) {
+        std::thread outReader(Drain, outRead, &result.out);
         std::thread errReader(Drain, errRead, &result.err);
-        Drain(outRead, &result.out);
-        if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0)
-            TerminateProcess(process.hProcess, 0xFFFFFFFF);
+        // The calling thread goes on handling its messages while it waits, so the
+        // test's own windows stay responsive to a program that looks at them.
+        DWORD deadline = GetTickCount() + timeoutMs;
+        while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 100, QS_ALLINPUT) != WAIT_OBJECT_0) {
+            MSG message;
+            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageA(&message);
+            }
+            if (static_cast<LONG>(GetTickCount() - deadline) >= 0) {
+                TerminateProcess(process.hProcess, 0xFFFFFFFF);
+                WaitForSingleObject(process.hProcess, INFINITE);
+                break;
+            }
+        }
+        outReader.join();
         errReader.join();
         GetExitCodeProcess(process.hProcess, &result.exitCode);
         CloseHandle(process.hThread);
@@ -86,7 +108,9 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
     }
     CloseHandle(outRead);
     CloseHandle(errRead);
-    for (std::string* text : {&result.out, &result.err}) text->erase(std::remove(text->begin(), text->end(), '\r'), text->end());
+    if (!options.rawOutput)
+        for (std::string* text : {&result.out, &result.err})
+            text->erase(std::remove(text->begin(), text->end(), '\r'), text->end());
     return result;
 }
 

@@ -14,10 +14,22 @@ struct ProcessResult {
     std::string err;  // standard error, likewise
 };
 
-// Runs <exe folder>\<program> with `arguments` (each quoted), waiting at most
-// `timeoutMs`; a program still running then is terminated and reported as exit
-// code 0xFFFFFFFF. `environment` entries ("NAME=value") are added to ours.
+struct ProcessOptions {
+    std::vector<std::string> environment;  // "NAME=value" entries added to ours
+    unsigned long timeoutMs = 60000;       // then the program is ended, exit code 0xFFFFFFFF
+    bool rawOutput = false;                // keep the bytes as written, \r\n included
+};
+
+// Runs <exe folder>\<program> with `arguments` as they stand on a command line
+// (the caller quotes what needs quoting).
+ProcessResult RunCommandLine(const std::string& program, const std::string& arguments,
+                             const ProcessOptions& options = {});
+
+// The same with each argument quoted.
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::vector<std::string>& environment = {}, unsigned long timeoutMs = 60000);
+                         const ProcessOptions& options = {});
+
+// Quotes one argument for a command line.
+std::string Quoted(const std::string& argument);
 
 }  // namespace farimg_test

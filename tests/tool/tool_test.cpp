@@ -18,7 +18,9 @@ using farimg_test::SourceFile;
 using farimg_test::TempFolder;
 
 ProcessResult Farimg(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
-    ProcessResult r = RunProgram("farimg.exe", arguments, environment);
+    farimg_test::ProcessOptions options;
+    options.environment = environment;
+    ProcessResult r = RunProgram("farimg.exe", arguments, options);
     EXPECT_TRUE(r.started) << "farimg.exe did not start";
     return r;
 }
