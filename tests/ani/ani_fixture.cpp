@@ -1,9 +1,8 @@
 #include "ani/ani_fixture.h"
 
-#include <algorithm>
-
 #include "ani/icon_frame.h"
 #include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace ani_test {
 
@@ -19,19 +18,7 @@ std::string AniSetting::WriteAni(const std::string& name, const Bytes& bytes) {
     return path;
 }
 
-std::vector<std::string> AniSetting::OutFiles() const {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((out_ + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        std::string name = found.cFileName;
-        if (name != "." && name != "..") names.push_back(name);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
-}
+std::vector<std::string> AniSetting::OutFiles() const { return farimg_test::ListFolder(out_); }
 
 Bytes AniSetting::OutFile(const std::string& name) const { return farimg_test::ReadFileBytes(out_ + "\\" + name); }
 

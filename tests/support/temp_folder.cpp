@@ -29,10 +29,12 @@ TempFolder::~TempFolder() {
 
 std::string TempFolder::File(const std::string& name) const { return path_ + "\\" + name; }
 
-std::vector<std::string> TempFolder::List() const {
+std::vector<std::string> TempFolder::List() const { return ListFolder(path_); }
+
+std::vector<std::string> ListFolder(const std::string& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path_ + "\\*").c_str(), &found);
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return names;
     do {
         std::string name = found.cFileName;

@@ -25,6 +25,9 @@ private:
     std::string path_;
 };
 
+// Names of the files and folders in `folder`, sorted (none when it is absent).
+std::vector<std::string> ListFolder(const std::string& folder);
+
 // Removes a folder and everything below it; true when it is gone.
 bool RemoveTree(const std::string& folder);
 
