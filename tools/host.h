@@ -55,8 +55,9 @@ struct LoadedBmp {
 // file or its DIB header does not fit in it.
 bool LoadBmp(const char* name, LoadedBmp* bmp);
 
-// A command: its name, its operands for the usage text, the number of operands,
-// and what runs it (argv holds just the operands).
+// A command: its name, its operands for the usage text, the number of operands
+// (or -n: at least n, the rest being options the command reads itself), and what
+// runs it (argv holds just the operands, ended by a null pointer).
 struct Command {
     const char* name;
     const char* operands;
@@ -67,5 +68,6 @@ struct Command {
 
 // The commands of each subsystem, ended by an entry with a null name.
 extern const Command kDibCommands[];
+extern const Command kCaptureHookCommands[];
 
 }  // namespace host

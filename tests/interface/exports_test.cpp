@@ -34,6 +34,14 @@ const ExportSpec kExports[] = {
     {"SaveDIB", "0f"},
     {"SaveDIB_fromLPBI", "df"},
     {"WriteDIBPalette", "0f"},
+    // Capture hot-key hook (each installer is followed by its remover)
+    {"installeHookCapture", ""},
+    {"desinstalleHookCapture", ""},
+    // Host keyboard shortcuts: hooks of this thread, with no windows to send to
+    {"installeHookClavierMainWindow", "00f"},
+    {"desinstalleHookClavierMainWindow", ""},
+    {"installeHookClavierViewWindow", "0"},
+    {"desinstalleHookClavierViewWindow", ""},
 };
 
 const IMAGE_NT_HEADERS32* NtHeaders(HMODULE module) {
