@@ -69,5 +69,6 @@ struct Command {
 // The commands of each subsystem, ended by an entry with a null name.
 extern const Command kDibCommands[];
 extern const Command kCaptureHookCommands[];
+extern const Command kHooksCommands[];
 
 }  // namespace host

@@ -10,7 +10,8 @@
 
 namespace {
 
-const host::Command* const kCommandTables[] = {host::kDibCommands, host::kCaptureHookCommands};
+const host::Command* const kCommandTables[] = {host::kDibCommands, host::kCaptureHookCommands,
+                                                     host::kHooksCommands};
 
 int Usage() {
     std::fputs("usage:\n", stderr);

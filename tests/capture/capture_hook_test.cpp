@@ -10,6 +10,7 @@
 
 #include "support/keyboard.h"
 #include "support/library.h"
+#include "support/processes.h"
 #include "support/registry.h"
 
 namespace {
@@ -59,12 +60,6 @@ struct TriggerCase {
     WORD key;
     bool captures;
 };
-
-void TypeCase(const TriggerCase& c) {
-    for (WORD m : c.modifiers) farimg_test::KeyDown(m);
-    farimg_test::Type({}, c.key, 2);
-    for (auto m = c.modifiers.rbegin(); m != c.modifiers.rend(); ++m) farimg_test::KeyUp(*m);
-}
 
 std::string Name(const TriggerCase& c) {
     std::string name = "code " + std::to_string(c.code) + ", keys";
@@ -133,7 +128,7 @@ TEST_F(CaptureHook, TriggerCodes) {
         SetTrigger(c.code);
         host_.Clear();
         target_.Clear();
-        TypeCase(c);
+        farimg_test::Type(c.modifiers, c.key, 2);
         Sync();
         EXPECT_EQ(Captures(c.captures ? 1 : 0), host_.Commands()) << farimg_test::Describe(host_.Commands());
         EXPECT_EQ(c.captures ? 0u : 4u, target_.KeysOf(c.key).size()) << farimg_test::Describe(target_.Keys());
@@ -330,19 +325,6 @@ private:
     HWND window_ = nullptr;
 };
 
-// The other application, started and ended by the test.
-struct TargetProcess {
-    PROCESS_INFORMATION info = {};
-    HWND window = nullptr;
-    ~TargetProcess() {
-        if (!info.hProcess) return;
-        if (window) PostMessageA(window, WM_CLOSE, 0, 0);
-        if (WaitForSingleObject(info.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(info.hProcess, 1);
-        CloseHandle(info.hThread);
-        CloseHandle(info.hProcess);
-    }
-};
-
 bool WaitUntil(bool (*done)(void*), void* context, DWORD timeoutMs) {
     DWORD start = GetTickCount();
     while (!done(context)) {
@@ -366,28 +348,17 @@ TEST_F(CaptureHook, HotKeyTypedInAnotherProcessReachesTheHostOnly) {
     ReportWindow report;
     ASSERT_NE(nullptr, report.Handle());
 
-    TargetProcess target;
-    std::string commandLine = "\"" + farimg_test::ExeFolder() + "\\capture_hook_target.exe\" ";
     char handle[16];
     std::snprintf(handle, sizeof handle, "%lx",
                   static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(report.Handle())));
-    commandLine += handle;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &target.info))
-        << "error " << GetLastError();
-    WaitForInputIdle(target.info.hProcess, 10000);
-    ASSERT_TRUE(WaitUntil(
-        [](void* t) {
-            auto* process = static_cast<TargetProcess*>(t);
-            process->window = FindWindowA(nullptr, "capture hook target");
-            DWORD owner = 0;
-            if (process->window) GetWindowThreadProcessId(process->window, &owner);
-            return owner == process->info.dwProcessId && GetForegroundWindow() == process->window;
-        },
-        &target, 10000))
-        << "the other application did not come to the front";
+    farimg_test::ChildProcess target("\"" + farimg_test::ExeFolder() + "\\capture_hook_target.exe\" " + handle);
+    ASSERT_TRUE(target.Started()) << "error " << GetLastError();
+    HWND window = farimg_test::WaitForWindow("capture hook target", target.ProcessId(), true, 10000);
+    ASSERT_NE(nullptr, window) << "the other application did not come to the front";
+    struct Close {
+        HWND window;
+        ~Close() { PostMessageA(window, WM_CLOSE, 0, 0); }
+    } close{window};
 
     farimg_test::Type({}, VK_F5, 2);
     farimg_test::Type({}, 'A');

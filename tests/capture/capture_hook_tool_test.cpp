@@ -10,95 +10,11 @@
 #include "support/files.h"
 #include "support/keyboard.h"
 #include "support/library.h"
+#include "support/processes.h"
 #include "support/registry.h"
 #include "support/temp_folder.h"
 
 namespace {
-
-// farimg.exe started with its standard output in a pipe; closed (and ended,
-// if it must be) when the test is done with it.
-class Tool {
-public:
-    explicit Tool(const std::string& arguments) {
-        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-        HANDLE write = nullptr;
-        if (!CreatePipe(&read_, &write, &inherit, 0)) return;
-        SetHandleInformation(read_, HANDLE_FLAG_INHERIT, 0);
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-        startup.hStdOutput = write;
-        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-        std::string commandLine = "\"" + farimg_test::ExeFolder() + "\\farimg.exe\" " + arguments;
-        started_ = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                  &process_) != FALSE;
-        CloseHandle(write);
-    }
-    ~Tool() {
-        if (started_) {
-            if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(process_.hProcess, 9);
-            CloseHandle(process_.hThread);
-            CloseHandle(process_.hProcess);
-        }
-        if (read_) CloseHandle(read_);
-    }
-    bool Started() const { return started_; }
-    DWORD ProcessId() const { return process_.dwProcessId; }
-
-    // The next line of its output, or "" when none came within `timeoutMs`;
-    // this thread's messages run meanwhile.
-    std::string NextLine(DWORD timeoutMs) {
-        DWORD start = GetTickCount();
-        for (;;) {
-            std::size_t end = output_.find('\n');
-            if (end != std::string::npos) {
-                std::string line = output_.substr(0, end);
-                output_.erase(0, end + 1);
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                return line;
-            }
-            DWORD available = 0;
-            if (PeekNamedPipe(read_, nullptr, 0, nullptr, &available, nullptr) && available) {
-                char buffer[512];
-                DWORD got = 0;
-                if (ReadFile(read_, buffer, sizeof buffer, &got, nullptr)) output_.append(buffer, got);
-                continue;
-            }
-            if (GetTickCount() - start >= timeoutMs) return "";
-            farimg_test::RunPendingMessages();
-            Sleep(20);
-        }
-    }
-
-    // Its exit code once it has ended, or STILL_ACTIVE.
-    DWORD ExitCode(DWORD timeoutMs) {
-        DWORD code = STILL_ACTIVE;
-        WaitForSingleObject(process_.hProcess, timeoutMs);
-        GetExitCodeProcess(process_.hProcess, &code);
-        return code;
-    }
-
-private:
-    HANDLE read_ = nullptr;
-    PROCESS_INFORMATION process_ = {};
-    bool started_ = false;
-    std::string output_;
-};
-
-// The window titled "Farandole" of process `processId`, once it exists.
-HWND WaitForHostWindow(DWORD processId, DWORD timeoutMs) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        HWND window = FindWindowA(nullptr, "Farandole");
-        DWORD owner = 0;
-        if (window) GetWindowThreadProcessId(window, &owner);
-        if (window && owner == processId) return window;
-        if (GetTickCount() - start >= timeoutMs) return nullptr;
-        farimg_test::RunPendingMessages();
-        Sleep(20);
-    }
-}
 
 TEST(HotKeyCommand, SavesANumberedScreenCaptureForEachPress) {
     farimg_test::FarandoleRegistry registry;
@@ -106,9 +22,9 @@ TEST(HotKeyCommand, SavesANumberedScreenCaptureForEachPress) {
     ASSERT_TRUE(registry.SetString("", "pathTemp", temp.Path()));
     ASSERT_TRUE(farimg_test::WriteFileBytes(temp.File("capture0001.bmp"), {'o', 'l', 'd'}));
 
-    Tool tool("hotkey 17 --seconds 60");
+    farimg_test::ChildProcess tool(farimg_test::FarimgCommandLine("hotkey 17 --seconds 60"));
     ASSERT_TRUE(tool.Started());
-    HWND host = WaitForHostWindow(tool.ProcessId(), 10000);
+    HWND host = farimg_test::WaitForWindow("Farandole", tool.ProcessId(), false, 10000);
     ASSERT_NE(nullptr, host) << "farimg.exe opened no window titled Farandole";
 
     farimg_test::RecordingWindow target("typing target");
@@ -156,7 +72,7 @@ TEST(HotKeyCommand, RefusesBadOperands) {
     for (const char* arguments : {"hotkey", "hotkey five", "hotkey 5 --seconds", "hotkey 5 --seconds 0",
                                   "hotkey 5 --minutes 3"}) {
         SCOPED_TRACE(arguments);
-        Tool tool(arguments);
+        farimg_test::ChildProcess tool(farimg_test::FarimgCommandLine(arguments));
         ASSERT_TRUE(tool.Started());
         EXPECT_EQ(2u, tool.ExitCode(10000));
     }

@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "hooks/help_viewer.h"
 #include "support/files.h"
 #include "support/keyboard.h"
 #include "support/library.h"
-#include "support/temp_folder.h"
 
-#include <tlhelp32.h>  // after windows.h, which it needs
 
 namespace {
 
@@ -116,12 +115,6 @@ std::string Name(const std::vector<WORD>& modifiers, WORD key) {
     return name + KeyName(key);
 }
 
-void TypeWith(const std::vector<WORD>& modifiers, WORD key, int repeats = 0) {
-    for (WORD m : modifiers) farimg_test::KeyDown(m);
-    farimg_test::Type({}, key, repeats);
-    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) farimg_test::KeyUp(*m);
-}
-
 const std::vector<WORD> kCtrl = {VK_CONTROL};
 
 const KeyCase kKeyTable[] = {
@@ -200,7 +193,7 @@ TEST_F(MainWindowHook, KeyTable) {
     for (const KeyCase& c : kKeyTable) {
         SCOPED_TRACE(Name(c.modifiers, c.key));
         commands_.Clear();
-        TypeWith(c.modifiers, c.key);
+        farimg_test::Type(c.modifiers, c.key);
         Sync();
         EXPECT_EQ(c.sent, commands_.Commands());
     }
@@ -213,14 +206,14 @@ TEST_F(MainWindowHook, EnterAndDeleteNeedTheFocusWindow) {
     for (WORD key : {VK_RETURN, VK_DELETE}) {
         SCOPED_TRACE(KeyName(key));
         commands_.Clear();
-        TypeWith({}, key);
-        TypeWith(kCtrl, key);
+        farimg_test::Type({}, key);
+        farimg_test::Type(kCtrl, key);
         Sync();
         EXPECT_TRUE(commands_.Commands().empty()) << farimg_test::Describe(commands_.Commands());
     }
     // Other shortcuts do not look at the focus.
     commands_.Clear();
-    TypeWith(kCtrl, 'S');
+    farimg_test::Type(kCtrl, 'S');
     Sync();
     EXPECT_EQ(std::vector<WindowMessage>{Command(322)}, commands_.Commands());
 }
@@ -228,7 +221,7 @@ TEST_F(MainWindowHook, EnterAndDeleteNeedTheFocusWindow) {
 // Holding a combination sends its command with every auto-repeat.
 TEST_F(MainWindowHook, AutoRepeatsSendAgain) {
     Install();
-    TypeWith(kCtrl, 'N', 3);
+    farimg_test::Type(kCtrl, 'N', 3);
     Sync();
     EXPECT_EQ(std::vector<WindowMessage>(4, Command(743)), commands_.Commands());
 }
@@ -254,7 +247,7 @@ TEST_F(MainWindowHook, KeyGoesOnToTheDialogAfterItsCommand) {
     EditWatch::commandsBeforeKey.clear();
     EditWatch::original = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(focus_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditWatch::Proc)));
-    TypeWith(kCtrl, 'S');
+    farimg_test::Type(kCtrl, 'S');
     Sync();
     SetWindowLongPtrA(focus_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditWatch::original));
     EXPECT_EQ(std::vector<WindowMessage>{Command(322)}, commands_.Commands());
@@ -316,71 +309,13 @@ TEST_F(MainWindowHook, PassesEveryMessageOnAndReturnsTheNextHooksResult) {
 
 // --- F1 and the help viewer ---
 
-// Processes started by this one and named `exeName`: waited for, and ended if
-// they outlive `timeoutMs`, so no help viewer stays behind a test.
-void EndChildren(const char* exeName, DWORD timeoutMs) {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return;
-    PROCESSENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    std::vector<DWORD> children;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-        if (entry.th32ParentProcessID == GetCurrentProcessId() && lstrcmpiA(entry.szExeFile, exeName) == 0)
-            children.push_back(entry.th32ProcessID);
-    CloseHandle(snapshot);
-    for (DWORD id : children) {
-        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
-        if (!process) continue;
-        if (WaitForSingleObject(process, timeoutMs) != WAIT_OBJECT_0) {
-            ADD_FAILURE() << exeName << " (process " << id << ") did not end by itself";
-            TerminateProcess(process, 1);
-        }
-        CloseHandle(process);
-    }
-}
-
-// A help viewer of the test's own, found first on the search path: the current
-// directory comes before the system folders (the test's own folder, searched
-// first, holds no WinHlp32.exe).
-class HelpViewer {
-public:
-    HelpViewer() {
-        GetCurrentDirectoryA(sizeof previous_, previous_);
-        copied_ = CopyFileA((farimg_test::ExeFolder() + "\\help_recorder.exe").c_str(),
-                            folder_.File("WinHlp32.exe").c_str(), FALSE) != FALSE;
-        SetCurrentDirectoryA(folder_.Path().c_str());
-    }
-    ~HelpViewer() {
-        EndChildren("WinHlp32.exe", 10000);
-        SetCurrentDirectoryA(previous_);
-    }
-    bool Ready() const { return copied_; }
-
-    // The command lines the viewer was started with, one per start, once every
-    // viewer started so far has ended.
-    std::vector<std::string> CommandLines() const {
-        EndChildren("WinHlp32.exe", 10000);
-        std::vector<std::string> lines;
-        farimg_test::Bytes log = farimg_test::ReadFileBytes(folder_.File("command_lines.txt"));
-        std::string text(log.begin(), log.end());
-        for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-            lines.push_back(text.substr(start, end - start));
-        return lines;
-    }
-
-private:
-    farimg_test::TempFolder folder_;
-    char previous_[MAX_PATH] = {};
-    bool copied_ = false;
-};
-
 TEST_F(MainWindowHook, F1StartsTheHelpViewerOnTheHelpFile) {
-    HelpViewer viewer;
+    farimg_test::HelpViewer viewer;
     ASSERT_TRUE(viewer.Ready());
     Install("C:\\Program Files\\Farandole\\aide.hlp");
-    TypeWith(kCtrl, VK_F1);  // a command, no viewer
-    TypeWith({}, VK_F1);
-    TypeWith({VK_SHIFT}, VK_F1);  // Shift is not examined
+    farimg_test::Type(kCtrl, VK_F1);  // a command, no viewer
+    farimg_test::Type({}, VK_F1);
+    farimg_test::Type({VK_SHIFT}, VK_F1);  // Shift is not examined
     Sync();
     EXPECT_EQ(std::vector<WindowMessage>{Command(518)}, commands_.Commands());
     EXPECT_EQ((std::vector<std::string>{"WinHlp32 C:\\Program Files\\Farandole\\aide.hlp",
@@ -391,20 +326,20 @@ TEST_F(MainWindowHook, F1StartsTheHelpViewerOnTheHelpFile) {
 // The command line holds a path of 250 characters; a longer one is not cut into
 // some other file's name: F1 then starts nothing.
 TEST_F(MainWindowHook, HelpFilePathLimit) {
-    HelpViewer viewer;
+    farimg_test::HelpViewer viewer;
     ASSERT_TRUE(viewer.Ready());
     std::string longest = "C:\\" + std::string(243, 'h') + ".hlp";
     ASSERT_EQ(250u, longest.size());
     Install(longest.c_str());
-    TypeWith({}, VK_F1);
+    farimg_test::Type({}, VK_F1);
     Sync();
     EXPECT_EQ(std::vector<std::string>{"WinHlp32 " + longest}, viewer.CommandLines());
 
     std::string tooLong = "C:\\" + std::string(244, 'h') + ".hlp";
     ASSERT_NE(FALSE, FARIMG(desinstalleHookClavierMainWindow)());
     Install(tooLong.c_str());
-    TypeWith({}, VK_F1);
-    TypeWith(kCtrl, 'S');  // the other shortcuts still work
+    farimg_test::Type({}, VK_F1);
+    farimg_test::Type(kCtrl, 'S');  // the other shortcuts still work
     Sync();
     EXPECT_EQ(std::vector<std::string>{"WinHlp32 " + longest}, viewer.CommandLines());
     EXPECT_EQ(std::vector<WindowMessage>{Command(322)}, commands_.Commands());
@@ -416,7 +351,7 @@ TEST_F(MainWindowHook, InstallAndRemoveResults) {
     EXPECT_EQ(1, FARIMG(installeHookClavierMainWindow)(commands_.Handle(), focus_, "help.hlp"));
     EXPECT_NE(FALSE, FARIMG(desinstalleHookClavierMainWindow)());
     EXPECT_EQ(FALSE, FARIMG(desinstalleHookClavierMainWindow)()) << "nothing is installed";
-    TypeWith(kCtrl, 'S');
+    farimg_test::Type(kCtrl, 'S');
     Sync();
     EXPECT_TRUE(commands_.Commands().empty());
 }
@@ -427,14 +362,14 @@ TEST_F(MainWindowHook, SecondInstallationReplacesTheFirst) {
     RecordingWindow second("second commands", false);
     ASSERT_EQ(1, FARIMG(installeHookClavierMainWindow)(commands_.Handle(), focus_, "help.hlp"));
     ASSERT_EQ(1, FARIMG(installeHookClavierMainWindow)(second.Handle(), focus_, "help.hlp"));
-    TypeWith(kCtrl, 'S');
+    farimg_test::Type(kCtrl, 'S');
     Sync();
     EXPECT_TRUE(commands_.Commands().empty());
     EXPECT_EQ(std::vector<WindowMessage>{Command(322)}, second.Commands());
 
     EXPECT_NE(FALSE, FARIMG(desinstalleHookClavierMainWindow)());
     second.Clear();
-    TypeWith(kCtrl, 'S');
+    farimg_test::Type(kCtrl, 'S');
     Sync();
     EXPECT_TRUE(second.Commands().empty()) << "the first hook is still installed";
     EXPECT_EQ(FALSE, FARIMG(desinstalleHookClavierMainWindow)());

@@ -106,9 +106,7 @@ TEST_F(ViewWindowHook, Combinations) {
     for (const ComboCase& c : kCombos) {
         SCOPED_TRACE(Name(c));
         Clear();
-        for (WORD m : c.modifiers) farimg_test::KeyDown(m);
-        farimg_test::Type({}, c.key, c.repeats);
-        for (auto m = c.modifiers.rbegin(); m != c.modifiers.rend(); ++m) farimg_test::KeyUp(*m);
+        farimg_test::Type(c.modifiers, c.key, c.repeats);
         Sync();
         EXPECT_EQ(c.sent, commands_.Commands());
         EXPECT_EQ(static_cast<std::size_t>(c.repeats + 2), view_.KeysOf(c.key).size())

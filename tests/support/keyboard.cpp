@@ -5,12 +5,17 @@
 namespace farimg_test {
 namespace {
 
-void SendKey(WORD virtualKey, bool release) {
+INPUT KeyInput(WORD virtualKey, bool release) {
     INPUT input = {};
     input.type = INPUT_KEYBOARD;
     input.ki.wVk = virtualKey;
     input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC));
     input.ki.dwFlags = release ? KEYEVENTF_KEYUP : 0;
+    return input;
+}
+
+void SendKey(WORD virtualKey, bool release) {
+    INPUT input = KeyInput(virtualKey, release);
     SendInput(1, &input, sizeof input);
 }
 
@@ -27,11 +32,13 @@ const char kRecordingClass[] = "farimg_test_recording_window";
 void KeyDown(WORD virtualKey) { SendKey(virtualKey, false); }
 void KeyUp(WORD virtualKey) { SendKey(virtualKey, true); }
 
-void Type(std::initializer_list<WORD> modifiers, WORD virtualKey, int repeats) {
-    for (WORD m : modifiers) KeyDown(m);
-    for (int i = 0; i <= repeats; ++i) KeyDown(virtualKey);
-    KeyUp(virtualKey);
-    for (auto m = modifiers.end(); m != modifiers.begin();) KeyUp(*--m);
+void Type(const std::vector<WORD>& modifiers, WORD virtualKey, int repeats) {
+    std::vector<INPUT> inputs;
+    for (WORD m : modifiers) inputs.push_back(KeyInput(m, false));
+    for (int i = 0; i <= repeats; ++i) inputs.push_back(KeyInput(virtualKey, false));
+    inputs.push_back(KeyInput(virtualKey, true));
+    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) inputs.push_back(KeyInput(*m, true));
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
 void RunPendingMessages(HWND dialog) {

@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,8 +16,9 @@ void KeyDown(WORD virtualKey);
 void KeyUp(WORD virtualKey);
 
 // Presses `modifiers` in order, then `virtualKey` with `repeats` auto-repeats,
-// releases it and the modifiers in reverse order.
-void Type(std::initializer_list<WORD> modifiers, WORD virtualKey, int repeats = 0);
+// releases it and the modifiers in reverse order, all in one SendInput call so
+// the events reach the queue together.
+void Type(const std::vector<WORD>& modifiers, WORD virtualKey, int repeats = 0);
 
 // The key that marks the end of a test's input: it sends nothing in any of the
 // library's hooks. Whoever sees its release has seen everything typed before.
