@@ -281,26 +281,36 @@ TEST_F(MainWindowHook, PassesEveryMessageOnAndReturnsTheNextHooksResult) {
     BYTE state[256] = {};
     state[VK_CONTROL] = 0x80;
     ASSERT_TRUE(SetKeyboardState(state));
-    MSG ctrlS = {focus_, WM_KEYDOWN, 'S', 0x001F0001, 0, {0, 0}};
+    auto key = [this](UINT message, WPARAM wParam) { return MSG{focus_, message, wParam, 0x001F0001, 0, {0, 0}}; };
 
+    // Ctrl is down throughout. Only WM_KEYDOWN under MSGF_DIALOGBOX sends; 's'
+    // as a character is 115, which as a key would be F4 (482), and 't' F5.
     struct Filtered {
+        const char* what;
         int code;
+        MSG msg;
         LRESULT nextAnswer;
         std::vector<WindowMessage> sent;
     };
     const Filtered kFiltered[] = {
-        {MSGF_DIALOGBOX, 0, {Command(322)}},
-        {MSGF_DIALOGBOX, 1, {Command(322)}},
-        {MSGF_MENU, 1, {}},
-        {MSGF_SCROLLBAR, 0, {}},
-        {MSGF_USER + 7, 1, {}},
+        {"WM_KEYDOWN S", MSGF_DIALOGBOX, key(WM_KEYDOWN, 'S'), 0, {Command(322)}},
+        {"WM_KEYDOWN S, next hook says handled", MSGF_DIALOGBOX, key(WM_KEYDOWN, 'S'), 1, {Command(322)}},
+        {"WM_KEYUP S", MSGF_DIALOGBOX, key(WM_KEYUP, 'S'), 0, {}},
+        {"WM_CHAR s", MSGF_DIALOGBOX, key(WM_CHAR, 's'), 0, {}},
+        {"WM_CHAR t", MSGF_DIALOGBOX, key(WM_CHAR, 't'), 1, {}},
+        {"WM_SYSKEYDOWN F5", MSGF_DIALOGBOX, key(WM_SYSKEYDOWN, VK_F5), 0, {}},
+        {"WM_SYSKEYDOWN S", MSGF_DIALOGBOX, key(WM_SYSKEYDOWN, 'S'), 0, {}},
+        {"WM_KEYDOWN S in a menu", MSGF_MENU, key(WM_KEYDOWN, 'S'), 1, {}},
+        {"WM_KEYDOWN F5 in a scroll bar", MSGF_SCROLLBAR, key(WM_KEYDOWN, VK_F5), 0, {}},
+        {"WM_KEYDOWN S, a code of the application", MSGF_USER + 7, key(WM_KEYDOWN, 'S'), 1, {}},
     };
     for (const Filtered& f : kFiltered) {
-        SCOPED_TRACE("hook code " + std::to_string(f.code) + ", next hook answers " + std::to_string(f.nextAnswer));
+        SCOPED_TRACE(std::string(f.what) + ", hook code " + std::to_string(f.code));
         NextFilter::codes.clear();
         NextFilter::answer = f.nextAnswer;
         commands_.Clear();
-        EXPECT_EQ(f.nextAnswer != 0, CallMsgFilterA(&ctrlS, f.code) != FALSE);
+        MSG msg = f.msg;
+        EXPECT_EQ(f.nextAnswer != 0, CallMsgFilterA(&msg, f.code) != FALSE);
         EXPECT_EQ(std::vector<int>{f.code}, NextFilter::codes);
         EXPECT_EQ(f.sent, commands_.Commands());
     }
