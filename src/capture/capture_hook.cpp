@@ -14,7 +14,7 @@
 namespace farimg {
 namespace {
 
-HHOOK g_captureHook = nullptr;  // never cleared, as the host may rely on
+HHOOK g_captureHook = nullptr;  // kept after removal: removing again then fails
 bool g_captureHookLive = false;  // g_captureHook names a hook not yet removed
 
 // The trigger code the host wrote, read afresh at every event: the host may

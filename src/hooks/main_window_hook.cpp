@@ -17,7 +17,7 @@ constexpr char kHelpCommandFormat[] = "WinHlp32 %s";
 // for a help file path of 250 characters.
 constexpr std::size_t kLongestHelpPath = kPathSize - 1 - (sizeof "WinHlp32 " - 1);
 
-HHOOK g_mainHook = nullptr;  // never cleared, as the host may rely on
+HHOOK g_mainHook = nullptr;  // kept after removal: removing again then fails
 bool g_mainHookLive = false;
 HWND g_commandWindow = nullptr;
 HWND g_focusWindow = nullptr;

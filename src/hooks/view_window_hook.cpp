@@ -10,7 +10,7 @@
 namespace farimg {
 namespace {
 
-HHOOK g_viewHook = nullptr;  // never cleared, as the host may rely on
+HHOOK g_viewHook = nullptr;  // kept after removal: removing again then fails
 bool g_viewHookLive = false;
 HWND g_viewCommandWindow = nullptr;
 

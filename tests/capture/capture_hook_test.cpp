@@ -33,7 +33,7 @@ protected:
         farimg_test::ClearKeyState();
     }
     void TearDown() override {
-        if (installed_) FARIMG(desinstalleHookCapture)();
+        FARIMG(desinstalleHookCapture)();  // whatever a test left installed, even after a failure
         farimg_test::ClearKeyState();
     }
 
@@ -42,14 +42,12 @@ protected:
     }
     void Install() {
         ASSERT_EQ(1, FARIMG(installeHookCapture)());
-        installed_ = true;
     }
     void Sync() { ASSERT_TRUE(farimg_test::SyncInput()) << "typed keys did not arrive"; }
 
     farimg_test::FarandoleRegistry registry_;
     RecordingWindow host_{"Farandole", false};
-    RecordingWindow target_{"capture hook target"};
-    bool installed_ = false;
+    RecordingWindow target_{"capture hook test window"};
 };
 
 // One keystroke of a hot key candidate: `key` pressed with `modifiers` held, with

@@ -71,7 +71,7 @@ protected:
         farimg_test::ClearKeyState();
     }
     void TearDown() override {
-        if (installed_) FARIMG(desinstalleHookClavierMainWindow)();
+        FARIMG(desinstalleHookClavierMainWindow)();  // whatever a test left installed, even after a failure
         farimg_test::ClearKeyState();
         if (dialog_) DestroyWindow(dialog_);
         farimg_test::RunPendingMessages();
@@ -79,7 +79,6 @@ protected:
 
     void Install(const char* helpFile = "C:\\Program Files\\Farandole\\farandole.hlp") {
         ASSERT_EQ(1, FARIMG(installeHookClavierMainWindow)(commands_.Handle(), focus_, helpFile));
-        installed_ = true;
     }
     void Sync() { ASSERT_TRUE(farimg_test::SyncInput(dialog_)) << "typed keys did not arrive"; }
 
@@ -87,7 +86,6 @@ protected:
     HWND dialog_ = nullptr;
     HWND focus_ = nullptr;
     HWND other_ = nullptr;
-    bool installed_ = false;
 };
 
 struct KeyCase {

@@ -28,11 +28,10 @@ protected:
 
     }
     void TearDown() override {
-        if (installed_) FARIMG(desinstalleHookClavierViewWindow)();
+        FARIMG(desinstalleHookClavierViewWindow)();  // whatever a test left installed, even after a failure
     }
     void Install() {
         ASSERT_EQ(1, FARIMG(installeHookClavierViewWindow)(commands_.Handle()));
-        installed_ = true;
     }
     void Sync() { ASSERT_TRUE(farimg_test::SyncInput()) << "typed keys did not arrive"; }
     void Clear() {
@@ -42,7 +41,6 @@ protected:
 
     RecordingWindow commands_{"commands", false};
     RecordingWindow view_{"view"};
-    bool installed_ = false;
 };
 
 struct ComboCase {
