@@ -12,6 +12,4 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
-# Test executables run under 32-bit Wine; the launcher takes its prefix and display
-# from the environment that scripts/test.sh prepares.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
+set(FARIMG_WINE_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)

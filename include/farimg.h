@@ -30,6 +30,40 @@ WORD WINAPI SaveDIB(HANDLE hDib, LPSTR lpFileName);
 WORD WINAPI SaveDIB_fromLPBI(LPBITMAPINFOHEADER lpbi, LPSTR lpFileName);
 void WINAPI WriteDIBPalette(HANDLE hDib, LPSTR lpFileName);
 
+/* AVI tools. AVItoBMP writes the frames of the file's first video stream as
+ * <temporary folder>\<n>.bmp and returns how many it wrote; first and end both -1
+ * export every frame, any other pair the frames first to end - 1 as 0.bmp up.
+ * hDlg is the host's progress dialog: item 233 (static) gets "Lecture frame #i / n",
+ * item 1262 (progress bar) the range and position. unused is ignored.
+ * addWAVtoAVI saves the first two streams of lpSrcFile (WAV or AVI) into the new
+ * AVI file lpDestFile: 1 when saved, 0 otherwise. */
+int WINAPI AVItoBMP(LPSTR lpFileName, DWORD unused, HWND hDlg, int first, int end);
+int WINAPI addWAVtoAVI(LPSTR lpDestFile, LPSTR lpSrcFile);
+/* Embedded content extraction.
+ * XMP copies the XMP packet of a JPEG (every APP1 packet, "<?xpacket begin=" through
+ * the '>' of its closing instruction, no terminator) or of a .tif/.tiff file (from
+ * "<?xpacket begin=" to the first zero byte of the first 15000 bytes, zero-terminated)
+ * into lpBuffer and returns its length, 0 when there is none. lpBuffer must hold
+ * FARIMG_XMP_CAPACITY bytes: the library writes no more, and a longer packet is cut
+ * there. A damaged JPEG gives a message on the standard error stream and 0.
+ * hasXMP: 1 when "<?xpacket begin=" lies in the first 15000 bytes of any file.
+ * extract_from_mht decodes the base64 parts of lpArchive into lpFolder\NAME_N.EXT and
+ * lists each file written under [FILES] N= in lpIniFile (give a full path: the
+ * system puts a bare INI name in the Windows folder); returns the files written. */
+#define FARIMG_XMP_CAPACITY 65536
+int WINAPI XMP(LPSTR lpFileName, LPBYTE lpBuffer);
+int WINAPI hasXMP(LPSTR lpFileName);
+int WINAPI extract_from_mht(LPSTR lpIniFile, LPSTR lpArchive, LPSTR lpFolder);
+/* Graphics filter import: the drawing at lpPath imported by the graphics import
+ * filter its extension names (filter modules of the built-in table in
+ * lpFilterFolder, or registered with the system) and rendered at the screen's
+ * resolution into a new ImageMagick image (MagickCore 6, 8-bit quantum), or
+ * null. MagickCore must be initialised (MagickCoreGenesis) by the host; the
+ * image is the caller's (DestroyImage). hwnd owns the warning shown when no
+ * filter of the built-in table can be used. */
+struct _Image;
+struct _Image* WINAPI OfficeToBitmap(HWND hwnd, LPCSTR lpPath, LPCSTR lpFilterFolder);
+
 /* Capture hot key: a keyboard hook on every thread of the desktop. While it is
  * installed, the key combination named by the REG_DWORD "declenchement" under
  * HKCU\Software\Farandole\Capture posts WM_COMMAND 617 to the top-level window

@@ -5,7 +5,11 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${FARIMG_BUILD:-$here/build}
 jobs=$(nproc 2>/dev/null || echo 2)
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
+# Configured every time (quick once cached): subsystem folders are found at
+# configure time, so a folder that appeared since the last run must be seen.
+if [ -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$here" -B "$build" >/dev/null
+else
     cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/i686-w64-mingw32.cmake" >/dev/null
 fi
 cmake --build "$build" -j "$jobs" -- --no-print-directory

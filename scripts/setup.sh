@@ -7,7 +7,10 @@ set -eu
 log() { printf 'setup: %s\n' "$*"; }
 
 # Packages of the native architecture, then of i386 (32-bit Wine).
-NATIVE_PKGS="g++-mingw-w64-i686 wine xvfb xauth cmake make googletest"
+# ffmpeg: the peer that the AVI tests and benchmark check frame exports against.
+# python3 (its email package) and exiftool are the extract suite's peers; exiv2 and
+# mpack are further peers of its benchmarks. xz-utils unpacks ImageMagick's source.
+NATIVE_PKGS="g++-mingw-w64-i686 wine xvfb xauth cmake make googletest ffmpeg python3 libimage-exiftool-perl exiv2 mpack xz-utils"
 I386_PKGS="wine32:i386"
 
 missing=""
@@ -17,22 +20,22 @@ for p in $NATIVE_PKGS $I386_PKGS; do
     fi
 done
 
-if [ -z "$missing" ]; then
-    log "all packages present"
-    exit 0
+if [ -n "$missing" ]; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "setup: missing packages:$missing; run this script as root to install them" >&2
+        exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        log "adding the i386 architecture"
+        dpkg --add-architecture i386
+    fi
+    log "installing:$missing"
+    apt-get update -q
+    apt-get install -y -q --no-install-recommends $missing
+    log "done"
 fi
 
-if [ "$(id -u)" -ne 0 ]; then
-    echo "setup: missing packages:$missing; run this script as root to install them" >&2
-    exit 1
-fi
-
-export DEBIAN_FRONTEND=noninteractive
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    log "adding the i386 architecture"
-    dpkg --add-architecture i386
-fi
-log "installing:$missing"
-apt-get update -q
-apt-get install -y -q --no-install-recommends $missing
-log "done"
+# ImageMagick's MagickCore for i686 Windows, built once per machine outside the
+# checkout (silent when it is already there).
+"$(dirname "$0")/build-imagemagick.sh"

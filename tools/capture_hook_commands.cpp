@@ -224,8 +224,8 @@ int HotKey(char** argv) {
 }  // namespace
 
 const Command kCaptureHookCommands[] = {
-    {"hotkey", "CODE [--seconds N]", -1, HotKey,
-     "captures the screen to the temporary folder at each press of the hot key CODE"},
+    {"hotkey", "CODE [--seconds N]", 1, HotKey, "a screen capture in the temporary folder per press of hot key CODE",
+     2},
     {nullptr, nullptr, 0, nullptr, nullptr},
 };
 

@@ -145,8 +145,7 @@ int Shortcuts(char** argv) {
 }  // namespace
 
 const Command kHooksCommands[] = {
-    {"shortcuts", "HELPFILE [--seconds N]", -1, Shortcuts,
-     "prints the commands the main- and view-window shortcut hooks send"},
+    {"shortcuts", "HELPFILE [--seconds N]", 1, Shortcuts, "prints the commands the shortcut hooks send", 2},
     {nullptr, nullptr, 0, nullptr, nullptr},
 };
 

@@ -55,19 +55,23 @@ struct LoadedBmp {
 // file or its DIB header does not fit in it.
 bool LoadBmp(const char* name, LoadedBmp* bmp);
 
-// A command: its name, its operands for the usage text, the number of operands
-// (or -n: at least n, the rest being options the command reads itself), and what
-// runs it (argv holds just the operands, ended by a null pointer).
+// A command: its name, its operands for the usage text, the number of operands,
+// and what runs it (argv holds just the operands, ended by a null pointer). Up to
+// optionalOperandCount more operands may follow the required ones.
 struct Command {
     const char* name;
     const char* operands;
     int operandCount;
     int (*run)(char** argv);
     const char* summary;
+    int optionalOperandCount = 0;
 };
 
 // The commands of each subsystem, ended by an entry with a null name.
 extern const Command kDibCommands[];
+extern const Command kAviCommands[];
+extern const Command kExtractCommands[];
+extern const Command kFiltersCommands[];
 extern const Command kCaptureHookCommands[];
 extern const Command kHooksCommands[];
 

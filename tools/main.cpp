@@ -10,8 +10,9 @@
 
 namespace {
 
-const host::Command* const kCommandTables[] = {host::kDibCommands, host::kCaptureHookCommands,
-                                                     host::kHooksCommands};
+const host::Command* const kCommandTables[] = {host::kDibCommands, host::kAviCommands, host::kExtractCommands,
+                                               host::kFiltersCommands, host::kCaptureHookCommands,
+                                               host::kHooksCommands};
 
 int Usage() {
     std::fputs("usage:\n", stderr);
@@ -32,19 +33,22 @@ int main(int argc, char** argv) {
         Usage();
         return host::kExitDone;
     }
+    // A command may have several entries, one per number of operands.
+    const host::Command* named = nullptr;
     for (const host::Command* table : kCommandTables) {
         for (const host::Command* c = table; c->name; ++c) {
             if (std::strcmp(argv[1], c->name) != 0) continue;
-            int operands = argc - 2;
-            bool fits = c->operandCount >= 0 ? operands == c->operandCount : operands >= -c->operandCount;
-            if (!fits) {
-                host::Fail("'%s' takes %s%d operand(s): %s", c->name, c->operandCount < 0 ? "at least " : "",
-                           c->operandCount < 0 ? -c->operandCount : c->operandCount, c->operands);
-                return Usage();
+            if (argc - 2 < c->operandCount || argc - 2 > c->operandCount + c->optionalOperandCount) {
+                if (!named) named = c;
+                continue;
             }
             if (!host::Library()) return host::kExitFailed;
             return c->run(argv + 2);
         }
+    }
+    if (named) {
+        host::Fail("'%s' takes %d operand(s): %s", named->name, named->operandCount, named->operands);
+        return Usage();
     }
     host::Fail("unknown command '%s'", argv[1]);
     return Usage();

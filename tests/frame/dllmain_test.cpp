@@ -11,15 +11,21 @@
 
 namespace {
 
+// What the system's temporary folder holds, less the fixture folders of the
+// other test suites that CTest runs at the same time (farimg-test-<their pid>-n).
 std::set<std::string> SystemTempEntries() {
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
+    const std::string ours = "farimg-test-" + std::to_string(GetCurrentProcessId()) + "-";
     std::set<std::string> names;
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((std::string(temp) + "*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return names;
-    do names.insert(found.cFileName);
-    while (FindNextFileA(search, &found));
+    do {
+        std::string name = found.cFileName;
+        if (name.rfind("farimg-test-", 0) == 0 && name.rfind(ours, 0) != 0) continue;
+        names.insert(name);
+    } while (FindNextFileA(search, &found));
     FindClose(search);
     return names;
 }

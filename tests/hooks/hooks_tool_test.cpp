@@ -9,7 +9,7 @@
 #include "hooks/help_viewer.h"
 #include "support/keyboard.h"
 #include "support/library.h"
-#include "support/processes.h"
+#include "support/child_process.h"
 
 namespace {
 

@@ -20,6 +20,9 @@ namespace {
 //   0  zero (a null handle or pointer, where the export takes null as a no-op)
 //   d  a pointer to a valid 2 x 2 24-bit packed DIB
 //   f  a file path in a fresh folder (the file need not exist)
+//   a  the path of an uncompressed AVI file of the corpus
+//   b  a pointer to a zeroed 64 KiB buffer
+//   L  a path of 5000 characters, longer than any path the library accepts
 struct ExportSpec {
     const char* name;
     const char* arguments;
@@ -34,6 +37,16 @@ const ExportSpec kExports[] = {
     {"SaveDIB", "0f"},
     {"SaveDIB_fromLPBI", "df"},
     {"WriteDIBPalette", "0f"},
+    // AVI tools: an empty range of a real clip (no file, no message box whether
+    // or not the library's registry key exists); a source that does not exist.
+    {"AVItoBMP", "a0000"},
+    {"addWAVtoAVI", "ff"},
+    // Embedded content extraction
+    {"XMP", "fb"},
+    {"hasXMP", "f"},
+    {"extract_from_mht", "fff"},
+    // Graphics filter import
+    {"OfficeToBitmap", "0L0"},
     // Capture hot-key hook (each installer is followed by its remover)
     {"installeHookCapture", ""},
     {"desinstalleHookCapture", ""},
@@ -111,6 +124,9 @@ TEST(Interface, EveryExportPopsItsOwnArguments) {
     header.height = 2;
     farimg_test::Bytes dib = farimg_test::MakeInfoDib(header, 0, 16);
     std::string file = temp.File("probe.bmp");
+    std::string avi = farimg_test::CorpusFile("avi/ffmpeg_raw_bgr24_64x48.avi");
+    std::vector<std::uint8_t> buffer(65536);
+    std::string tooLong = temp.File(std::string(5000, 'p') + ".cgm");
     auto address = [](const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); };
 
     for (const ExportSpec& e : kExports) {
@@ -122,6 +138,9 @@ TEST(Interface, EveryExportPopsItsOwnArguments) {
                 case '0': args.push_back(0); break;
                 case 'd': args.push_back(address(dib.data())); break;
                 case 'f': args.push_back(address(file.c_str())); break;
+                case 'a': args.push_back(address(avi.c_str())); break;
+                case 'b': args.push_back(address(buffer.data())); break;
+                case 'L': args.push_back(address(tooLong.c_str())); break;
                 default: FAIL() << e.name << ": unknown argument kind " << *kind;
             }
         }

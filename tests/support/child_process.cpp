@@ -1,4 +1,4 @@
-#include "support/processes.h"
+#include "support/child_process.h"
 
 #include "support/keyboard.h"
 #include "support/library.h"

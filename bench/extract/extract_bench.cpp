@@ -1,0 +1,98 @@
+// Times the library's extractors in one process that loads farimg.dll once:
+//   extract_bench DLL xmp FOLDER       XMP on every *.jpg of FOLDER
+//   extract_bench DLL mht ARCHIVE OUT  extract_from_mht of ARCHIVE into OUT
+//   extract_bench DLL floor OUT N SIZE the system calls any such extraction makes:
+//                                      N new files of SIZE bytes in OUT, each
+//                                      listed with WritePrivateProfileStringA
+// Prints "seconds N" (the measured calls only) and what was extracted.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "farimg.h"
+
+namespace {
+
+double Now() {
+    LARGE_INTEGER frequency, counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+template <typename Fn>
+Fn Export(HMODULE dll, const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
+}
+
+int Xmp(HMODULE dll, const char* folder) {
+    auto xmp = Export<decltype(&XMP)>(dll, "XMP");
+    std::vector<std::string> files;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((std::string(folder) + "\\*.jpg").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE || !xmp) return 1;
+    do files.push_back(std::string(folder) + "\\" + found.cFileName);
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+
+    std::vector<std::uint8_t> buffer(FARIMG_XMP_CAPACITY);
+    long long bytes = 0;
+    int withPacket = 0;
+    double start = Now();
+    for (std::string& file : files) {
+        int n = xmp(&file[0], buffer.data());
+        bytes += n;
+        withPacket += n > 0;
+    }
+    double seconds = Now() - start;
+    std::printf("seconds %.6f\nfiles %u\nwith_packet %d\npacket_bytes %lld\n", seconds,
+                static_cast<unsigned>(files.size()), withPacket, bytes);
+    return withPacket == static_cast<int>(files.size()) ? 0 : 1;
+}
+
+int Mht(HMODULE dll, const char* archive, const char* out) {
+    auto extract = Export<decltype(&extract_from_mht)>(dll, "extract_from_mht");
+    if (!extract) return 1;
+    std::string ini = std::string(out) + "\\index.ini";
+    DeleteFileA(ini.c_str());
+    double start = Now();
+    int count = extract(&ini[0], const_cast<LPSTR>(archive), const_cast<LPSTR>(out));
+    double seconds = Now() - start;
+    std::printf("seconds %.6f\nfiles %d\n", seconds, count);
+    return count > 0 ? 0 : 1;
+}
+
+int Floor(const char* out, int n, int size) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size), 0x5A);
+    std::string ini = std::string(out) + "\\index.ini";
+    double start = Now();
+    for (int i = 0; i < n; ++i) {
+        char path[MAX_PATH];
+        char key[16];
+        std::snprintf(path, sizeof path, "%s\\page_%d.jpg", out, i);
+        std::snprintf(key, sizeof key, "%d", i);
+        std::FILE* file = std::fopen(path, "wb");
+        if (!file) return 1;
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+        WritePrivateProfileStringA("FILES", key, path, ini.c_str());
+    }
+    std::printf("seconds %.6f\n", Now() - start);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) return 2;
+    HMODULE dll = LoadLibraryA(argv[1]);
+    if (!dll) return 1;
+    if (std::strcmp(argv[2], "xmp") == 0) return Xmp(dll, argv[3]);
+    if (std::strcmp(argv[2], "mht") == 0 && argc == 5) return Mht(dll, argv[3], argv[4]);
+    if (std::strcmp(argv[2], "floor") == 0 && argc == 6) return Floor(argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
+    return 2;
+}

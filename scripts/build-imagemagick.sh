@@ -1,0 +1,98 @@
+#!/bin/sh
+# Builds ImageMagick 6 (MagickCore only, 8-bit quantum, no delegates) for i686
+# Windows from Debian's source package, with the cross compiler, into
+# $FARIMG_DEPS/imagemagick-<version> (default /opt/farimg-deps). Does nothing,
+# silently, when that folder is already complete. Run as root the first time
+# (it enables deb-src in the apt sources and writes below /opt).
+#
+# The result: DIR/bin/libMagickCore-6.Q8-6.dll with the compiler runtime DLLs it
+# imports beside it, DIR/include/ImageMagick-6, DIR/lib/libMagickCore-6.Q8.dll.a.
+set -eu
+
+log() { printf 'build-imagemagick: %s\n' "$*"; }
+
+version=6.9.11.60
+deps=${FARIMG_DEPS:-/opt/farimg-deps}
+prefix=$deps/imagemagick-$version
+stamp=$prefix/.farimg-complete
+
+if [ -f "$stamp" ]; then
+    exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ] && [ ! -w "$deps" ]; then
+    echo "build-imagemagick: $prefix is missing; run scripts/setup.sh as root to build it" >&2
+    exit 1
+fi
+
+host=i686-w64-mingw32
+gcc_runtime=$(dirname "$($host-gcc-posix -print-libgcc-file-name)")
+for dll in "$gcc_runtime/libgcc_s_dw2-1.dll" "/usr/$host/lib/libwinpthread-1.dll"; do
+    if [ ! -f "$dll" ]; then
+        echo "build-imagemagick: $dll not found (g++-mingw-w64-i686 missing?)" >&2
+        exit 1
+    fi
+done
+
+# The source package needs deb-src lines in the apt sources.
+sources=/etc/apt/sources.list.d/debian.sources
+if [ -f "$sources" ] && grep -qx 'Types: deb' "$sources"; then
+    log "enabling deb-src in $sources"
+    sed -i 's/^Types: deb$/Types: deb deb-src/' "$sources"
+    apt-get update -q >/dev/null
+elif ! apt-cache showsrc imagemagick >/dev/null 2>&1 || [ -z "$(apt-cache showsrc imagemagick 2>/dev/null)" ]; then
+    apt-get update -q >/dev/null
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/farimg-imagemagick.XXXXXX")
+trap 'rm -rf "$work"' EXIT INT TERM
+cd "$work"
+
+log "downloading the imagemagick source package"
+# Only the upstream (orig) tarball is used; a mirror that lacks the Debian
+# revision's other files of the newest security update is no obstacle, so the
+# download's own status is not judged, the tarball is.
+apt-get source --download-only -q imagemagick >"$work/download.log" 2>&1 || true
+orig=$(ls imagemagick_"$version"*.orig.tar.* 2>/dev/null | head -n 1)
+if [ -z "$orig" ]; then
+    echo "build-imagemagick: no orig tarball of imagemagick $version in the source package" >&2
+    cat "$work/download.log" >&2
+    exit 1
+fi
+mkdir src
+tar -xf "$orig" -C src --strip-components=1
+cd src
+
+without=""
+for d in zlib bzlib lzma zstd jpeg png tiff webp freetype fontconfig xml lcms openexr djvu \
+         fftw fpx gslib gvc heic jbig openjp2 lqr pango raqm raw rsvg wmf flif dps autotrace; do
+    without="$without --without-$d"
+done
+
+log "configuring for $host (quantum depth 8) into $prefix"
+# No pkg-config of the build machine: its libraries are not for Windows.
+PKG_CONFIG_LIBDIR=/nonexistent \
+CC=$host-gcc-posix CXX=$host-g++-posix \
+./configure -q --host=$host --prefix="$prefix" \
+    --with-quantum-depth=8 --disable-hdri --disable-openmp --disable-docs \
+    --without-modules --without-magick-plus-plus --without-perl --without-x \
+    $without --enable-shared --disable-static >"$work/configure.log" 2>&1 \
+    || { tail -n 40 "$work/configure.log" >&2; exit 1; }
+
+jobs=$(nproc 2>/dev/null || echo 2)
+log "building with $jobs jobs (several minutes)"
+make -j "$jobs" LIBS="-lgdi32 -luser32 -lm -lpthread -lws2_32 -ladvapi32 -lurlmon -lole32" \
+    >"$work/make.log" 2>&1 || { tail -n 60 "$work/make.log" >&2; exit 1; }
+
+rm -rf "$prefix"
+make install >"$work/install.log" 2>&1 || { tail -n 40 "$work/install.log" >&2; exit 1; }
+
+# libMagickCore imports the compiler's runtime DLLs: keep them beside it, so
+# whoever copies the bin folder has all that it loads.
+cp "$gcc_runtime/libgcc_s_dw2-1.dll" "/usr/$host/lib/libwinpthread-1.dll" "$prefix/bin/"
+if [ ! -f "$prefix/bin/libMagickCore-6.Q8-6.dll" ]; then
+    echo "build-imagemagick: $prefix/bin/libMagickCore-6.Q8-6.dll was not installed" >&2
+    exit 1
+fi
+touch "$stamp"
+log "installed into $prefix"

@@ -1,0 +1,94 @@
+// AVItoBMP: the frames of an AVI file's first video stream as numbered BMP files
+// in the temporary folder, with progress in a dialog of the host.
+#include <windows.h>
+#include <commctrl.h>
+#include <vfw.h>
+
+#include "avi/avi_frames.h"
+#include "farimg.h"
+#include "frame/frame.h"
+
+namespace {
+
+constexpr int kStatusItem = 233;
+constexpr int kProgressItem = 1262;
+
+constexpr char kTitle[] = "Farandole";
+constexpr char kCannotOpen[] = "Impossible d'ouvrir le fichier!";
+// Single-byte text of code page 1252: 0xE9 is e acute.
+constexpr char kNoDecompressor[] = "Impossible de trouver le d\xE9" "compresseur ad\xE9" "quat!";
+
+void ShowError(HWND dialog, const char* text) { MessageBoxA(dialog, text, kTitle, MB_ICONERROR); }
+
+// Decodes and writes one frame; true when its BMP file was written. A frame that
+// cannot be decoded or whose file cannot be written leaves no trace in the
+// progress and is not counted.
+bool ExportFrame(PGETFRAME decoder, LONG index, LONG number, const char* folder) {
+    auto* dib = static_cast<LPBITMAPINFOHEADER>(AVIStreamGetFrame(decoder, index));
+    if (!dib) return false;
+    char name[farimg::kPathSize];
+    if (!farimg::FormatFrameFileName(folder, number, name)) return false;
+    return SaveDIB_fromLPBI(dib, name) == 0;
+}
+
+}  // namespace
+
+extern "C" int WINAPI AVItoBMP(LPSTR lpFileName, DWORD /*unused*/, HWND hDlg, int first, int end) {
+    HWND progress = GetDlgItem(hDlg, kProgressItem);
+
+    char folder[farimg::kPathSize];
+    if (!farimg::FindTempFolder(folder)) return 0;
+
+    AVIFileInit();
+    PAVIFILE file = nullptr;
+    if (AVIFileOpenA(&file, lpFileName, OF_READ, nullptr) != AVIERR_OK) {
+        ShowError(hDlg, kCannotOpen);
+        AVIFileExit();
+        return 0;
+    }
+    AVIFILEINFOA info = {};
+    AVIFileInfoA(file, &info, sizeof info);
+    PAVISTREAM stream = nullptr;
+    if (AVIFileGetStream(file, &stream, streamtypeVIDEO, 0) != AVIERR_OK) {
+        ShowError(hDlg, kCannotOpen);
+        AVIFileRelease(file);
+        AVIFileExit();
+        return 0;
+    }
+
+    const std::int32_t multiplier =
+        farimg::FrameMultiplier(farimg::FrameRateHundredths(info.dwRate, info.dwScale));
+    const std::int32_t count = farimg::FrameCount(info.dwLength, multiplier);
+    // The bar takes 16-bit bounds: a count of -1 shows as 65535.
+    SendMessageA(progress, PBM_SETRANGE, 0, MAKELPARAM(0, static_cast<WORD>(count)));
+    SendMessageA(progress, PBM_SETSTEP, 1, 0);
+
+    PGETFRAME decoder = AVIStreamGetFrameOpen(stream, reinterpret_cast<LPBITMAPINFOHEADER>(AVIGETFRAMEF_BESTDISPLAYFMT));
+    if (!decoder) {
+        ShowError(hDlg, kNoDecompressor);
+        AVIStreamRelease(stream);
+        AVIFileRelease(file);
+        AVIFileExit();
+        return 0;
+    }
+
+    const farimg::FrameWalk walk = farimg::PlanFrameWalk(first, end, count);
+    int written = 0;
+    for (std::int32_t i = walk.first; i < walk.end; ++i) {
+        // Unsigned difference: defined for any pair of bounds.
+        auto number = static_cast<std::int32_t>(static_cast<std::uint32_t>(i) -
+                                                static_cast<std::uint32_t>(walk.numberOffset));
+        if (!ExportFrame(decoder, i, number, folder)) continue;
+        char status[farimg::kStatusTextSize];
+        farimg::FormatFrameStatus(i, count, status);
+        SetDlgItemTextA(hDlg, kStatusItem, status);
+        SendMessageA(progress, PBM_SETPOS, static_cast<WPARAM>(i), 0);
+        ++written;
+    }
+
+    AVIStreamGetFrameClose(decoder);
+    AVIStreamRelease(stream);
+    AVIFileRelease(file);
+    AVIFileExit();
+    return written;
+}

@@ -1,0 +1,57 @@
+// Frame rate, multiplier, count and the per-frame texts of the AVI frame export.
+#include "avi/avi_frames.h"
+
+#include <cstdio>
+#include <limits>
+
+#include "frame/path.h"
+
+namespace farimg {
+
+std::int32_t FrameRateHundredths(std::uint32_t rate, std::uint32_t scale) {
+    const auto signedScale = static_cast<std::int32_t>(scale);
+    if (signedScale == 0) return 0;
+    double hundredths = static_cast<double>(rate) / static_cast<double>(signedScale) * 100.0;
+    // A rate of up to 2^32 over a scale of 1 gives more than 32 bits can hold,
+    // and converting such a double to an integer is undefined. Such rates are
+    // far outside every band of the multiplier, so they saturate instead.
+    if (hundredths >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+    if (hundredths <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(hundredths);  // truncates toward zero
+}
+
+std::int32_t FrameMultiplier(std::int32_t r) {
+    // The bounds are exclusive on both sides: 950 and 1010 themselves take 1.
+    if (r > 950 && r < 1010) return 3;
+    if (r > 1150 && r < 1275) return 2;
+    if (r > 1450 && r < 1550) return 2;
+    return 1;
+}
+
+std::int32_t FrameCount(std::uint32_t length, std::int32_t multiplier) {
+    // 32-bit arithmetic that wraps: length 0 gives -1.
+    return static_cast<std::int32_t>(length * static_cast<std::uint32_t>(multiplier) - 1u);
+}
+
+FrameWalk PlanFrameWalk(std::int32_t first, std::int32_t end, std::int32_t count) {
+    if (first == -1 && end == -1) return {0, count, 0};
+    return {first, end, first};
+}
+
+bool FormatFrameFileName(const char* folder, std::int32_t number, char* out) {
+    int n = std::snprintf(out, kPathSize, "%s\\%d.bmp", folder, static_cast<int>(number));
+    // A cut name would name some other file: such a frame is not written.
+    if (n < 0 || n >= kPathSize) {
+        out[0] = '\0';
+        return false;
+    }
+    NormalizePath(out);
+    return true;
+}
+
+void FormatFrameStatus(std::int32_t index, std::int32_t count, char* out) {
+    std::snprintf(out, kStatusTextSize, "Lecture frame #%d / %d", static_cast<int>(index),
+                  static_cast<int>(count));
+}
+
+}  // namespace farimg

@@ -1,0 +1,129 @@
+// addWAVtoAVI: the first two streams of a WAV or AVI file saved into a new AVI
+// file, video as it stands (no compressor), audio in its own format.
+#include "avi/avi_save.h"
+
+#include <cstring>
+
+#include "farimg.h"
+
+namespace farimg {
+namespace {
+
+AviStreamTable g_table = {};
+
+void SetVideoOptions(AVICOMPRESSOPTIONS* o) {
+    o->dwFlags = AVICOMPRESSF_DATARATE | AVICOMPRESSF_KEYFRAMES | AVICOMPRESSF_VALID;
+    o->fccHandler = 0;  // no compressor: frames are saved as they are
+    o->dwQuality = static_cast<DWORD>(ICQUALITY_DEFAULT);
+    o->dwKeyFrameEvery = 0xFFFFFFFFu;
+    o->dwBytesPerSecond = 0;
+    o->dwInterleaveEvery = 1;
+}
+
+void SetAudioOptions(PAVISTREAM stream, AVICOMPRESSOPTIONS* o) {
+    o->dwFlags = AVICOMPRESSF_VALID;
+    o->dwInterleaveEvery = 1;
+    const LONG start = AVIStreamStart(stream);
+    LONG size = 0;
+    AVIStreamReadFormat(stream, start, nullptr, &size);
+    o->cbFormat = static_cast<DWORD>(size);
+    // The block is freed by AVISaveOptionsFree (GlobalFreePtr of lpFormat), so it
+    // is movable global memory, locked for as long as the options hold it. When
+    // it cannot be had, the save goes on with the size alone.
+    //
+    // The save reads lpFormat as a WAVEFORMATEX, cbSize included, whatever
+    // cbFormat says. A PCM format is 16 bytes, without cbSize: a block of exactly
+    // that size would have the save read two bytes past its end and copy them
+    // into the new file as the format's cbSize (seen under Wine: a saved PCM
+    // format claiming 3 extra bytes). The zero-filled block is therefore never
+    // smaller than a WAVEFORMATEX, so such a cbSize reads as 0; cbFormat stays
+    // the stream's own format size.
+    if (size > 0) {
+        SIZE_T blockSize = static_cast<SIZE_T>(size);
+        if (blockSize < sizeof(WAVEFORMATEX)) blockSize = sizeof(WAVEFORMATEX);
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, blockSize);
+        if (block) o->lpFormat = GlobalLock(block);
+        if (!o->lpFormat && block) GlobalFree(block);
+    }
+    if (o->lpFormat) AVIStreamReadFormat(stream, start, o->lpFormat, &size);
+}
+
+}  // namespace
+
+AviStreamTable& StreamTable() { return g_table; }
+
+void SetStreamOptions() {
+    AviStreamTable& t = g_table;
+    for (int i = 0; i < t.count; ++i) {
+        AVISTREAMINFOA info = {};
+        AVIStreamInfoA(t.streams[i], &info, sizeof info);
+        t.optionPointers[i] = &t.options[i];
+        AVICOMPRESSOPTIONS* o = &t.options[i];
+        std::memset(o, 0, sizeof *o);
+        o->fccType = info.fccType;
+        if (info.fccType == streamtypeVIDEO) {
+            SetVideoOptions(o);
+        } else if (info.fccType == streamtypeAUDIO) {
+            SetAudioOptions(t.streams[i], o);
+        }
+    }
+}
+
+void ReleaseStreamTable() {
+    AviStreamTable& t = g_table;
+    if (t.count > 0) AVISaveOptionsFree(t.count, t.optionPointers);
+    for (int i = 0; i < t.count; ++i) {
+        AVIStreamRelease(t.streams[i]);
+        t.streams[i] = nullptr;
+        t.optionPointers[i] = nullptr;
+    }
+    if (t.source) AVIFileRelease(t.source);
+    t.source = nullptr;
+    t.count = 0;
+}
+
+bool TakeFileStreams(const char* path) {
+    PAVIFILE file = nullptr;
+    if (AVIFileOpenA(&file, path, OF_READ, nullptr) != AVIERR_OK) return false;
+    ReleaseStreamTable();
+
+    AviStreamTable& t = g_table;
+    for (LONG k = 0;; ++k) {
+        PAVISTREAM stream = nullptr;
+        if (AVIFileGetStream(file, &stream, 0, k) != AVIERR_OK) break;
+        if (t.count == kMaxSavedStreams) {
+            // A third stream is not kept: taking stops there.
+            AVIStreamRelease(stream);
+            break;
+        }
+        t.streams[t.count++] = stream;
+    }
+    if (t.count == 0) {
+        AVIFileRelease(file);
+        return true;
+    }
+    t.source = file;
+    SetStreamOptions();
+    return true;
+}
+
+}  // namespace farimg
+
+extern "C" int WINAPI addWAVtoAVI(LPSTR lpDestFile, LPSTR lpSrcFile) {
+    AVIFileInit();
+    if (!farimg::TakeFileStreams(lpSrcFile)) {
+        AVIFileExit();
+        return 0;
+    }
+    farimg::AviStreamTable& t = farimg::StreamTable();
+    // A source without streams has nothing to save: the destination is not
+    // touched and the call fails. (Wine's AVI reader does not open such a file
+    // at all, so there TakeFileStreams has already failed.)
+    HRESULT saved = AVIERR_NODATA;
+    // No handler class: the system picks one from the destination's name.
+    if (t.count > 0) saved = AVISaveVA(lpDestFile, nullptr, nullptr, t.count, t.streams, t.optionPointers);
+    farimg::ReleaseStreamTable();
+    AVIFileExit();
+    // Only a save that succeeded counts as done.
+    return saved == AVIERR_OK ? 1 : 0;
+}

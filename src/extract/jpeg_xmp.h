@@ -1,0 +1,75 @@
+// XMP packets out of JPEG marker segments and TIFF head windows. Byte-level only:
+// the JPEG walk reads through a small reader (a file at the library's edge, a
+// memory buffer for tests and fuzzing), so nothing here needs windows.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace farimg {
+
+// Bytes the library assumes the caller's XMP buffer holds (FARIMG_XMP_CAPACITY of
+// farimg.h, the host's side of the same contract).
+constexpr std::int32_t kXmpCapacity = 65536;
+// How much of the file the TIFF route and hasXMP look at.
+constexpr std::int32_t kXmpHeadWindow = 15000;
+static_assert(kXmpCapacity >= kXmpHeadWindow + 1, "the TIFF route needs the window and its terminator");
+
+constexpr char kXmpPacketId[] = "W5M0MpCehiHzreSzNTczkc9d";
+constexpr char kXmpOpeningText[] = "<?xpacket begin=";
+constexpr char kXmpClosingText[] = "<?xpacket";
+
+// The source of the JPEG walk: `read` returns the next byte (0 to 255), or -1 at
+// the end of the input.
+struct JpegReader {
+    int (*read)(void* source);
+    void* source;
+};
+
+// Where the packets go. `count` is both the number of bytes written and the
+// position of the next one; bytes past `capacity` are read but not stored.
+struct XmpSink {
+    std::uint8_t* buffer;
+    std::int32_t capacity;
+    std::int32_t* count;
+};
+
+enum class JpegStatus { Ok, PrematureEof, BadMarkerLength };
+
+// "Premature EOF in JPEG file" or "Erroneous JPEG marker length"; null for Ok.
+const char* JpegStatusMessage(JpegStatus status);
+
+// The JPEG route: checks the start-of-image marker, then walks the segments up to
+// the end of image or the start of scan and copies the packet of every APP1
+// segment that holds the packet id. A file that does not start with FF D8 is no
+// error: nothing is copied.
+JpegStatus ScanJpegForXmp(const JpegReader& in, XmpSink& out);
+
+// One APP1 segment, its marker already read: finds the packet id (keeping the
+// last 100 bytes in a ring), copies the packet from its "<?" through the '>' of
+// its closing instruction, and drops the rest of the segment.
+JpegStatus CopyXmpFromApp1(const JpegReader& in, XmpSink& out);
+
+JpegStatus ReadJpegByte(const JpegReader& in, std::uint8_t* byte);
+// The big-endian 16-bit length field of a segment.
+JpegStatus ReadJpegLength(const JpegReader& in, std::uint32_t* length);
+// Skips to the next 0xFF, then past any fill 0xFF bytes; yields the marker code.
+JpegStatus NextJpegMarker(const JpegReader& in, std::uint8_t* marker);
+JpegStatus SkipJpegSegment(const JpegReader& in);
+
+// The TIFF route on the `n` bytes of the head window in `buffer` (which holds at
+// least n + 1 bytes): moves the bytes from the opening text up to the first zero
+// byte (or the end of the window) to the start of the buffer, puts a zero byte
+// after them and returns their number; 0 when the opening text is not in the
+// window.
+std::int32_t TakeTiffPacket(std::uint8_t* buffer, std::int32_t n);
+
+// A reader over bytes in memory.
+struct MemorySource {
+    const std::uint8_t* bytes;
+    std::size_t size;
+    std::size_t position;
+};
+int ReadMemorySource(void* source);
+
+}  // namespace farimg

@@ -1,0 +1,96 @@
+// The XMP exports: the file at the edge, the byte work in jpeg_xmp.cpp.
+//
+// The host passes a buffer without its size; the library assumes the capacity
+// that farimg.h names (FARIMG_XMP_CAPACITY) and never writes past it.
+#include <cstdio>
+#include <cstdlib>
+
+#include "extract/find_bytes.h"
+#include "extract/jpeg_xmp.h"
+#include "extract/path_parts.h"
+#include "farimg.h"
+
+static_assert(farimg::kXmpCapacity == FARIMG_XMP_CAPACITY, "one capacity for the library and the host");
+
+namespace {
+
+// The reader's module state: the file both exports read, and the number of bytes
+// written into the caller's buffer by the last XMP call. One call at a time.
+std::FILE* g_sourceFile = nullptr;
+std::int32_t g_outputCount = 0;
+
+// The JPEG walk reads byte by byte; it reads the current source file through a
+// buffer of the call's own, since a run-time call per byte costs more than the
+// whole walk (a camera's Exif segment alone holds tens of kilobytes).
+struct BufferedSource {
+    std::FILE* file;
+    std::size_t position;
+    std::size_t length;
+    std::uint8_t bytes[16384];
+};
+
+int ReadBufferedSource(void* source) {
+    auto* s = static_cast<BufferedSource*>(source);
+    if (s->position == s->length) {
+        s->length = std::fread(s->bytes, 1, sizeof s->bytes, s->file);
+        s->position = 0;
+        if (s->length == 0) return -1;
+    }
+    return s->bytes[s->position++];
+}
+
+void CloseSourceFile() {
+    std::fclose(g_sourceFile);
+    g_sourceFile = nullptr;
+}
+
+bool IsTiffExtension(const char* extension) {
+    return farimg::EqualsIgnoringCase(extension, ".tif") || farimg::EqualsIgnoringCase(extension, ".tiff");
+}
+
+}  // namespace
+
+extern "C" int WINAPI XMP(LPSTR lpFileName, LPBYTE lpBuffer) {
+    const char* extension = farimg::PathExtension(lpFileName);
+    g_outputCount = 0;
+    g_sourceFile = std::fopen(lpFileName, "rb");
+    if (!g_sourceFile) return 0;
+
+    if (IsTiffExtension(extension)) {
+        auto n = static_cast<std::int32_t>(std::fread(lpBuffer, 1, farimg::kXmpHeadWindow, g_sourceFile));
+        g_outputCount = farimg::TakeTiffPacket(lpBuffer, n);
+        CloseSourceFile();
+        return g_outputCount;
+    }
+
+    BufferedSource source{g_sourceFile, 0, 0, {}};
+    farimg::JpegReader reader{ReadBufferedSource, &source};
+    farimg::XmpSink sink{lpBuffer, farimg::kXmpCapacity, &g_outputCount};
+    farimg::JpegStatus status = farimg::ScanJpegForXmp(reader, sink);
+    CloseSourceFile();
+    if (status != farimg::JpegStatus::Ok) {
+        // A damaged file is the file's fault, not the host's: the message goes to
+        // the standard error stream and the call reports no packet, instead of
+        // ending the host's process.
+        std::fprintf(stderr, "%s\n", farimg::JpegStatusMessage(status));
+        std::fflush(stderr);
+        g_outputCount = 0;
+    }
+    return g_outputCount;
+}
+
+extern "C" int WINAPI hasXMP(LPSTR lpFileName) {
+    constexpr std::size_t kWorkingBufferSize = 16000;
+    g_sourceFile = std::fopen(lpFileName, "rb");
+    if (!g_sourceFile) return 0;
+    auto* buffer = static_cast<std::uint8_t*>(std::malloc(kWorkingBufferSize));
+    if (!buffer) {
+        CloseSourceFile();
+        return 0;
+    }
+    auto n = static_cast<std::int32_t>(std::fread(buffer, 1, farimg::kXmpHeadWindow, g_sourceFile));
+    CloseSourceFile();
+    int found = farimg::FindBytes(buffer, farimg::kXmpOpeningText, n) >= 0 ? 1 : 0;
+    std::free(buffer);
+    return found;
+}

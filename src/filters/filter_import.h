@@ -1,0 +1,62 @@
+// Importing a drawing through a graphics import filter module (.flt): finding
+// the module for the file's extension, loading it, calling its entry points,
+// and handing back the metafile it made.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+namespace farimg {
+
+// The file specification a filter's import entry reads: zero but for the path.
+struct FilterFileSpec {
+    std::uint8_t reserved[8];
+    char path[260];  // short (8.3) form when the system gives one, NUL-terminated
+    std::uint8_t trailer[4];
+};
+static_assert(sizeof(FilterFileSpec) == 272, "the filter reads 272 bytes");
+
+// The picture a filter fills in.
+struct FilterPicture {
+    HANDLE metafile;  // HMETAFILE, or a movable global block of metafile bytes
+    std::int32_t left;
+    std::int32_t top;
+    std::int32_t right;
+    std::int32_t bottom;
+    std::uint32_t unitsPerInch;
+};
+static_assert(sizeof(FilterPicture) == 24, "the filter writes 24 bytes");
+
+// Statuses of ImportWithFilter besides the filter's own (0 is done).
+constexpr std::int32_t kRegisteredFilterUnavailable = 5301;
+constexpr std::int32_t kFixedFilterUnavailable = -1;
+
+// The entry points of a filter module; each takes four 32-bit arguments.
+using GetFilterInfoProc = int(WINAPI*)(int version, char* iniSection, HANDLE* preferences, DWORD reserved);
+using GetFilterPrefProc = int(WINAPI*)(HINSTANCE instance, HWND parent, HANDLE preferences, DWORD reserved);
+using ImportGrProc = int(WINAPI*)(HDC dc, FilterFileSpec* file, FilterPicture* picture, HANDLE preferences);
+
+// Export names tried for each entry point, in order, each list ended by null.
+extern const char* const kGetFilterInfoNames[];
+extern const char* const kGetFilterPrefNames[];
+extern const char* const kImportGrNames[];
+
+// The address of the first name of `names` that `module` exports, or null.
+FARPROC GetFilterEntryPoint(HMODULE module, const char* const* names);
+
+// Looks `extension` (with or without its dot) up among the import filters
+// registered under HKLM; on success stores the filter's "Path" value in `path`
+// (`size` bytes, always terminated) and returns 1, else 0 with `path` empty.
+int FindRegisteredFilter(const char* extension, char* path, DWORD size);
+
+// Imports the drawing at `path` with the filter its extension names. Returns
+// ImportGr's own status (0: `picture` holds the picture, now the caller's),
+// 5301 when no registered filter could import it (".ccx", ".cdr", ".mix"; no
+// message), or -1 after the warning "<path>\nCannot find external components!"
+// when the built-in table has no usable filter. `picture` must not be null on
+// the built-in table's route.
+std::int32_t ImportWithFilter(HWND owner, const char* path, const char* folder, FilterPicture* picture,
+                              BOOL showPreferences, HWND preferencesParent);
+
+}  // namespace farimg

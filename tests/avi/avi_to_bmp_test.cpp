@@ -1,0 +1,409 @@
+// AVItoBMP: frames of the first video stream as numbered BMP files in the
+// temporary folder, progress in the host's dialog, the number written as result.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "avi/avi_fixtures.h"
+#include "avi/avi_frames.h"
+#include "support/library.h"
+#include "support/message_boxes.h"
+#include "support/registry.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using namespace farimg_test;
+
+// ---- rate, multiplier and count (internal) -------------------------------------
+
+TEST(FrameRateHundredths, RateOverSignedScaleTimes100Truncated) {
+    struct Case {
+        DWORD rate, scale;
+        std::int32_t expected;
+    };
+    const Case kCases[] = {
+        {25, 1, 2500},      {30, 1, 3000},        {10, 1, 1000},
+        {25, 2, 1250},      {15, 1, 1500},        {30000, 1001, 2997},  // 2997.002...
+        {1, 3, 33},         {2, 3, 66},           // truncated, not rounded
+        {7, 0, 0},          {0, 5, 0},            // a scale of 0 gives 0
+        {10, 0xFFFFFFFFu, -1000},                 // the scale is signed
+        {0xFFFFFFFFu, 1, 2147483647},             // beyond 32 bits: saturated
+        {0xFFFFFFFFu, 0xFFFFFFFFu, -2147483647 - 1},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(c.expected, farimg::FrameRateHundredths(c.rate, c.scale)) << c.rate << "/" << c.scale;
+}
+
+TEST(FrameMultiplier, ExclusiveBands) {
+    const std::pair<std::int32_t, std::int32_t> kCases[] = {
+        {0, 1},    {-1000, 1}, {950, 1},  {951, 3},  {1000, 3}, {1009, 3}, {1010, 1},
+        {1150, 1}, {1151, 2},  {1225, 2}, {1250, 2}, {1274, 2}, {1275, 1}, {1300, 1},
+        {1450, 1}, {1451, 2},  {1500, 2}, {1549, 2}, {1550, 1}, {2500, 1}, {3000, 1},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(c.second, farimg::FrameMultiplier(c.first)) << "r = " << c.first;
+}
+
+TEST(FrameCount, LengthTimesMultiplierLessOne) {
+    EXPECT_EQ(99, farimg::FrameCount(100, 1));
+    EXPECT_EQ(29, farimg::FrameCount(10, 3));
+    EXPECT_EQ(19, farimg::FrameCount(10, 2));
+    EXPECT_EQ(-1, farimg::FrameCount(0, 1));
+    EXPECT_EQ(-1, farimg::FrameCount(0, 3));
+    EXPECT_EQ(-2147483647 - 1, farimg::FrameCount(0x80000001u, 1));  // wraps in 32 bits
+}
+
+TEST(FormatFrameFileName, FolderBackslashNumberNormalised) {
+    char name[farimg::kPathSize];
+    const std::pair<const char*, const char*> kCases[] = {
+        {"D:\\Temp", "D:\\Temp\\7.bmp"},
+        {"D:\\Temp\\", "D:\\Temp\\7.bmp"},
+        {"D:\\Temp\\\\", "D:\\Temp\\7.bmp"},
+    };
+    for (const auto& c : kCases) {
+        ASSERT_TRUE(farimg::FormatFrameFileName(c.first, 7, name));
+        EXPECT_STREQ(c.second, name);
+    }
+    // 248 characters of folder, a backslash and "123.bmp": 256 bytes, fits.
+    std::string folder = "C:\\" + std::string(245, 'f');
+    ASSERT_TRUE(farimg::FormatFrameFileName(folder.c_str(), 123, name));
+    EXPECT_EQ(folder + "\\123.bmp", name);
+    // Four more characters do not fit in 260 bytes: no name rather than a cut one.
+    folder += "gggg";
+    EXPECT_FALSE(farimg::FormatFrameFileName(folder.c_str(), 123, name));
+    EXPECT_STREQ("", name);
+}
+
+TEST(FormatFrameStatus, IndexAndCount) {
+    char text[farimg::kStatusTextSize];
+    farimg::FormatFrameStatus(98, 99, text);
+    EXPECT_STREQ("Lecture frame #98 / 99", text);
+    farimg::FormatFrameStatus(5, -1, text);
+    EXPECT_STREQ("Lecture frame #5 / -1", text);
+}
+
+// ---- the export -----------------------------------------------------------------
+
+// One exported file: its number (n.bmp) and the frame it must show.
+struct Exported {
+    int number;
+    int frame;
+};
+
+class AviToBmpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AVIFileInit();  // for the fixtures' own AVIFile calls
+        ASSERT_TRUE(registry_.SetString("", "pathTemp", frames_.Path()));
+        owners_.Ignore(dialog_.Get());
+    }
+    void TearDown() override { AVIFileExit(); }
+
+    std::string Clip(const std::string& name, const std::vector<VideoStream>& video,
+                     const std::vector<AudioStream>& audio = {}) {
+        std::string path = inputs_.File(name);
+        EXPECT_TRUE(WriteAvi(path, video, audio)) << path;
+        return path;
+    }
+
+    int Export(const std::string& path, int first = -1, int end = -1) {
+        return FARIMG(AVItoBMP)(const_cast<LPSTR>(path.c_str()), 0x12345678, dialog_.Get(), first, end);
+    }
+
+    // The frames folder holds exactly these files, each the BMP of its frame.
+    void ExpectFiles(const std::vector<Exported>& expected, const VideoStream& video) {
+        std::vector<std::string> names;
+        for (const Exported& e : expected) names.push_back(std::to_string(e.number) + ".bmp");
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, frames_.List());
+        for (const Exported& e : expected) {
+            std::string name = std::to_string(e.number) + ".bmp";
+            Image image;
+            ASSERT_TRUE(DecodeBmp(ReadFileBytes(frames_.File(name)), &image)) << name;
+            ASSERT_EQ(video.width, image.width) << name;
+            ASSERT_EQ(video.height, image.height) << name;
+            int mismatches = 0;
+            for (int y = 0; y < image.height; ++y)
+                for (int x = 0; x < image.width; ++x) {
+                    Rgb want = video.bitCount == 8 ? FramePixel8(e.frame, x, y) : FramePixel(e.frame, x, y);
+                    if (!(want == image.At(x, y))) ++mismatches;
+                }
+            EXPECT_EQ(0, mismatches) << name << " should show frame " << e.frame;
+        }
+    }
+
+    // The dialog saw the range and step, then the text and position of each
+    // index in `shown`, in that order, and nothing else.
+    void ExpectProgress(int count, const std::vector<int>& shown) {
+        const std::vector<DialogMessage>& m = dialog_.Messages();
+        ASSERT_EQ(2 + 2 * shown.size(), m.size());
+        EXPECT_EQ(kProgressItem, m[0].item);
+        EXPECT_EQ(static_cast<UINT>(PBM_SETRANGE), m[0].message);
+        EXPECT_EQ(0u, m[0].wParam);
+        EXPECT_EQ(MAKELPARAM(0, static_cast<WORD>(count)), m[0].lParam);
+        EXPECT_EQ(kProgressItem, m[1].item);
+        EXPECT_EQ(static_cast<UINT>(PBM_SETSTEP), m[1].message);
+        EXPECT_EQ(1u, m[1].wParam);
+        for (std::size_t k = 0; k < shown.size(); ++k) {
+            const DialogMessage& text = m[2 + 2 * k];
+            const DialogMessage& pos = m[3 + 2 * k];
+            EXPECT_EQ(kStatusItem, text.item);
+            EXPECT_EQ(static_cast<UINT>(WM_SETTEXT), text.message);
+            EXPECT_EQ("Lecture frame #" + std::to_string(shown[k]) + " / " + std::to_string(count), text.text);
+            EXPECT_EQ(kProgressItem, pos.item);
+            EXPECT_EQ(static_cast<UINT>(PBM_SETPOS), pos.message);
+            EXPECT_EQ(static_cast<WPARAM>(shown[k]), pos.wParam);
+        }
+        // What the user sees at the end.
+        PBRANGE range = dialog_.Range();
+        EXPECT_EQ(0, range.iLow);
+        EXPECT_EQ(static_cast<WORD>(count), range.iHigh);
+        if (!shown.empty()) {
+            EXPECT_EQ("Lecture frame #" + std::to_string(shown.back()) + " / " + std::to_string(count),
+                      dialog_.StatusText());
+            EXPECT_EQ(shown.back(), dialog_.Position());
+        } else {
+            EXPECT_EQ("", dialog_.StatusText());
+        }
+    }
+
+    FarandoleRegistry registry_;
+    TempFolder frames_;  // "pathTemp"
+    TempFolder inputs_;
+    HostDialog dialog_;
+    MessageBoxRecorder boxes_;
+    BoxOwners owners_;  // after boxes_: sees each box first
+};
+
+std::vector<int> Indices(int first, int end) {
+    std::vector<int> v;
+    for (int i = first; i < end; ++i) v.push_back(i);
+    return v;
+}
+
+std::vector<Exported> SameNumbers(int first, int end) {
+    std::vector<Exported> v;
+    for (int i = first; i < end; ++i) v.push_back({i, i});
+    return v;
+}
+
+TEST_F(AviToBmpTest, HundredFramesAt25FpsGiveFiles0To98) {
+    VideoStream video;
+    video.frames = 100;
+    std::string clip = Clip("25fps.avi", {video});
+    EXPECT_EQ(99, Export(clip));
+    ExpectFiles(SameNumbers(0, 99), video);
+    ExpectProgress(99, Indices(0, 99));
+    EXPECT_EQ("Lecture frame #98 / 99", dialog_.StatusText());
+    EXPECT_TRUE(boxes_.Boxes().empty());
+}
+
+// The count is length * m - 1; indices past the stream's last frame cannot be
+// decoded and are skipped, so a 10-frame file writes at most its 10 frames.
+TEST_F(AviToBmpTest, RateDecidesTheCount) {
+    struct Case {
+        DWORD rate, scale;
+        int count;    // length 10 * m - 1
+        int written;  // frames the stream has below the count
+    };
+    const Case kCases[] = {
+        {25, 1, 9, 9},     // 25 fps: m = 1
+        {30, 1, 9, 9},     // 30 fps: m = 1
+        {10, 1, 29, 10},   // 10 fps: m = 3
+        {25, 2, 19, 10},   // 12.5 fps: m = 2
+        {15, 1, 19, 10},   // 15 fps: m = 2
+        {39, 4, 29, 10},   // 9.75 fps: m = 3
+        {19, 2, 9, 9},     // 9.5 fps: r = 950 is the band's own bound, m = 1
+        {51, 4, 9, 9},     // 12.75 fps: r = 1275, m = 1
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.rate) + "/" + std::to_string(c.scale));
+        VideoStream video;
+        video.rate = c.rate;
+        video.scale = c.scale;
+        HostDialog dialog;
+        std::string clip = Clip("rate.avi", {video});
+        for (const std::string& name : frames_.List()) DeleteFileA(frames_.File(name).c_str());
+        EXPECT_EQ(c.written, FARIMG(AVItoBMP)(const_cast<LPSTR>(clip.c_str()), 0, dialog.Get(), -1, -1));
+        ExpectFiles(SameNumbers(0, c.written), video);
+        ASSERT_FALSE(dialog.Messages().empty());
+        EXPECT_EQ(MAKELPARAM(0, c.count), dialog.Messages()[0].lParam);
+        EXPECT_EQ("Lecture frame #" + std::to_string(c.written - 1) + " / " + std::to_string(c.count),
+                  dialog.StatusText());
+    }
+    EXPECT_TRUE(boxes_.Boxes().empty());
+}
+
+// Wine's avifil32 cannot open a file whose stream header has dwScale 0 (an
+// assertion ends the process) and refuses to create one, so a scale of 0 is
+// tested on the rate arithmetic above only.
+
+TEST_F(AviToBmpTest, RangesAreNumberedFromZero) {
+    struct Case {
+        const char* name;
+        int first, end;
+        int broken;  // frame whose index entry points past the file, or -1
+        std::vector<Exported> files;
+        std::vector<int> shown;
+    };
+    const Case kCases[] = {
+        {"5 to 8", 5, 8, -1, {{0, 5}, {1, 6}, {2, 7}}, {5, 6, 7}},
+        {"5 to 8, frame 6 unreadable", 5, 8, 6, {{0, 5}, {2, 7}}, {5, 7}},
+        {"0 to 1", 0, 1, -1, {{0, 0}}, {0}},
+        {"past the end", 8, 12, -1, {{0, 8}, {1, 9}}, {8, 9}},
+        {"empty", 5, 5, -1, {}, {}},
+        {"reversed", 8, 5, -1, {}, {}},
+        {"first -1 only", -1, 2, -1, {{1, 0}, {2, 1}}, {0, 1}},  // index -1 has no frame
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        VideoStream video;
+        std::string clip = Clip("range.avi", {video});
+        if (c.broken >= 0) {
+            ASSERT_TRUE(BreakIndexEntry(clip, c.broken));
+        }
+        for (const std::string& name : frames_.List()) DeleteFileA(frames_.File(name).c_str());
+        HostDialog dialog;
+        EXPECT_EQ(static_cast<int>(c.files.size()),
+                  FARIMG(AVItoBMP)(const_cast<LPSTR>(clip.c_str()), 0, dialog.Get(), c.first, c.end));
+        ExpectFiles(c.files, video);
+        // The progress is announced over the whole file in every mode.
+        ASSERT_EQ(2 + 2 * c.shown.size(), dialog.Messages().size());
+        EXPECT_EQ(MAKELPARAM(0, 9), dialog.Messages()[0].lParam);
+        for (std::size_t k = 0; k < c.shown.size(); ++k)
+            EXPECT_EQ(static_cast<WPARAM>(c.shown[k]), dialog.Messages()[3 + 2 * k].wParam);
+    }
+    EXPECT_TRUE(boxes_.Boxes().empty());
+}
+
+TEST_F(AviToBmpTest, EightBitFramesKeepTheirColourTable) {
+    VideoStream video;
+    video.bitCount = 8;
+    video.frames = 4;
+    std::string clip = Clip("8bit.avi", {video});
+    EXPECT_EQ(3, Export(clip));
+    ExpectFiles(SameNumbers(0, 3), video);
+    ExpectProgress(3, Indices(0, 3));
+}
+
+TEST_F(AviToBmpTest, LengthZeroWritesNothingAndAnnounces65535) {
+    VideoStream video;
+    video.frames = 0;
+    std::string clip = Clip("empty.avi", {video});
+    EXPECT_EQ(0, Export(clip));
+    ExpectFiles({}, video);
+    ExpectProgress(-1, {});
+    EXPECT_EQ(65535, dialog_.Range().iHigh);
+    EXPECT_TRUE(boxes_.Boxes().empty());
+}
+
+// A frame whose file cannot be written is skipped like one that cannot be
+// decoded: no file, no progress, not counted.
+TEST_F(AviToBmpTest, FrameWhoseFileCannotBeWrittenIsNotCounted) {
+    VideoStream video;
+    video.frames = 5;
+    std::string clip = Clip("five.avi", {video});
+    ASSERT_TRUE(CreateDirectoryA(frames_.File("1.bmp").c_str(), nullptr));
+    EXPECT_EQ(3, Export(clip));  // indices 0 to 3, 1 not written
+    std::vector<std::string> expected = {"0.bmp", "1.bmp", "2.bmp", "3.bmp"};  // 1.bmp: the folder
+    EXPECT_EQ(expected, frames_.List());
+    ExpectProgress(4, {0, 2, 3});
+}
+
+TEST_F(AviToBmpTest, TempFolderWithOrWithoutFinalBackslash) {
+    VideoStream video;
+    video.frames = 2;
+    std::string clip = Clip("two.avi", {video});
+    for (const std::string& folder : {frames_.Path() + "\\", frames_.Path() + "\\\\\\"}) {
+        SCOPED_TRACE(folder);
+        for (const std::string& name : frames_.List()) DeleteFileA(frames_.File(name).c_str());
+        ASSERT_TRUE(registry_.SetString("", "pathTemp", folder));
+        HostDialog dialog;
+        EXPECT_EQ(1, FARIMG(AVItoBMP)(const_cast<LPSTR>(clip.c_str()), 0, dialog.Get(), -1, -1));
+        ExpectFiles({{0, 0}}, video);
+    }
+}
+
+TEST_F(AviToBmpTest, EmptyPathTempUsesTheSystemTemporaryFolder) {
+    VideoStream video;
+    video.frames = 2;
+    std::string clip = Clip("two.avi", {video});
+    ASSERT_TRUE(registry_.SetString("", "pathTemp", ""));
+    char system[MAX_PATH];
+    GetTempPathA(sizeof system, system);
+    std::string written = std::string(system) + "0.bmp";
+    DeleteFileA(written.c_str());
+    EXPECT_EQ(1, Export(clip));
+    Image image;
+    EXPECT_TRUE(DecodeBmp(ReadFileBytes(written), &image));
+    EXPECT_TRUE(image.width == video.width && image.At(1, 2) == FramePixel(0, 1, 2));
+    DeleteFileA(written.c_str());
+}
+
+// Files that cannot be opened as AVI or hold no video stream: the message, with
+// the host dialog as owner, and 0, before any progress.
+TEST_F(AviToBmpTest, NoVideoStreamShowsCannotOpen) {
+    std::string wav = inputs_.File("sound.wav");
+    ASSERT_TRUE(WriteWav(wav, AudioStream{}));
+    std::string audioOnly = Clip("audio.avi", {}, {AudioStream{}});
+    std::string text = inputs_.File("text.avi");
+    ASSERT_TRUE(WriteFileBytes(text, {'n', 'o', 't', ' ', 'a', 'v', 'i'}));
+    const std::string kInputs[] = {wav, audioOnly, text, inputs_.File("missing.avi")};
+    for (const std::string& input : kInputs) {
+        SCOPED_TRACE(input);
+        HostDialog dialog;
+        owners_.Ignore(dialog.Get());
+        std::size_t before = boxes_.Boxes().size();
+        EXPECT_EQ(0, FARIMG(AVItoBMP)(const_cast<LPSTR>(input.c_str()), 0, dialog.Get(), -1, -1));
+        ASSERT_EQ(before + 1, boxes_.Boxes().size());
+        const MessageBoxRecord& box = boxes_.Boxes().back();
+        EXPECT_EQ("Farandole", box.title);
+        EXPECT_EQ("Impossible d'ouvrir le fichier!", box.text);
+        EXPECT_EQ(static_cast<UINT>(MB_ICONERROR | MB_OK), box.style);
+        ASSERT_EQ(before + 1, owners_.Owners().size());
+        EXPECT_EQ(dialog.Get(), owners_.Owners().back()) << "the host dialog owns the box";
+        EXPECT_TRUE(dialog.Messages().empty());
+    }
+    EXPECT_TRUE(frames_.List().empty());
+}
+
+TEST_F(AviToBmpTest, NoDecompressorShowsItsMessage) {
+    VideoStream video;
+    video.compression = mmioFOURCC('Z', 'Z', 'Z', 'Z');
+    std::string clip = Clip("zzzz.avi", {video});
+    EXPECT_EQ(0, Export(clip));
+    ASSERT_EQ(1u, boxes_.Boxes().size());
+    const MessageBoxRecord& box = boxes_.Boxes()[0];
+    EXPECT_EQ("Farandole", box.title);
+    // Code page 1252: e acute is the single byte 0xE9.
+    EXPECT_EQ("Impossible de trouver le d\xE9" "compresseur ad\xE9" "quat!", box.text);
+    EXPECT_EQ(static_cast<UINT>(MB_ICONERROR | MB_OK), box.style);
+    ASSERT_EQ(1u, owners_.Owners().size());
+    EXPECT_EQ(dialog_.Get(), owners_.Owners()[0]) << "the host dialog owns the box";
+    // The range and step went out before the decoder was asked for.
+    ExpectProgress(9, {});
+    EXPECT_TRUE(frames_.List().empty());
+}
+
+TEST_F(AviToBmpTest, MissingRegistryKeyGivesZeroAndNothingElse) {
+    VideoStream video;
+    std::string clip = Clip("ten.avi", {video});
+    registry_.RemoveAll();
+    char system[MAX_PATH];
+    GetTempPathA(sizeof system, system);
+    std::string fallback = std::string(system) + "0.bmp";
+    DeleteFileA(fallback.c_str());
+    EXPECT_EQ(0, Export(clip));
+    EXPECT_FALSE(FileExists(fallback));
+    EXPECT_TRUE(boxes_.Boxes().empty());
+    EXPECT_TRUE(dialog_.Messages().empty());
+    EXPECT_TRUE(frames_.List().empty());
+    // Not even a missing file is reported: the key is looked at first.
+    EXPECT_EQ(0, Export(inputs_.File("missing.avi")));
+    EXPECT_TRUE(boxes_.Boxes().empty());
+}
+
+}  // namespace

@@ -1,0 +1,435 @@
+// extract_from_mht as the host calls it, on archives built in code and by
+// Python's email package, and DecodeBase64 on its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "extract/base64.h"
+#include "extract/extract_fixtures.h"
+#include "support/library.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using extract_test::Bytes;
+
+struct DecodeCase {
+    const char* name;
+    std::string text;
+    std::string expected;
+};
+
+const DecodeCase kDecodeCases[] = {
+    {"one group", "TWFu", "Man"},
+    {"'=' after three values", "TWE=", "Ma"},
+    {"'==' after two values", "TQ==", "M"},
+    {"'=' after one value gives nothing", "T===", ""},
+    {"'=' first", "=TWFu", ""},
+    {"line breaks and spaces skipped", "TW\r\nF u\tTW\nFu", "ManMan"},
+    {"bytes of 0x80 and above, '_' and ':' skipped", "T\x80W\xff" "F_u:", "Man"},
+    {"incomplete group at the end dropped", "TWFuTW", "Man"},
+    {"decoding ends at the first '='", "TQ==TWFu", "M"},
+    {"boundary line with '=' ends the body", "TWFu\r\n------=_NextPart_000\r\nContent-Type: x\r\n", "Man"},
+    {"boundary line without '=' ends the body",
+     "TWFu\r\n------MultipartBoundary--abc----\r\nContent-Type: image/png\r\n\r\nQUJD", "Man"},
+    {"closing boundary line", "TWFu\r\n--abc--\r\n", "Man"},
+    {"last group before a boundary line as at '='", "TWE\r\n--abc", "Ma"},
+    {"two values before a boundary line", "TQ\n--abc", "M"},
+    {"body starting with a boundary line", "--abc\r\nTWFu", ""},
+    {"'--' inside a line is skipped", "TW--Fu", "Man"},
+    {"one '-' at a line start is skipped", "TWFu\r\n-QUJD", "ManABC"},
+    {"'--' after a bare CR starts a line too", "TWFu\r--x", "Man"},
+    {"empty text", "", ""},
+    {"all 64 values", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/",
+     std::string("\x00\x10\x83\x10\x51\x87\x20\x92\x8b\x30\xd3\x8f\x41\x14\x93\x51\x55\x97\x61\x96\x9b\x71\xd7\x9f"
+                 "\x82\x18\xa3\x92\x59\xa7\xa2\x9a\xab\xb2\xdb\xaf\xc3\x1c\xb3\xd3\x5d\xb7\xe3\x9e\xbb\xf3\xdf\xbf",
+                 48)},
+};
+
+TEST(DecodeBase64, DecodesUpToTheBodysEnd) {
+    for (const DecodeCase& c : kDecodeCases) {
+        std::vector<std::uint8_t> out(c.text.size() + 8, 0xAB);
+        std::int32_t count = -1;
+        std::uint8_t* end = farimg::DecodeBase64(c.text.c_str(), out.data(), &count);
+        ASSERT_EQ(static_cast<int>(c.expected.size()), count) << c.name;
+        EXPECT_EQ(c.expected, std::string(out.begin(), out.begin() + count)) << c.name;
+        EXPECT_EQ(out.data() + count, end) << c.name;
+        EXPECT_EQ(0, out[static_cast<std::size_t>(count)]) << c.name << ": terminator";
+        EXPECT_EQ(0xAB, out[static_cast<std::size_t>(count) + 1]) << c.name << ": nothing after the terminator";
+    }
+}
+
+// ---- Archives built in code ----------------------------------------------------
+
+std::string Base64(const Bytes& bytes) {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        std::uint32_t g = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+        for (int s = 18; s >= 0; s -= 6) text += kAlphabet[(g >> s) & 63];
+        if (text.size() % 78 == 76) text += "\r\n";
+    }
+    std::size_t left = bytes.size() - i;
+    if (left == 1) {
+        std::uint32_t g = bytes[i] << 16;
+        text += std::string{kAlphabet[g >> 18], kAlphabet[(g >> 12) & 63], '=', '='};
+    } else if (left == 2) {
+        std::uint32_t g = (bytes[i] << 16) | (bytes[i + 1] << 8);
+        text += std::string{kAlphabet[g >> 18], kAlphabet[(g >> 12) & 63], kAlphabet[(g >> 6) & 63], '='};
+    }
+    return text;
+}
+
+Bytes Pattern(std::size_t n, unsigned seed) {
+    Bytes bytes(n);
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>((i * 131 + seed * 7 + (i >> 3)) & 0xFF);
+    return bytes;
+}
+
+// One part: its header lines (CR LF each) and its body.
+struct Part {
+    std::vector<std::string> headers;
+    std::string body;
+};
+
+Part Base64Part(const char* type, const Bytes& bytes, const char* location) {
+    Part part{{std::string("Content-Type: ") + type, "Content-Transfer-Encoding: base64"}, Base64(bytes) + "\r\n"};
+    if (location) part.headers.push_back(std::string("Content-Location: ") + location);
+    return part;
+}
+
+Part HtmlPart(const std::string& html) {
+    return {{"Content-Type: text/html; charset=\"utf-8\"", "Content-Transfer-Encoding: quoted-printable",
+             "Content-Location: http://example.test/"},
+            html + "\r\n"};
+}
+
+std::string Archive(const std::string& boundary, const std::vector<Part>& parts, const char* eol = "\r\n") {
+    std::string text = std::string("From: <Saved by a test>\r\nMIME-Version: 1.0\r\n") +
+                       "Content-Type: multipart/related; boundary=\"" + boundary + "\"\r\n\r\n";
+    for (const Part& part : parts) {
+        text += "--" + boundary + "\r\n";
+        for (const std::string& header : part.headers) text += header + "\r\n";
+        text += "\r\n" + part.body + "\r\n";
+    }
+    text += "--" + boundary + "--\r\n";
+    if (std::string(eol) != "\r\n") {
+        std::string converted;
+        for (char c : text)
+            if (c != '\r') converted += c;
+        text = converted;
+    }
+    return text;
+}
+
+const char kIeBoundary[] = "----=_NextPart_000_0000_01D9ABCD.12345678";
+const char kBlinkBoundary[] = "----MultipartBoundary--a1B2c3D4e5F6g7H8i9J0kLmNoPqRsTuVwXyZ----";
+
+const Bytes kGif = Pattern(300, 1);       // 3k bytes: no padding
+const Bytes kPng = Pattern(301, 2);       // "==" ending
+const Bytes kJpg = Pattern(302, 3);       // "=" ending
+const Bytes kIndex = Pattern(57, 4);      // exactly one 76-character line
+
+std::vector<Part> PageParts() {
+    return {
+        HtmlPart("<html><body><img src=3D\"logo.gif\"></body></html>"),
+        Base64Part("image/gif", kGif, "http://example.test/logo.gif"),
+        Base64Part("image/png", kPng, "http://example.test/img/a.png"),
+        Base64Part("image/jpeg", kJpg, "http://example.test/b.jpg"),
+        Base64Part("text/html", kIndex, "http://example.test/index.html"),
+        Base64Part("image/gif", Pattern(4, 5), nullptr),  // the transfer encoding is the last header
+    };
+}
+
+struct Extracted {
+    int count = 0;
+    std::vector<std::string> files;                           // names in the output folder
+    std::vector<std::pair<std::string, std::string>> index;  // the [FILES] entries, in order
+};
+
+Bytes FileIn(const farimg_test::TempFolder& folder, const std::string& name) {
+    return farimg_test::ReadFileBytes(folder.File(name));
+}
+
+std::vector<std::pair<std::string, std::string>> IniEntries(const std::string& ini) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::vector<char> section(65536);
+    DWORD n = GetPrivateProfileSectionA("FILES", section.data(), static_cast<DWORD>(section.size()), ini.c_str());
+    for (const char* p = section.data(); p < section.data() + n && *p; p += std::strlen(p) + 1) {
+        std::string line = p;
+        std::size_t eq = line.find('=');
+        entries.emplace_back(line.substr(0, eq), eq == std::string::npos ? "" : line.substr(eq + 1));
+    }
+    return entries;
+}
+
+Extracted Extract(const std::string& ini, const std::string& archive, const std::string& folder,
+                  const farimg_test::TempFolder& out) {
+    Extracted result;
+    result.count = FARIMG(extract_from_mht)(const_cast<LPSTR>(ini.c_str()), const_cast<LPSTR>(archive.c_str()),
+                                            const_cast<LPSTR>(folder.c_str()));
+    result.files = out.List();
+    result.index = IniEntries(ini);
+    return result;
+}
+
+std::string WriteArchive(const farimg_test::TempFolder& temp, const std::string& name, const std::string& text) {
+    std::string path = temp.File(name);
+    EXPECT_TRUE(farimg_test::WriteFileBytes(path, Bytes(text.begin(), text.end())));
+    return path;
+}
+
+void ExpectPageFiles(const char* boundary) {
+    farimg_test::TempFolder temp;
+    farimg_test::TempFolder out;
+    std::string archive = WriteArchive(temp, "page.mht", Archive(boundary, PageParts()));
+    std::string ini = temp.File("index.ini");
+    Extracted r = Extract(ini, archive, out.Path(), out);
+
+    const std::vector<std::pair<std::string, Bytes>> expected = {
+        {"page_0.gif", kGif}, {"page_1.png", kPng}, {"page_2.jpg", kJpg}, {"page_3html", kIndex},
+        {"page_4se64", Pattern(4, 5)},
+    };
+    ASSERT_EQ(static_cast<int>(expected.size()), r.count) << boundary;
+    std::vector<std::string> names;
+    std::vector<std::pair<std::string, std::string>> index;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        names.push_back(expected[i].first);
+        index.emplace_back(std::to_string(i), out.File(expected[i].first));
+        EXPECT_EQ(expected[i].second, FileIn(out, expected[i].first)) << boundary << ": " << expected[i].first;
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, r.files) << boundary;
+    EXPECT_EQ(index, r.index) << boundary;
+}
+
+TEST(ExtractFromMht, IeStyleBoundaryWithEquals) { ExpectPageFiles(kIeBoundary); }
+
+// Current browsers' boundaries hold no '=': each body still ends at its boundary.
+TEST(ExtractFromMht, BlinkStyleBoundaryWithoutEquals) { ExpectPageFiles(kBlinkBoundary); }
+
+TEST(ExtractFromMht, FolderWithTrailingBackslashGivesTheSamePaths) {
+    farimg_test::TempFolder temp;
+    farimg_test::TempFolder out;
+    std::string archive = WriteArchive(temp, "page.mht", Archive(kIeBoundary, {PageParts()[1]}));
+    Extracted plain = Extract(temp.File("a.ini"), archive, out.Path(), out);
+    Extracted slashed = Extract(temp.File("b.ini"), archive, out.Path() + "\\", out);
+    Extracted doubled = Extract(temp.File("c.ini"), archive, out.Path() + "\\\\", out);
+    EXPECT_EQ(1, plain.count);
+    EXPECT_EQ(1, slashed.count);
+    const std::vector<std::pair<std::string, std::string>> expected = {{"0", out.File("page_0.gif")}};
+    EXPECT_EQ(expected, plain.index);
+    EXPECT_EQ(expected, slashed.index);
+    EXPECT_EQ(expected, doubled.index);
+    EXPECT_EQ(std::vector<std::string>{"page_0.gif"}, out.List());
+}
+
+TEST(ExtractFromMht, BaseNameIsTheArchiveNameWithoutItsExtension) {
+    farimg_test::TempFolder temp;
+    farimg_test::TempFolder out;
+    std::string archive = WriteArchive(temp, "my.saved page.mhtml", Archive(kIeBoundary, {PageParts()[2]}));
+    Extracted r = Extract(temp.File("index.ini"), archive, out.Path(), out);
+    EXPECT_EQ(1, r.count);
+    EXPECT_EQ(std::vector<std::string>{"my.saved page_0.png"}, r.files);
+}
+
+TEST(ExtractFromMht, EmptyBodyGivesAnEmptyFileAndAnEntry) {
+    farimg_test::TempFolder temp;
+    farimg_test::TempFolder out;
+    std::string archive = WriteArchive(temp, "page.mht", Archive(kBlinkBoundary, {Base64Part("image/gif", {}, "e.gif")}));
+    Extracted r = Extract(temp.File("index.ini"), archive, out.Path(), out);
+    EXPECT_EQ(1, r.count);
+    EXPECT_EQ(std::vector<std::string>{"page_0.gif"}, r.files);
+    EXPECT_TRUE(farimg_test::FileExists(out.File("page_0.gif")));
+    EXPECT_TRUE(FileIn(out, "page_0.gif").empty());
+    EXPECT_EQ(1u, r.index.size());
+}
+
+// Recognition is textual: quoted-printable text is skipped unless it holds the
+// word "base64", and then what follows its next blank line is decoded.
+TEST(ExtractFromMht, QuotedPrintableIsSkippedUnlessItSaysBase64) {
+    farimg_test::TempFolder temp;
+    farimg_test::TempFolder out;
+    std::string text =
+        Archive(kIeBoundary, {HtmlPart("<p>plain text</p>"), HtmlPart("it says base64 here\r\n\r\nQUJD\r\n")});
+    Extracted r = Extract(temp.File("index.ini"), WriteArchive(temp, "page.mht", text), out.Path(), out);
+    ASSERT_EQ(1, r.count);
+    EXPECT_EQ(std::vector<std::string>{"page_0here"}, r.files);
+    EXPECT_EQ(extract_test::Text("ABC"), FileIn(out, "page_0here"));
+    EXPECT_EQ(1u, r.index.size());
+}
+
+// An archive stored with LF line ends has no CR LF CR LF: nothing is extracted.
+TEST(ExtractFromMht, LfOnlyArchiveExtractsNothing) {
+    farimg_test::TempFolder temp;
+    farimg_test::TempFolder out;
+    std::string archive = WriteArchive(temp, "page.mht", Archive(kIeBoundary, PageParts(), "\n"));
+    std::string ini = temp.File("index.ini");
+    Extracted r = Extract(ini, archive, out.Path(), out);
+    EXPECT_EQ(0, r.count);
+    EXPECT_TRUE(r.files.empty());
+    EXPECT_FALSE(farimg_test::FileExists(ini));
+}
+
+struct StopCase {
+    const char* name;
+    const char* location;  // of the second part; its last four characters name the file
+};
+
+// An extension text that a file name cannot hold ends the extraction there: the
+// file is neither created nor listed, the parts before it stay.
+// Wine 8 differs from Windows on ':': without the library's own check it creates
+// a file named "page_1:ads" where NTFS would open the stream "ads" of a file
+// "page_1". With the other texts here creation fails under Wine too.
+TEST(ExtractFromMht, ExtensionThatNoFileNameCanHoldEndsTheExtraction) {
+    const StopCase cases[] = {
+        {"alternate data stream", "http://example.test/x:ads"},
+        {"question mark", "http://example.test/x?a=1"},
+        {"slash", "http://example.test/a/b/"},
+        {"backslash", "C:\\pics\\a\\b"},
+        {"star", "http://example.test/a*bc"},
+        {"quote", "http://example.test/\"abc"},
+        {"angle bracket", "http://example.test/<abc"},
+        {"bar", "http://example.test/a|bc"},
+        {"tab", "http://example.test/a\tbc"},
+    };
+    for (const StopCase& c : cases) {
+        farimg_test::TempFolder temp;
+        farimg_test::TempFolder out;
+        std::vector<Part> parts = {PageParts()[1], Base64Part("image/png", kPng, c.location), PageParts()[3]};
+        std::string ini = temp.File("index.ini");
+        Extracted r = Extract(ini, WriteArchive(temp, "page.mht", Archive(kBlinkBoundary, parts)), out.Path(), out);
+        EXPECT_EQ(1, r.count) << c.name;
+        EXPECT_EQ(std::vector<std::string>{"page_0.gif"}, r.files) << c.name;
+        const std::vector<std::pair<std::string, std::string>> expected = {{"0", out.File("page_0.gif")}};
+        EXPECT_EQ(expected, r.index) << c.name;
+    }
+}
+
+// A file that cannot be created ends the extraction, and the index never names it.
+TEST(ExtractFromMht, FileThatCannotBeCreatedIsNotListed) {
+    farimg_test::TempFolder temp;
+    farimg_test::TempFolder out;
+    std::string archive = WriteArchive(temp, "page.mht", Archive(kIeBoundary, PageParts()));
+    std::string ini = temp.File("index.ini");
+    Extracted r = Extract(ini, archive, out.File("no such folder"), out);
+    EXPECT_EQ(0, r.count);
+    EXPECT_TRUE(r.files.empty());
+    EXPECT_FALSE(farimg_test::FileExists(ini));
+
+    // A folder of the name the second file would take: the first file is listed.
+    ASSERT_TRUE(CreateDirectoryA(out.File("page_1.png").c_str(), nullptr));
+    r = Extract(ini, archive, out.Path(), out);
+    EXPECT_EQ(1, r.count);
+    const std::vector<std::pair<std::string, std::string>> expected = {{"0", out.File("page_0.gif")}};
+    EXPECT_EQ(expected, r.index);
+}
+
+// Folder and name too long for the 256-byte path: the extraction ends, untouched.
+TEST(ExtractFromMht, PathTooLongForItsBufferEndsTheExtraction) {
+    farimg_test::TempFolder temp;
+    std::string text = Archive(kIeBoundary, PageParts());
+    std::string archive = temp.File("a.mht");
+    ASSERT_TRUE(farimg_test::WriteFileBytes(archive, Bytes(text.begin(), text.end())));
+    std::string ini = temp.File("index.ini");
+    // Folder, "\a_0.gif" and the terminator: 257 bytes, one more than the buffer.
+    std::string folder = temp.Path() + "\\";
+    folder += std::string(256 - 1 - 8 - folder.size() + 1, 'f');
+    ASSERT_EQ(257u, folder.size() + 8 + 1);
+    int count = FARIMG(extract_from_mht)(const_cast<LPSTR>(ini.c_str()), const_cast<LPSTR>(archive.c_str()),
+                                         const_cast<LPSTR>(folder.c_str()));
+    EXPECT_EQ(0, count);
+    EXPECT_FALSE(farimg_test::FileExists(ini));
+    EXPECT_EQ((std::vector<std::string>{"a.mht"}), temp.List());
+
+    // One character less fits the buffer exactly: every part is written.
+    folder.pop_back();
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    count = FARIMG(extract_from_mht)(const_cast<LPSTR>(ini.c_str()), const_cast<LPSTR>(archive.c_str()),
+                                     const_cast<LPSTR>(folder.c_str()));
+    EXPECT_EQ(5, count);
+    EXPECT_TRUE(farimg_test::FileExists(folder + "\\a_0.gif"));
+}
+
+TEST(ExtractFromMht, ArchiveThatCannotBeOpenedGivesZero) {
+    farimg_test::TempFolder temp;
+    std::string ini = temp.File("index.ini");
+    std::string archive = temp.File("missing.mht");
+    EXPECT_EQ(0, FARIMG(extract_from_mht)(const_cast<LPSTR>(ini.c_str()), const_cast<LPSTR>(archive.c_str()),
+                                          const_cast<LPSTR>(temp.Path().c_str())));
+    EXPECT_TRUE(temp.List().empty());
+}
+
+// ---- Peer check: Python's email package ----------------------------------------
+
+int PeerCount(const std::string& name) {
+    Bytes text = farimg_test::ReadFileBytes(extract_test::PeerFile("mht/" + name + "/count"));
+    return text.empty() ? -1 : std::stoi(std::string(text.begin(), text.end()));
+}
+
+Bytes PeerPayload(const std::string& name, int n) {
+    return farimg_test::ReadFileBytes(extract_test::PeerFile("mht/" + name + "/" + std::to_string(n) + ".bin"));
+}
+
+// Each file the library writes for an archive, in the order of its index.
+std::vector<Bytes> LibraryFiles(const std::string& archive) {
+    farimg_test::TempFolder temp;
+    std::string ini = temp.File("index.ini");
+    int count = FARIMG(extract_from_mht)(const_cast<LPSTR>(ini.c_str()), const_cast<LPSTR>(archive.c_str()),
+                                         const_cast<LPSTR>(temp.Path().c_str()));
+    std::vector<Bytes> files;
+    std::vector<std::pair<std::string, std::string>> index = IniEntries(ini);
+    EXPECT_EQ(static_cast<std::size_t>(count), index.size()) << archive;
+    for (const auto& entry : index) files.push_back(farimg_test::ReadFileBytes(entry.second));
+    return files;
+}
+
+TEST(ExtractFromMhtPeer, ArchivesBuiltByTheEmailPackage) {
+    for (const char* name : {"ie_style", "blink_style", "extensions"}) {
+        int peer = PeerCount(name);
+        ASSERT_GT(peer, 0) << name;
+        std::vector<Bytes> files = LibraryFiles(extract_test::PeerFile(std::string("mht/") + name + ".mht"));
+        ASSERT_EQ(static_cast<std::size_t>(peer), files.size()) << name;
+        for (int i = 0; i < peer; ++i) EXPECT_EQ(PeerPayload(name, i), files[i]) << name << " part " << i;
+    }
+}
+
+struct CorpusArchive {
+    const char* name;
+    int files;  // what the library writes, by the textual rule
+};
+
+// The corpus archives. Each file written equals the email package's payload of
+// its part. Where the two differ in number, the textual rule says why.
+const CorpusArchive kCorpusArchives[] = {
+    {"mhtml_rb_root_document.mht", 1},
+    {"testim_example.com.mhtml", 0},  // one quoted-printable part only
+    {"testim_hn.mhtml", 3},
+    // The first "base64" is a data URI in the page's CSS; its next blank line ends
+    // in "div>", which no file name can hold, so the extraction ends at once.
+    {"testim_wikipedia.mhtml", 0},
+    // Stored with LF line ends: no CR LF CR LF, nothing extracted.
+    {"mhtml2html_portfolio.mhtml", 0},
+    {"openxmlpowertools_PU001-Test001.mht", 0},
+    {"mhtml2html_missing_boundary.mhtml", 0},
+    {"mhtml2html_unexpected_eof.mhtml", 0},
+};
+
+TEST(ExtractFromMhtPeer, CorpusArchives) {
+    for (const CorpusArchive& a : kCorpusArchives) {
+        std::vector<Bytes> files = LibraryFiles(farimg_test::CorpusFile(std::string("mht/") + a.name));
+        ASSERT_EQ(static_cast<std::size_t>(a.files), files.size()) << a.name;
+        ASSERT_LE(a.files, PeerCount(a.name)) << a.name;
+        for (int i = 0; i < a.files; ++i) EXPECT_EQ(PeerPayload(a.name, i), files[i]) << a.name << " part " << i;
+    }
+    // The LF archive saved by Word does hold base64 parts: the rule, not their
+    // absence, is why nothing comes out of it.
+    EXPECT_EQ(8, PeerCount("openxmlpowertools_PU001-Test001.mht"));
+}
+
+}  // namespace
