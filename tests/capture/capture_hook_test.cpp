@@ -134,8 +134,9 @@ TEST_F(CaptureHook, TriggerCodes) {
     }
 }
 
-// With code 0, Print Screen's release is enough: the system often keeps its
-// press from keyboard hooks.
+// With code 0, Print Screen's release is enough: Windows often keeps its press
+// from keyboard hooks. (Wine 8 delivers an injected press to the hooks like any
+// other key: the table above sees both events of Print Screen under code 37.)
 TEST_F(CaptureHook, PrintScreenReleaseAloneCaptures) {
     SetTrigger(0);
     Install();

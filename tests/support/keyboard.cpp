@@ -97,8 +97,10 @@ RecordingWindow::RecordingWindow(const char* title, bool visible) {
     windowClass.lpszClassName = kRecordingClass;
     windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
     RegisterClassA(&windowClass);  // fails harmlessly once registered
-    window_ = CreateWindowExA(0, kRecordingClass, title, WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0), 10, 10,
-                              200, 120, nullptr, nullptr, windowClass.hInstance, this);
+    // No system menu: Alt pressed and released alone opens nothing.
+    DWORD style = WS_OVERLAPPED | WS_CAPTION | (visible ? WS_VISIBLE : 0);
+    window_ = CreateWindowExA(0, kRecordingClass, title, style, 10, 10, 200, 120, nullptr, nullptr,
+                              windowClass.hInstance, this);
 }
 
 RecordingWindow::~RecordingWindow() {

@@ -18,6 +18,11 @@ void KeyUp(WORD virtualKey);
 // Presses `modifiers` in order, then `virtualKey` with `repeats` auto-repeats,
 // releases it and the modifiers in reverse order, all in one SendInput call so
 // the events reach the queue together.
+//
+// Wine 8 under Xvfb: once a thread's queue has run empty, GetKeyState may report
+// a modifier pressed through SendInput, and not yet released, as up again. A
+// modifier and the key it goes with are therefore typed in one call, never with
+// a wait between them.
 void Type(const std::vector<WORD>& modifiers, WORD virtualKey, int repeats = 0);
 
 // The key that marks the end of a test's input: it sends nothing in any of the
