@@ -99,6 +99,23 @@ HBITMAP WINAPI CopyRectWindow(HWND hWnd, int left, int top, int right, int botto
 DWORD WINAPI ReadANI(DWORD unused, LPSTR lpFileName);
 DWORD WINAPI ReadOneANI(DWORD unused, LPSTR lpFileName, LPBYTE* lplpFrame);
 
+/* Capture hot key: a keyboard hook on every thread of the desktop. While it is
+ * installed, the key combination named by the REG_DWORD "declenchement" under
+ * HKCU\Software\Farandole\Capture posts WM_COMMAND 617 to the top-level window
+ * titled "Farandole". installeHookCapture: 1 installed, 0 refused (a second call
+ * replaces the earlier hook). desinstalleHookCapture: nonzero when removed. */
+int  WINAPI installeHookCapture(void);
+BOOL WINAPI desinstalleHookCapture(void);
+
+/* Host shortcuts, hooks of the calling thread. The installers always return 1;
+ * the removers return nonzero when a hook was removed. The windows passed in stay
+ * the caller's; the hook sends its commands to them until removed. A help file
+ * path longer than 250 characters is not kept: F1 then starts nothing. */
+int  WINAPI installeHookClavierMainWindow(HWND hCommandWindow, HWND hFocusWindow, LPCSTR lpHelpFile);
+BOOL WINAPI desinstalleHookClavierMainWindow(void);
+int  WINAPI installeHookClavierViewWindow(HWND hCommandWindow);
+BOOL WINAPI desinstalleHookClavierViewWindow(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -75,5 +75,7 @@ extern const Command kAviCommands[];
 extern const Command kExtractCommands[];
 extern const Command kFiltersCommands[];
 extern const Command kAniCommands[];
+extern const Command kCaptureHookCommands[];
+extern const Command kHooksCommands[];
 
 }  // namespace host

@@ -10,8 +10,10 @@
 
 namespace {
 
-const host::Command* const kCommandTables[] = {host::kDibCommands, host::kGdiCommands, host::kAniCommands,
-                                               host::kAviCommands, host::kExtractCommands, host::kFiltersCommands};
+const host::Command* const kCommandTables[] = {
+    host::kDibCommands,     host::kGdiCommands,     host::kCaptureHookCommands, host::kAniCommands,
+    host::kAviCommands,     host::kFiltersCommands, host::kExtractCommands,     host::kHooksCommands,
+};
 
 int Usage() {
     std::fputs("usage:\n", stderr);

@@ -67,6 +67,14 @@ const ExportSpec kExports[] = {
     // Animated cursors
     {"ReadANI", "0f"},
     {"ReadOneANI", "0f0"},
+    // Capture hot-key hook (each installer is followed by its remover)
+    {"installeHookCapture", ""},
+    {"desinstalleHookCapture", ""},
+    // Host keyboard shortcuts: hooks of this thread, with no windows to send to
+    {"installeHookClavierMainWindow", "00f"},
+    {"desinstalleHookClavierMainWindow", ""},
+    {"installeHookClavierViewWindow", "0"},
+    {"desinstalleHookClavierViewWindow", ""},
 };
 
 const IMAGE_NT_HEADERS32* NtHeaders(HMODULE module) {

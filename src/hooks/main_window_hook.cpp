@@ -1,0 +1,82 @@
+// installeHookClavierMainWindow / desinstalleHookClavierMainWindow: the main
+// window's shortcuts, seen as the key presses pass through dialog message
+// processing on the host's thread (hook code MSGF_DIALOGBOX).
+#include <cstdio>
+#include <cstring>
+
+#include "farimg.h"
+#include "frame/frame.h"
+#include "hooks/shortcut_hooks.h"
+#include "hooks/shortcut_tables.h"
+
+namespace farimg {
+namespace {
+
+constexpr char kHelpCommandFormat[] = "WinHlp32 %s";
+// The command line is built in a MAX_PATH buffer too, so the prefix leaves room
+// for a help file path of 250 characters.
+constexpr std::size_t kLongestHelpPath = kPathSize - 1 - (sizeof "WinHlp32 " - 1);
+
+HHOOK g_mainHook = nullptr;  // kept after removal: removing again then fails
+bool g_mainHookLive = false;
+HWND g_commandWindow = nullptr;
+HWND g_focusWindow = nullptr;
+char g_helpPath[kPathSize] = {};
+bool g_helpPathFits = false;
+
+void StartHelp() {
+    if (!g_helpPathFits) return;
+    char commandLine[kPathSize];
+    std::snprintf(commandLine, sizeof commandLine, kHelpCommandFormat, g_helpPath);
+    WinExec(commandLine, SW_SHOW);  // the viewer's fate is not the hook's business
+}
+
+}  // namespace
+
+LRESULT CALLBACK MainWindowShortcutProc(int code, WPARAM wParam, LPARAM lParam) {
+    if (code != MSGF_DIALOGBOX) return CallNextHookEx(g_mainHook, code, wParam, lParam);
+
+    const MSG* message = reinterpret_cast<const MSG*>(lParam);
+    if (message->message == WM_KEYDOWN) {
+        auto virtualKey = static_cast<unsigned>(message->wParam);
+        const MainWindowShortcut* row =
+            FindMainWindowShortcut(virtualKey, GetKeyState(VK_CONTROL) < 0, GetFocus() == g_focusWindow);
+        if (row && row->action == ShortcutAction::Send)
+            SendMessageA(g_commandWindow, row->message, row->value, 0);
+        else if (row && row->action == ShortcutAction::StartHelp)
+            StartHelp();
+    }
+    // The key goes on to the dialog in every case, after its command.
+    return CallNextHookEx(g_mainHook, 0, wParam, lParam);
+}
+
+}  // namespace farimg
+
+extern "C" int WINAPI installeHookClavierMainWindow(HWND commandWindow, HWND focusWindow, LPCSTR helpFile) {
+    using namespace farimg;
+    g_commandWindow = commandWindow;
+    g_focusWindow = focusWindow;
+    // A help file path too long for the command line is not cut: the viewer
+    // would be started on some other file. F1 then starts nothing; the other
+    // shortcuts work. A null path is taken as an empty one.
+    std::size_t length = helpFile ? std::strlen(helpFile) : 0;
+    g_helpPathFits = length <= kLongestHelpPath;
+    if (g_helpPathFits)
+        std::snprintf(g_helpPath, sizeof g_helpPath, "%s", helpFile ? helpFile : "");
+    else
+        g_helpPath[0] = '\0';
+
+    // One main-window hook at a time: a second installation replaces the first,
+    // so the stored handle always names the live hook.
+    if (g_mainHookLive && UnhookWindowsHookEx(g_mainHook)) g_mainHookLive = false;
+    g_mainHook = SetWindowsHookExA(WH_MSGFILTER, MainWindowShortcutProc, LibraryInstance(), GetCurrentThreadId());
+    g_mainHookLive = g_mainHook != nullptr;
+    return 1;
+}
+
+extern "C" BOOL WINAPI desinstalleHookClavierMainWindow(void) {
+    using namespace farimg;
+    BOOL removed = UnhookWindowsHookEx(g_mainHook);
+    if (removed) g_mainHookLive = false;
+    return removed;
+}
