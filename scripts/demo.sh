@@ -17,7 +17,7 @@ out="$build/demo"
 rm -rf "$out"
 mkdir -p "$out"
 farimg() {
-    echo "\$ farimg $*"
+    echo "\$ farimg $*" >&2
     wine "$build/bin/farimg.exe" "$@"
 }
 
@@ -38,6 +38,49 @@ for sample in samples/*.bmp; do
         *) farimg palette "$sample" "$out/$name.pal" ;;
     esac
 done
+winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+
+echo
+echo "== conversion: the 8-bit sample as RLE8, the 24-bit one as 8 bits"
+farimg convert samples/grey_8bit.bmp "$out/grey_8bit_rle8.bmp" --bits 8 --rle
+farimg convert samples/colour_24bit.bmp "$out/colour_8bit.bmp" --bits 8
+farimg info "$out/grey_8bit_rle8.bmp"
+
+echo
+echo "== capture: a window of farimg's own"
+farimg capture demo "$out/capture_window.bmp"
+
+# The library's temporary folder ("pathTemp") for the ANI and AVI exports.
+mkdir -p "$out/temp"
+wine reg add 'HKCU\Software\Farandole' /v pathTemp /d "$(winpath "$out/temp")" /f >/dev/null 2>&1
+
+echo
+echo "== animated cursor: the frames of a real ANI file as cursor files"
+farimg ani tests/corpus/ani/hachoir_angle-bear-48x48.ani
+farimg ani tests/corpus/ani/hachoir_angle-bear-48x48.ani --first "$out/first_frame.cur"
+
+echo
+echo "== AVI: frames 2 to 5 of an MS Video 1 clip as BMP files"
+farimg avi2bmp tests/corpus/avi/ffmpeg_msvideo1_64x48.avi 2 6
+
+echo
+echo "== XMP: the packet of a JPEG"
+farimg xmp tests/corpus/xmp-jpeg/exiftool_MWG.jpg > "$out/exiftool_MWG.xmp"
+echo "   $(wc -c < "$out/exiftool_MWG.xmp") bytes, from: $(head -c 40 "$out/exiftool_MWG.xmp")..."
+farimg xmp --has tests/corpus/xmp-jpeg/pillow_hopper_noxmp.jpg || true
+
+echo
+echo "== MHT: the base64 parts of a web archive"
+mkdir -p "$out/mht"
+farimg mht tests/corpus/mht/testim_hn.mhtml "$out/mht"
+
+echo
+echo "== vector drawing: a placeable WMF through the sample import filter"
+cp tests/corpus/wmf/libwmf_2doorvan.wmf "$out/van.cgm"
+farimg render "$out/van.cgm" "$build/bin/sample-filters" "$out/van.bmp"
+
+wine reg delete 'HKCU\Software\Farandole' /f >/dev/null 2>&1 || true
+
 echo
 echo "demo: files written to $out:"
-ls -l "$out" | tail -n +2
+(cd "$out" && find . -type f | sort | sed 's|^\./|  |')
