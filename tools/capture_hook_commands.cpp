@@ -2,7 +2,8 @@
 //
 // farimg acts as the host here: it owns the window titled "Farandole", writes
 // the trigger code where the host keeps it, and on each capture command the
-// library posts it captures the screen and saves it with SaveDIB.
+// library posts it captures the screen (CopyWholeScreenToBitmap, BitmapToDIB) and
+// saves it with SaveDIB.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -61,47 +62,8 @@ void TemporaryFolder(char* folder, DWORD size) {
     if (length && folder[length - 1] == '\\') folder[length - 1] = '\0';
 }
 
-// The whole screen as a 24-bit DIB handle, or null.
-HGLOBAL CaptureScreen() {
-    int width = GetSystemMetrics(SM_CXSCREEN);
-    int height = GetSystemMetrics(SM_CYSCREEN);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HGLOBAL dib = nullptr;
-    if (memory && bitmap) {
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-        SelectObject(memory, old);
-
-        DWORD rowBytes = ((static_cast<DWORD>(width) * 24 + 31) / 32) * 4;
-        DWORD imageBytes = rowBytes * static_cast<DWORD>(height);
-        dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(BITMAPINFOHEADER) + imageBytes);
-        if (dib) {
-            auto* info = static_cast<BITMAPINFO*>(GlobalLock(dib));
-            info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-            info->bmiHeader.biWidth = width;
-            info->bmiHeader.biHeight = height;
-            info->bmiHeader.biPlanes = 1;
-            info->bmiHeader.biBitCount = 24;
-            info->bmiHeader.biCompression = BI_RGB;
-            info->bmiHeader.biSizeImage = imageBytes;
-            int rows = GetDIBits(memory, bitmap, 0, static_cast<UINT>(height),
-                                 reinterpret_cast<BYTE*>(info) + sizeof(BITMAPINFOHEADER), info, DIB_RGB_COLORS);
-            GlobalUnlock(dib);
-            if (rows != height) {
-                GlobalFree(dib);
-                dib = nullptr;
-            }
-        }
-    }
-    if (bitmap) DeleteObject(bitmap);
-    if (memory) DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return dib;
-}
-
 struct HotKeySession {
+    decltype(&CopyWholeScreenToBitmap) copyWholeScreen = nullptr;
     decltype(&SaveDIB) saveDib = nullptr;
     char folder[MAX_PATH] = {};
     int next = 1;
@@ -120,7 +82,8 @@ void CaptureToFile(HotKeySession* session) {
         }
         if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) break;
     }
-    HGLOBAL dib = CaptureScreen();
+    HBITMAP bitmap = session->copyWholeScreen(0);
+    HANDLE dib = bitmap ? CaptureToDib(bitmap) : nullptr;
     if (!dib) {
         Fail("the screen could not be captured");
         session->failed = true;
@@ -171,10 +134,11 @@ int HotKey(char** argv) {
              "25-36 Shift+F1-F12): nothing will be captured", code);
 
     HotKeySession session;
+    session.copyWholeScreen = FARIMG(CopyWholeScreenToBitmap);
     session.saveDib = FARIMG(SaveDIB);
     auto install = FARIMG(installeHookCapture);
     auto remove = FARIMG(desinstalleHookCapture);
-    if (!session.saveDib || !install || !remove) return kExitFailed;
+    if (!session.copyWholeScreen || !session.saveDib || !install || !remove) return kExitFailed;
     TemporaryFolder(session.folder, sizeof session.folder);
     if (!WriteTrigger(code)) {
         Fail("cannot write the trigger code to HKCU\\Software\\Farandole\\Capture");

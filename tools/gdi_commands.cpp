@@ -43,23 +43,14 @@ int SaveAndFree(HANDLE dib, const char* out, const char* what) {
     return kExitDone;
 }
 
-// A capture bitmap to a DIB with the system palette (null on a display without
-// one), then to the file. The bitmap and the palette are deleted.
+// A capture bitmap to the file through a DIB with the system palette; the bitmap
+// is deleted.
 int SaveBitmap(HBITMAP bitmap, const char* out, const char* what) {
-    auto getSystemPalette = FARIMG(GetSystemPalette);
-    auto bitmapToDib = FARIMG(BitmapToDIB);
     if (!bitmap) {
         Fail("%s: nothing captured", what);
         return kExitFailed;
     }
-    if (!getSystemPalette || !bitmapToDib) {
-        DeleteObject(bitmap);
-        return kExitFailed;
-    }
-    HPALETTE palette = getSystemPalette();
-    HANDLE dib = bitmapToDib(bitmap, palette);
-    if (palette) DeleteObject(palette);
-    DeleteObject(bitmap);
+    HANDLE dib = CaptureToDib(bitmap);
     if (!dib) {
         Fail("%s: the capture could not be converted", what);
         return kExitFailed;

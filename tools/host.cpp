@@ -107,4 +107,17 @@ bool LoadBmp(const char* name, LoadedBmp* bmp) {
     return true;
 }
 
+HANDLE CaptureToDib(HBITMAP bitmap) {
+    auto getSystemPalette = FARIMG(GetSystemPalette);
+    auto bitmapToDib = FARIMG(BitmapToDIB);
+    HANDLE dib = nullptr;
+    if (getSystemPalette && bitmapToDib) {
+        HPALETTE palette = getSystemPalette();
+        dib = bitmapToDib(bitmap, palette);
+        if (palette) DeleteObject(palette);
+    }
+    DeleteObject(bitmap);
+    return dib;
+}
+
 }  // namespace host

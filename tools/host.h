@@ -55,6 +55,11 @@ struct LoadedBmp {
 // file or its DIB header does not fit in it.
 bool LoadBmp(const char* name, LoadedBmp* bmp);
 
+// A capture bitmap as the host keeps it: a DIB handle made by BitmapToDIB with
+// the system palette (none on a true-colour display). The bitmap and the
+// palette are deleted; null when the library cannot convert it.
+HANDLE CaptureToDib(HBITMAP bitmap);
+
 // A command: its name, its operands for the usage text, the number of operands
 // (negative: a varying number, which the command checks itself), and what runs
 // it (argv holds just the operands, ended by a null pointer). Up to
