@@ -30,6 +30,34 @@ WORD WINAPI SaveDIB(HANDLE hDib, LPSTR lpFileName);
 WORD WINAPI SaveDIB_fromLPBI(LPBITMAPINFOHEADER lpbi, LPSTR lpFileName);
 void WINAPI WriteDIBPalette(HANDLE hDib, LPSTR lpFileName);
 
+/* Bitmap and DIB conversion through the screen's device context. A palette, when
+ * given, is selected for the call only; the caller's handles are never changed.
+ * ChangeBitmapFormat makes (1|4|8|24, BI_RGB), (4|0, BI_RLE4), (8|0, BI_RLE8);
+ * any other pair gives null. GetSystemPalette is null on a display without one. */
+HBITMAP  WINAPI DIBtoBitmap(HANDLE hDib, HPALETTE hPal);
+HANDLE   WINAPI BitmapToDIB(HBITMAP hBitmap, HPALETTE hPal);
+HANDLE   WINAPI ChangeBitmapFormat(HBITMAP hBitmap, WORD wBitCount, DWORD dwCompression, HPALETTE hPal);
+HPALETTE WINAPI GetSystemPalette(void);
+
+/* Painting. PaintDIB returns the drawing call's result (0 for a null DIB);
+ * PaintBitmap returns BitBlt's and, when centring, writes the new left and top
+ * into *lpDCRect. Both leave the context in the stretch mode COLORONCOLOR. */
+BOOL WINAPI PaintDIB(HDC hDC, LPRECT lpDCRect, HANDLE hDIB, LPRECT lpDIBRect, HPALETTE hPal);
+BOOL WINAPI PaintBitmap(HDC hDC, LPRECT lpDCRect, HBITMAP hDDB, LPRECT lpDDBRect, HPALETTE hPal, int bCenter);
+
+/* Screen and window capture: bitmaps compatible with the display (DeleteObject
+ * them), CopyWindowToDIB a DIB handle (GlobalFree it). bCursor nonzero paints the
+ * mouse cursor into the capture. CopyWindowToBitmap: fPrintArea 1 = client area,
+ * anything else = the whole window. CopyScreenToBitmapDisplay and CopyRectWindow
+ * (client coordinates) copy exactly the rectangle asked, without clamping. */
+HBITMAP WINAPI CopyScreenToBitmap(LPRECT lpRect, int bCursor);
+HBITMAP WINAPI CopyWholeScreenToBitmap(int bCursor);
+HBITMAP WINAPI CopyWindowToBitmap(HWND hWnd, int fPrintArea, int bCursor);
+HBITMAP WINAPI CopyClientWindowToBitmap(HWND hWnd, int top, int width, int height);
+HANDLE  WINAPI CopyWindowToDIB(HWND hWnd);
+HBITMAP WINAPI CopyScreenToBitmapDisplay(LPRECT lpRect);
+HBITMAP WINAPI CopyRectWindow(HWND hWnd, int left, int top, int right, int bottom);
+
 #ifdef __cplusplus
 }
 #endif

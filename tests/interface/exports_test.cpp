@@ -20,6 +20,7 @@ namespace {
 //   0  zero (a null handle or pointer, where the export takes null as a no-op)
 //   d  a pointer to a valid 2 x 2 24-bit packed DIB
 //   f  a file path in a fresh folder (the file need not exist)
+//   r  a pointer to an empty RECT (0, 0, 0, 0)
 struct ExportSpec {
     const char* name;
     const char* arguments;
@@ -34,6 +35,22 @@ const ExportSpec kExports[] = {
     {"SaveDIB", "0f"},
     {"SaveDIB_fromLPBI", "df"},
     {"WriteDIBPalette", "0f"},
+    // Bitmap and DIB conversion
+    {"DIBtoBitmap", "00"},
+    {"BitmapToDIB", "00"},
+    {"ChangeBitmapFormat", "0000"},
+    {"GetSystemPalette", ""},
+    // Painting
+    {"PaintDIB", "0r0r0"},
+    {"PaintBitmap", "0r0r00"},
+    // Screen and window capture
+    {"CopyScreenToBitmap", "r0"},
+    {"CopyWholeScreenToBitmap", "0"},
+    {"CopyWindowToBitmap", "000"},
+    {"CopyClientWindowToBitmap", "0000"},
+    {"CopyWindowToDIB", "0"},
+    {"CopyScreenToBitmapDisplay", "r"},
+    {"CopyRectWindow", "00000"},
 };
 
 const IMAGE_NT_HEADERS32* NtHeaders(HMODULE module) {
@@ -103,6 +120,7 @@ TEST(Interface, EveryExportPopsItsOwnArguments) {
     header.height = 2;
     farimg_test::Bytes dib = farimg_test::MakeInfoDib(header, 0, 16);
     std::string file = temp.File("probe.bmp");
+    RECT empty{0, 0, 0, 0};
     auto address = [](const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); };
 
     for (const ExportSpec& e : kExports) {
@@ -114,6 +132,7 @@ TEST(Interface, EveryExportPopsItsOwnArguments) {
                 case '0': args.push_back(0); break;
                 case 'd': args.push_back(address(dib.data())); break;
                 case 'f': args.push_back(address(file.c_str())); break;
+                case 'r': args.push_back(address(&empty)); break;
                 default: FAIL() << e.name << ": unknown argument kind " << *kind;
             }
         }

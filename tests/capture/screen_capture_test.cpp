@@ -1,0 +1,448 @@
+// Captures of real top-level windows painted with a known pattern (every client
+// pixel a different colour), read back through the system.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/gdi.h"
+#include "support/library.h"
+#include "support/message_boxes.h"
+
+namespace {
+
+using farimg_test::GdiObjectsInUse;
+using farimg_test::GlobalBytesInUse;
+using farimg_test::MessageBoxRecorder;
+using farimg_test::PaintedWindow;
+using farimg_test::PatternAt;
+using farimg_test::Picture;
+using farimg_test::ReadBitmap;
+
+constexpr DWORD kFramed = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kPopup = WS_POPUP;
+
+RECT Rect(int left, int top, int right, int bottom) { return RECT{left, top, right, bottom}; }
+
+bool RunningOnWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
+
+int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
+int ScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
+
+// "" when `got` is width x height and pixel (x, y) is PatternAt(cx + x, cy + y)
+// wherever `inside` says the pixel belongs to the pattern.
+template <typename Inside>
+std::string CheckPattern(const Picture& got, int width, int height, int cx, int cy, Inside inside) {
+    if (got.width != width || got.height != height)
+        return "size " + std::to_string(got.width) + "x" + std::to_string(got.height) + ", expected " +
+               std::to_string(width) + "x" + std::to_string(height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (inside(x, y) && got.At(x, y) != PatternAt(cx + x, cy + y)) {
+                char text[128];
+                std::snprintf(text, sizeof text, "pixel (%d, %d) is %06x, expected client pixel (%d, %d) %06x", x,
+                              y, static_cast<unsigned>(got.At(x, y)), cx + x, cy + y,
+                              static_cast<unsigned>(PatternAt(cx + x, cy + y)));
+                return text;
+            }
+    return "";
+}
+
+std::string CheckPattern(const Picture& got, int width, int height, int cx, int cy) {
+    return CheckPattern(got, width, height, cx, cy, [](int, int) { return true; });
+}
+
+// Takes a bitmap the library returned, reads it and deletes it.
+Picture Take(HBITMAP bitmap) {
+    Picture p = ReadBitmap(bitmap);
+    if (bitmap) {
+        EXPECT_TRUE(DeleteObject(bitmap));
+    }
+    return p;
+}
+
+RECT ClientRect(HWND w) {
+    RECT r;
+    GetClientRect(w, &r);
+    return r;
+}
+
+// ---- CopyWindowToBitmap -------------------------------------------------------
+
+TEST(CopyWindowToBitmap, ClientAreaOrWholeWindow) {
+    PaintedWindow window(Rect(100, 80, 420, 330), kFramed);
+    ASSERT_TRUE(window.Shown());
+    RECT client = ClientRect(window.Get());
+    RECT outer;
+    GetWindowRect(window.Get(), &outer);
+    POINT origin = window.ClientOrigin();
+    ASSERT_NE(outer.top, origin.y) << "the framed window needs a caption";
+
+    EXPECT_EQ("", CheckPattern(Take(FARIMG(CopyWindowToBitmap)(window.Get(), 1, 0)), client.right, client.bottom, 0, 0));
+    for (int selector : {0, 2, -1}) {
+        SCOPED_TRACE(selector);
+        // The whole window rectangle, frame and caption included; the client part
+        // of it shows the pattern.
+        int dx = origin.x - outer.left, dy = origin.y - outer.top;
+        EXPECT_EQ("", CheckPattern(Take(FARIMG(CopyWindowToBitmap)(window.Get(), selector, 0)),
+                                   outer.right - outer.left, outer.bottom - outer.top, -dx, -dy,
+                                   [&](int x, int y) {
+                                       return x >= dx && y >= dy && x < dx + client.right && y < dy + client.bottom;
+                                   }));
+    }
+    EXPECT_EQ(nullptr, FARIMG(CopyWindowToBitmap)(nullptr, 1, 0));
+}
+
+TEST(CopyWindowToBitmap, WindowHalfOffTheScreenGivesItsVisiblePart) {
+    struct {
+        const char* what;
+        RECT outer;
+        int width, height, cx, cy;  // the capture expected, from client pixel (cx, cy)
+    } const kCases[] = {
+        {"off the left edge", Rect(-120, 300, 180, 450), 180, 150, 120, 0},
+        {"off the top edge", Rect(300, -60, 500, 90), 200, 90, 0, 60},
+        {"off the right and bottom edges", Rect(ScreenWidth() - 70, ScreenHeight() - 40, ScreenWidth() + 130,
+                                                ScreenHeight() + 60),
+         70, 40, 0, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        PaintedWindow window(c.outer, kPopup);
+        ASSERT_TRUE(window.Shown());
+        RECT placed;
+        GetWindowRect(window.Get(), &placed);
+        ASSERT_TRUE(EqualRect(&placed, &c.outer)) << "the window was moved to " << placed.left << "," << placed.top;
+        EXPECT_EQ("", CheckPattern(Take(FARIMG(CopyWindowToBitmap)(window.Get(), 1, 0)), c.width, c.height, c.cx, c.cy));
+    }
+}
+
+// ---- CopyClientWindowToBitmap ---------------------------------------------------
+
+struct ClientCase {
+    int top, width, height;
+    RECT expected;  // client coordinates; right or bottom -1: the (trimmed) client edge
+};
+
+const ClientCase kClientCases[] = {
+    {0, 0, 0, {0, 0, -1, -1}},     {20, 100, 50, {0, 20, 100, 70}}, {30, 0, 0, {0, 30, -1, -1}},
+    {0, 120, 0, {0, 0, 120, -1}},  {10, 0, 40, {0, 10, -1, 50}},
+};
+
+TEST(CopyClientWindowToBitmap, TopOffsetWidthAndHeight) {
+    PaintedWindow window(Rect(200, 150, 500, 400), kFramed);
+    ASSERT_TRUE(window.Shown());
+    RECT client = ClientRect(window.Get());
+    for (const ClientCase& c : kClientCases) {
+        SCOPED_TRACE(testing::Message() << "(" << c.top << ", " << c.width << ", " << c.height << ")");
+        int right = c.expected.right < 0 ? client.right : c.expected.right;
+        int bottom = c.expected.bottom < 0 ? client.bottom : c.expected.bottom;
+        EXPECT_EQ("", CheckPattern(Take(FARIMG(CopyClientWindowToBitmap)(window.Get(), c.top, c.width, c.height)),
+                                   right, bottom - c.expected.top, 0, c.expected.top));
+    }
+    EXPECT_EQ(nullptr, FARIMG(CopyClientWindowToBitmap)(nullptr, 0, 0, 0));
+}
+
+// With scroll bars each client edge is trimmed by the bar along it less one
+// pixel; a nonzero width is trimmed by the vertical bar's width, a nonzero height
+// by the horizontal bar's height, and 0 still means the trimmed client edge.
+TEST(CopyClientWindowToBitmap, ScrollBarsTrimEachAxisByItsOwnBar) {
+    const int cx = GetSystemMetrics(SM_CXVSCROLL) - 1, cy = GetSystemMetrics(SM_CYHSCROLL) - 1;
+    struct {
+        const char* what;
+        DWORD bars;
+        int trimX, trimY;
+    } const kBars[] = {
+        {"both bars", WS_HSCROLL | WS_VSCROLL, cx, cy},
+        {"horizontal bar", WS_HSCROLL, 0, cy},
+        {"vertical bar", WS_VSCROLL, cx, 0},
+    };
+    for (const auto& b : kBars) {
+        SCOPED_TRACE(b.what);
+        PaintedWindow window(Rect(200, 150, 520, 420), kFramed | b.bars);
+        ASSERT_TRUE(window.Shown());
+        RECT client = ClientRect(window.Get());
+        for (const ClientCase& c : kClientCases) {
+            SCOPED_TRACE(testing::Message() << "(" << c.top << ", " << c.width << ", " << c.height << ")");
+            int right = c.expected.right < 0 ? client.right : c.expected.right;
+            int bottom = c.expected.bottom < 0 ? client.bottom : c.expected.bottom;
+            EXPECT_EQ("", CheckPattern(Take(FARIMG(CopyClientWindowToBitmap)(window.Get(), c.top, c.width, c.height)),
+                                       right - b.trimX, bottom - b.trimY - c.expected.top, 0, c.expected.top));
+        }
+    }
+}
+
+// ---- CopyScreenToBitmap -------------------------------------------------------
+
+TEST(CopyScreenToBitmap, RectanglesOfTheClientArea) {
+    PaintedWindow window(Rect(100, 100, 400, 300), kPopup);
+    ASSERT_TRUE(window.Shown());
+    POINT o = window.ClientOrigin();
+    RECT r = Rect(o.x + 10, o.y + 20, o.x + 110, o.y + 70);
+    RECT copy = r;
+    EXPECT_EQ("", CheckPattern(Take(FARIMG(CopyScreenToBitmap)(&r, 0)), 100, 50, 10, 20));
+    EXPECT_TRUE(EqualRect(&r, &copy)) << "the caller's rectangle was changed";
+}
+
+TEST(CopyScreenToBitmap, RectangleHalfOffTheScreenIsClamped) {
+    PaintedWindow window(Rect(0, 0, 200, 150), kPopup);
+    ASSERT_TRUE(window.Shown());
+    RECT r = Rect(-50, -30, 100, 60);
+    EXPECT_EQ("", CheckPattern(Take(FARIMG(CopyScreenToBitmap)(&r, 0)), 100, 60, 0, 0));
+    EXPECT_EQ(-50, r.left);
+}
+
+TEST(CopyScreenToBitmap, EmptyOrWhollyOffScreenRectanglesGiveNull) {
+    const RECT kNothing[] = {
+        Rect(10, 10, 10, 50), Rect(10, 10, 50, 10), Rect(50, 10, 10, 50),                   // empty
+        Rect(-300, 10, -100, 50), Rect(10, -300, 50, -100),                                 // before the origin
+        Rect(ScreenWidth(), 0, ScreenWidth() + 100, 50), Rect(0, ScreenHeight(), 50, ScreenHeight() + 9),  // beyond
+    };
+    MessageBoxRecorder boxes;
+    std::size_t gdi = GdiObjectsInUse();
+    for (RECT r : kNothing) {
+        for (int cursor : {0, 1})
+            EXPECT_EQ(nullptr, FARIMG(CopyScreenToBitmap)(&r, cursor)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    }
+    EXPECT_EQ(gdi, GdiObjectsInUse());
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST(CopyWholeScreenToBitmap, TheWholePrimaryScreen) {
+    PaintedWindow window(Rect(300, 200, 500, 350), kPopup);
+    ASSERT_TRUE(window.Shown());
+    Picture screen = Take(FARIMG(CopyWholeScreenToBitmap)(0));
+    ASSERT_EQ(ScreenWidth(), screen.width);
+    ASSERT_EQ(ScreenHeight(), screen.height);
+    POINT o = window.ClientOrigin();
+    EXPECT_EQ("", CheckPattern(screen, ScreenWidth(), ScreenHeight(), -o.x, -o.y, [&](int x, int y) {
+                  return x >= o.x && y >= o.y && x < o.x + 200 && y < o.y + 150;
+              }));
+}
+
+// ---- the unclamped captures -------------------------------------------------
+
+TEST(CopyScreenToBitmapDisplay, LargerThanTheScreenIsNotClamped) {
+    PaintedWindow window(Rect(0, 0, 160, 120), kPopup);
+    ASSERT_TRUE(window.Shown());
+    RECT r = Rect(-10, -20, ScreenWidth() + 30, ScreenHeight() + 40);
+    Picture got = Take(FARIMG(CopyScreenToBitmapDisplay)(&r));
+    if (RunningOnWine()) {
+        // Wine 8 differs from Windows here: a BitBlt from the screen context
+        // whose source rectangle reaches outside the screen copies nothing at
+        // all, so the full-size bitmap stays black (Windows copies the on-screen
+        // part). The size is still the rectangle's.
+        EXPECT_EQ(ScreenWidth() + 40, got.width);
+        EXPECT_EQ(ScreenHeight() + 60, got.height);
+        EXPECT_EQ(0u, got.At(10 + 3, 20 + 4)) << "Wine now copies the on-screen part: check it as on Windows";
+    } else {
+        EXPECT_EQ("", CheckPattern(got, ScreenWidth() + 40, ScreenHeight() + 60, -10, -20,
+                                   [](int x, int y) { return x >= 10 && y >= 20 && x < 170 && y < 140; }));
+    }
+    RECT inside = Rect(20, 30, 120, 80);
+    EXPECT_EQ("", CheckPattern(Take(FARIMG(CopyScreenToBitmapDisplay)(&inside)), 100, 50, 20, 30));
+}
+
+TEST(CopyRectWindow, ClientCoordinatesOfTheWindow) {
+    PaintedWindow window(Rect(250, 220, 550, 420), kFramed);
+    ASSERT_TRUE(window.Shown());
+    EXPECT_EQ("", CheckPattern(Take(FARIMG(CopyRectWindow)(window.Get(), 10, 20, 110, 70)), 100, 50, 10, 20));
+    // A null window is the screen.
+    POINT o = window.ClientOrigin();
+    EXPECT_EQ("", CheckPattern(Take(FARIMG(CopyRectWindow)(nullptr, o.x + 5, o.y + 6, o.x + 45, o.y + 36)), 40, 30, 5, 6));
+}
+
+// ---- CopyWindowToDIB ----------------------------------------------------------
+
+std::vector<std::uint8_t> DibBytes(HANDLE dib) {
+    auto* p = static_cast<const std::uint8_t*>(GlobalLock(dib));
+    std::vector<std::uint8_t> bytes(p, p + GlobalSize(dib));
+    GlobalUnlock(dib);
+    return bytes;
+}
+
+TEST(CopyWindowToDIB, EqualsTheBitmapCaptureConverted) {
+    PaintedWindow window(Rect(120, 140, 377, 301), kFramed);
+    ASSERT_TRUE(window.Shown());
+    RECT outer;
+    GetWindowRect(window.Get(), &outer);
+
+    HANDLE dib = FARIMG(CopyWindowToDIB)(window.Get());
+    ASSERT_NE(nullptr, dib);
+    HBITMAP capture = FARIMG(CopyScreenToBitmap)(&outer, 0);
+    HPALETTE palette = FARIMG(GetSystemPalette)();
+    HANDLE converted = FARIMG(BitmapToDIB)(capture, palette);
+    ASSERT_NE(nullptr, converted);
+    std::vector<std::uint8_t> got = DibBytes(dib), want = DibBytes(converted);
+    ASSERT_GE(got.size(), 40u);
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, got.data(), sizeof h);
+    EXPECT_EQ(outer.right - outer.left, h.biWidth);
+    EXPECT_EQ(outer.bottom - outer.top, h.biHeight);
+    EXPECT_EQ(24, h.biBitCount);
+    EXPECT_TRUE(got == want) << "the DIB differs from the converted bitmap capture";
+
+    POINT o = window.ClientOrigin();
+    RECT client = ClientRect(window.Get());
+    int dx = o.x - outer.left, dy = o.y - outer.top;
+    EXPECT_EQ("", CheckPattern(farimg_test::ReadDib(dib), h.biWidth, h.biHeight, -dx, -dy, [&](int x, int y) {
+                  return x >= dx && y >= dy && x < dx + client.right && y < dy + client.bottom;
+              }));
+    GlobalFree(converted);
+    if (palette) DeleteObject(palette);
+    DeleteObject(capture);
+    GlobalFree(dib);
+    EXPECT_EQ(nullptr, FARIMG(CopyWindowToDIB)(nullptr));
+}
+
+// ---- the cursor ---------------------------------------------------------------
+
+// A 32 x 32 cursor, solid black (AND mask 0, XOR mask 0), hot spot at (5, 7).
+constexpr int kHotX = 5, kHotY = 7, kCursorSize = 32;
+HCURSOR MakeBlackCursor() {
+    std::vector<std::uint8_t> andMask(kCursorSize * kCursorSize / 8, 0x00), xorMask(andMask.size(), 0x00);
+    return CreateCursor(GetModuleHandleA(nullptr), kHotX, kHotY, kCursorSize, kCursorSize, andMask.data(),
+                        xorMask.data());
+}
+
+class CursorCapture : public testing::Test {
+protected:
+    void SetUp() override {
+        GetCursorPos(&saved_);
+        cursor_ = MakeBlackCursor();
+        ASSERT_NE(nullptr, cursor_);
+    }
+    void TearDown() override {
+        SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+        DestroyCursor(cursor_);
+        SetCursorPos(saved_.x, saved_.y);
+    }
+    // Puts the pointer at (x, y) of the screen with the black cursor current.
+    void PointAt(int x, int y) {
+        ASSERT_TRUE(SetCursorPos(x, y));
+        POINT at;
+        GetCursorPos(&at);
+        ASSERT_EQ(x, at.x);
+        ASSERT_EQ(y, at.y);
+        SetCursor(cursor_);
+        ASSERT_EQ(cursor_, GetCursor());
+    }
+    POINT saved_{};
+    HCURSOR cursor_ = nullptr;
+};
+
+// Every pixel is the pattern, except the 32 x 32 black square of the cursor with
+// its top-left corner at (left, top) of the capture.
+std::string CheckCursorAt(const Picture& got, int width, int height, int cx, int cy, int left, int top) {
+    auto inCursor = [&](int x, int y) { return x >= left && y >= top && x < left + kCursorSize && y < top + kCursorSize; };
+    std::string pattern = CheckPattern(got, width, height, cx, cy, [&](int x, int y) { return !inCursor(x, y); });
+    if (!pattern.empty()) return pattern;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (inCursor(x, y) && got.At(x, y) != 0)
+                return "cursor pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is not black";
+    return "";
+}
+
+TEST_F(CursorCapture, PaintedAtThePointerLessTheHotSpot) {
+    PaintedWindow window(Rect(100, 100, 400, 300), kPopup);
+    ASSERT_TRUE(window.Shown());
+    POINT o = window.ClientOrigin();
+    PointAt(o.x + 60, o.y + 50);
+
+    RECT r = Rect(o.x + 20, o.y + 10, o.x + 220, o.y + 160);
+    MessageBoxRecorder boxes;
+    EXPECT_EQ("", CheckCursorAt(Take(FARIMG(CopyScreenToBitmap)(&r, 1)), 200, 150, 20, 10, 60 - 20 - kHotX,
+                                50 - 10 - kHotY));
+    EXPECT_EQ("", CheckCursorAt(Take(FARIMG(CopyWindowToBitmap)(window.Get(), 1, 1)), 300, 200, 0, 0, 60 - kHotX,
+                                50 - kHotY));
+    Picture screen = Take(FARIMG(CopyWholeScreenToBitmap)(1));
+    int cursorX = o.x + 60 - kHotX, cursorY = o.y + 50 - kHotY;
+    for (int y = 0; y < kCursorSize; ++y)
+        for (int x = 0; x < kCursorSize; ++x) ASSERT_EQ(0u, screen.At(cursorX + x, cursorY + y)) << x << "," << y;
+    EXPECT_EQ(PatternAt(60 - kHotX - 1, 50 - kHotY), screen.At(cursorX - 1, cursorY));
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    // The screen itself was never painted over: without the flag the capture is
+    // the pattern alone.
+    EXPECT_EQ("", CheckPattern(Take(FARIMG(CopyScreenToBitmap)(&r, 0)), 200, 150, 20, 10));
+    EXPECT_EQ("", CheckPattern(Take(FARIMG(CopyWindowToBitmap)(window.Get(), 1, 0)), 300, 200, 0, 0));
+}
+
+TEST_F(CursorCapture, RelativeToTheClampedCorner) {
+    PaintedWindow window(Rect(0, 0, 200, 150), kPopup);
+    ASSERT_TRUE(window.Shown());
+    PointAt(40, 30);
+    RECT r = Rect(-100, -100, 150, 120);
+    EXPECT_EQ("", CheckCursorAt(Take(FARIMG(CopyScreenToBitmap)(&r, 1)), 150, 120, 0, 0, 40 - kHotX, 30 - kHotY));
+}
+
+TEST_F(CursorCapture, CursorPartlyOutsideTheAreaIsCutAtItsEdge) {
+    PaintedWindow window(Rect(100, 100, 400, 300), kPopup);
+    ASSERT_TRUE(window.Shown());
+    POINT o = window.ClientOrigin();
+    PointAt(o.x + 10, o.y + 12);
+    RECT r = Rect(o.x + 20, o.y + 20, o.x + 120, o.y + 90);
+    EXPECT_EQ("", CheckCursorAt(Take(FARIMG(CopyScreenToBitmap)(&r, 1)), 100, 70, 20, 20, 10 - 20 - kHotX,
+                                12 - 20 - kHotY));
+}
+
+TEST_F(CursorCapture, FailedDrawIsReportedAndTheCaptureGoesOn) {
+    PaintedWindow window(Rect(100, 100, 400, 300), kPopup);
+    ASSERT_TRUE(window.Shown());
+    POINT o = window.ClientOrigin();
+    PointAt(o.x + 60, o.y + 50);
+    SetCursor(nullptr);  // nothing to draw: DrawIcon fails
+    ASSERT_EQ(nullptr, GetCursor());
+    RECT r = Rect(o.x, o.y, o.x + 100, o.y + 80);
+    struct {
+        const char* what;
+        HBITMAP (*capture)(HWND, RECT*);
+    } const kCaptures[] = {
+        {"CopyScreenToBitmap", [](HWND, RECT* r) { return FARIMG(CopyScreenToBitmap)(r, 1); }},
+        {"CopyWindowToBitmap", [](HWND w, RECT*) { return FARIMG(CopyWindowToBitmap)(w, 1, 1); }},
+        {"CopyWholeScreenToBitmap", [](HWND, RECT*) { return FARIMG(CopyWholeScreenToBitmap)(1); }},
+    };
+    for (const auto& c : kCaptures) {
+        SCOPED_TRACE(c.what);
+        // The message box's own loop sets the arrow again: no cursor each time.
+        SetCursor(nullptr);
+        MessageBoxRecorder boxes;
+        ASSERT_TRUE(boxes.Installed());
+        Picture got = Take(c.capture(window.Get(), &r));
+        ASSERT_EQ(1u, boxes.Boxes().size());
+        EXPECT_EQ("Farandole", boxes.Boxes()[0].title);
+        EXPECT_EQ("Could not draw the cursor!", boxes.Boxes()[0].text);
+        EXPECT_EQ(static_cast<UINT>(MB_ICONWARNING), boxes.Boxes()[0].style);
+        EXPECT_GT(got.width, 0);
+    }
+}
+
+// ---- nothing left behind ------------------------------------------------------
+
+TEST_F(CursorCapture, ManyCapturesLeaveNoObjectOrMemoryBehind) {
+    PaintedWindow window(Rect(100, 100, 300, 250), kFramed | WS_HSCROLL);
+    ASSERT_TRUE(window.Shown());
+    POINT o = window.ClientOrigin();
+    PointAt(o.x + 30, o.y + 30);
+    RECT r = Rect(o.x, o.y, o.x + 90, o.y + 60), off = Rect(-90, -90, -10, -10), big = Rect(-5, -5, 300, 300);
+    auto round = [&] {
+        DeleteObject(FARIMG(CopyScreenToBitmap)(&r, 1));
+        DeleteObject(FARIMG(CopyScreenToBitmap)(&off, 1));
+        DeleteObject(FARIMG(CopyWholeScreenToBitmap)(1));
+        DeleteObject(FARIMG(CopyWindowToBitmap)(window.Get(), 1, 1));
+        DeleteObject(FARIMG(CopyWindowToBitmap)(window.Get(), 0, 0));
+        DeleteObject(FARIMG(CopyClientWindowToBitmap)(window.Get(), 10, 50, 20));
+        DeleteObject(FARIMG(CopyScreenToBitmapDisplay)(&big));
+        DeleteObject(FARIMG(CopyRectWindow)(window.Get(), 1, 2, 30, 40));
+        GlobalFree(FARIMG(CopyWindowToDIB)(window.Get()));
+    };
+    round();  // the first calls make the system's own lasting objects
+    std::size_t gdi = GdiObjectsInUse();
+    std::size_t bytes = GlobalBytesInUse();
+    for (int i = 0; i < 30; ++i) round();
+    EXPECT_EQ(gdi, GdiObjectsInUse());
+    EXPECT_EQ(bytes, GlobalBytesInUse());
+}
+
+}  // namespace

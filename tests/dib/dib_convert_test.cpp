@@ -1,0 +1,407 @@
+// Bitmaps to DIBs and back, checked on the pixels the system reads back, and the
+// RLE encoder the conversion falls back on where the system does not compress.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dib/dib.h"
+#include "dib/dib_rle.h"
+#include "support/gdi.h"
+#include "support/library.h"
+
+namespace {
+
+using farimg_test::GdiObjectsInUse;
+using farimg_test::GlobalBytesInUse;
+using farimg_test::MakePicture;
+using farimg_test::Picture;
+using farimg_test::ReadBitmap;
+using farimg_test::ReadDib;
+using farimg_test::Rgb;
+
+// Rows padded to 32 bits, as the BMP format stores them.
+std::uint32_t RowBytes(std::uint32_t bits, std::uint32_t width) { return (bits * width + 31) / 32 * 4; }
+std::uint32_t ImageBytes(std::uint32_t bits, std::uint32_t width, std::uint32_t height) {
+    return RowBytes(bits, width) * height;
+}
+
+// ---- the RLE encoder, on bytes ----------------------------------------------
+
+struct RleCase {
+    const char* what;
+    std::uint32_t bitCount;
+    std::uint32_t width;
+    std::vector<std::uint8_t> rows;  // stored rows, each padded to 4 bytes
+    std::vector<std::uint8_t> encoded;
+};
+
+const RleCase kRleCases[] = {
+    {"RLE8: a run, then an absolute run padded to 16 bits", 8, 7,
+     {5, 5, 5, 5, 1, 2, 3, 0},
+     {4, 5, /* absolute */ 0, 3, 1, 2, 3, 0, /* end of bitmap */ 0, 1}},
+    {"RLE8: two rows, end of line between them", 8, 3,
+     {9, 9, 9, 0, 7, 7, 8, 0},
+     {3, 9, /* end of line */ 0, 0, /* short runs go absolute */ 0, 3, 7, 7, 8, 0, 0, 1}},
+    {"RLE8: fewer than 3 pixels cannot go absolute", 8, 2,
+     {7, 8, 0, 0},
+     {1, 7, 1, 8, 0, 1}},
+    {"RLE8: a run longer than 255 is split", 8, 300,
+     std::vector<std::uint8_t>(300, 4),
+     {255, 4, 45, 4, 0, 1}},
+    {"RLE4: alternating pair as one run, then a pair", 4, 8,
+     {0x12, 0x12, 0x12, 0x33},
+     {6, 0x12, 2, 0x33, 0, 1}},
+    {"RLE4: odd absolute run, its last nibble 0, padded", 4, 5,
+     {0x12, 0x34, 0x50, 0x00},
+     {0, 5, 0x12, 0x34, 0x50, 0, 0, 1}},
+};
+
+TEST(EncodeRle, GivesTheFormatsRuns) {
+    for (const RleCase& c : kRleCases) {
+        SCOPED_TRACE(c.what);
+        std::uint32_t rows = static_cast<std::uint32_t>(c.rows.size()) / RowBytes(c.bitCount, c.width);
+        std::uint32_t size = farimg::EncodeRle(c.rows.data(), c.bitCount, c.width, rows, nullptr, 0);
+        EXPECT_EQ(c.encoded.size(), size);
+        std::vector<std::uint8_t> out(size + 4, 0xEE);
+        EXPECT_EQ(size, farimg::EncodeRle(c.rows.data(), c.bitCount, c.width, rows, out.data(), size));
+        EXPECT_EQ(c.encoded, std::vector<std::uint8_t>(out.begin(), out.begin() + size));
+        EXPECT_EQ(std::vector<std::uint8_t>(4, 0xEE), std::vector<std::uint8_t>(out.begin() + size, out.end()))
+            << "written beyond the encoded size";
+    }
+}
+
+TEST(EncodeRle, NeverWritesBeyondTheCapacity) {
+    const RleCase& c = kRleCases[0];
+    std::vector<std::uint8_t> out(16, 0xEE);
+    EXPECT_EQ(0u, farimg::EncodeRle(c.rows.data(), 8, c.width, 1, out.data(), 5));
+    EXPECT_EQ(std::vector<std::uint8_t>(11, 0xEE), std::vector<std::uint8_t>(out.begin() + 5, out.end()));
+}
+
+TEST(EncodeRle, OtherBitCountsGiveNothing) {
+    std::uint8_t row[4] = {};
+    for (std::uint32_t bits : {1u, 2u, 16u, 24u}) EXPECT_EQ(0u, farimg::EncodeRle(row, bits, 1, 1, nullptr, 0)) << bits;
+}
+
+// ---- pictures -----------------------------------------------------------------
+
+// The sixteen colours every 4- and 8-bit colour table the system makes holds.
+const std::uint32_t kVgaColours[16] = {
+    Rgb(0, 0, 0),       Rgb(0x80, 0, 0),    Rgb(0, 0x80, 0),    Rgb(0x80, 0x80, 0),
+    Rgb(0, 0, 0x80),    Rgb(0x80, 0, 0x80), Rgb(0, 0x80, 0x80), Rgb(0xC0, 0xC0, 0xC0),
+    Rgb(0x80, 0x80, 0x80), Rgb(0xFF, 0, 0), Rgb(0, 0xFF, 0),    Rgb(0xFF, 0xFF, 0),
+    Rgb(0, 0, 0xFF),    Rgb(0xFF, 0, 0xFF), Rgb(0, 0xFF, 0xFF), Rgb(0xFF, 0xFF, 0xFF),
+};
+
+// Stripes of runs (for the encoded runs of RLE) beside rows of single pixels (for
+// the absolute runs), in `count` of the colours above (2: black and white).
+Picture Stripes(int width, int height, int count) {
+    Picture p = MakePicture(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            int i = y % 3 == 0 ? (x * 7 + y) % count : ((x / 9) + y) % count;
+            p.Set(x, y, count == 2 ? (i ? Rgb(0xFF, 0xFF, 0xFF) : 0) : kVgaColours[i]);
+        }
+    return p;
+}
+
+// Colours drawn at random (a fixed sequence): short runs, long absolute runs.
+Picture Noise(int width, int height, int count) {
+    Picture p = MakePicture(width, height);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            state = state * 1103515245u + 12345u;
+            int i = static_cast<int>((state >> 16) % static_cast<std::uint32_t>(count));
+            if ((state >> 8) & 1) i = x > 0 ? 0 : i;  // now and then a run of black
+            p.Set(x, y, count == 2 ? (i ? Rgb(0xFF, 0xFF, 0xFF) : 0) : kVgaColours[i]);
+        }
+    return p;
+}
+
+Picture Gradient(int width, int height) {
+    Picture p = MakePicture(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            p.Set(x, y, Rgb(static_cast<std::uint8_t>(x * 5), static_cast<std::uint8_t>(y * 3), 0x42));
+    return p;
+}
+
+struct DibView {
+    BITMAPINFOHEADER header;
+    SIZE_T blockSize;
+    std::vector<std::uint8_t> bytes;
+};
+
+DibView View(HANDLE dib) {
+    DibView v{};
+    v.blockSize = GlobalSize(dib);
+    auto* p = static_cast<const std::uint8_t*>(GlobalLock(dib));
+    std::memcpy(&v.header, p, sizeof v.header);
+    v.bytes.assign(p, p + v.blockSize);
+    GlobalUnlock(dib);
+    EXPECT_EQ(0u, GlobalFlags(dib) & GMEM_LOCKCOUNT) << "the DIB was left locked";
+    return v;
+}
+
+std::string Describe(const Picture& got, const Picture& want) {
+    if (got.width != want.width || got.height != want.height)
+        return "size " + std::to_string(got.width) + "x" + std::to_string(got.height) + ", expected " +
+               std::to_string(want.width) + "x" + std::to_string(want.height);
+    for (int y = 0; y < want.height; ++y)
+        for (int x = 0; x < want.width; ++x)
+            if (got.At(x, y) != want.At(x, y)) {
+                char text[96];
+                std::snprintf(text, sizeof text, "pixel (%d, %d) is %06x, expected %06x", x, y,
+                              static_cast<unsigned>(got.At(x, y)), static_cast<unsigned>(want.At(x, y)));
+                return text;
+            }
+    return "";
+}
+
+#define EXPECT_PICTURE(want, got) EXPECT_EQ("", Describe(got, want))
+
+// ---- ChangeBitmapFormat ---------------------------------------------------
+
+struct FormatCase {
+    WORD requestedBits;
+    DWORD requestedCompression;
+    WORD bits;
+    DWORD compression;
+    int colours;  // of the picture painted: all exact in the DIB's table
+};
+
+const FormatCase kFormatCases[] = {
+    {1, BI_RGB, 1, BI_RGB, 2},    {4, BI_RGB, 4, BI_RGB, 16},   {4, BI_RLE4, 4, BI_RLE4, 16},
+    {0, BI_RLE4, 4, BI_RLE4, 16}, {8, BI_RGB, 8, BI_RGB, 16},   {8, BI_RLE8, 8, BI_RLE8, 16},
+    {0, BI_RLE8, 8, BI_RLE8, 16}, {24, BI_RGB, 24, BI_RGB, 16},
+};
+
+TEST(ChangeBitmapFormat, EachFormatHoldsTheColoursAndGoesBack) {
+    const int kWidth = 37, kHeight = 11;
+    for (const FormatCase& c : kFormatCases)
+    for (bool noisy : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "requested (" << c.requestedBits << ", " << c.requestedCompression << ")"
+                                        << (noisy ? ", noise" : ", stripes"));
+        Picture picture = noisy ? Noise(kWidth, kHeight, c.colours) : Stripes(kWidth, kHeight, c.colours);
+        HBITMAP bitmap = farimg_test::MakeScreenBitmap(picture);
+        HANDLE dib = FARIMG(ChangeBitmapFormat)(bitmap, c.requestedBits, c.requestedCompression, nullptr);
+        ASSERT_NE(nullptr, dib);
+
+        DibView v = View(dib);
+        EXPECT_EQ(40u, v.header.biSize);
+        EXPECT_EQ(kWidth, v.header.biWidth);
+        EXPECT_EQ(kHeight, v.header.biHeight);
+        EXPECT_EQ(1, v.header.biPlanes);
+        EXPECT_EQ(c.bits, v.header.biBitCount);
+        EXPECT_EQ(c.compression, v.header.biCompression);
+        std::uint32_t table = c.bits <= 8 ? 4u << c.bits : 0;
+        if (c.compression == BI_RGB) {
+            EXPECT_EQ(ImageBytes(c.bits, kWidth, kHeight), v.header.biSizeImage);
+            EXPECT_GE(v.blockSize, 40 + table + v.header.biSizeImage);
+        } else {
+            // The compressed size, and a block of exactly header + table + that.
+            if (!noisy) {
+                EXPECT_LT(v.header.biSizeImage, ImageBytes(c.bits, kWidth, kHeight));
+            }
+            EXPECT_EQ(40 + table + v.header.biSizeImage, v.blockSize);
+            ASSERT_GE(v.blockSize, 2u);
+            EXPECT_EQ(0, v.bytes[v.blockSize - 2]);
+            EXPECT_EQ(1, v.bytes[v.blockSize - 1]) << "the rows end with the end-of-bitmap escape";
+        }
+        EXPECT_PICTURE(picture, ReadDib(dib));
+
+        HBITMAP back = FARIMG(DIBtoBitmap)(dib, nullptr);
+        EXPECT_PICTURE(picture, ReadBitmap(back));
+        DeleteObject(back);
+        GlobalFree(dib);
+        DeleteObject(bitmap);
+    }
+}
+
+TEST(ChangeBitmapFormat, TwentyFourBitsKeepEveryColour) {
+    Picture picture = Gradient(30, 20);
+    HBITMAP bitmap = farimg_test::MakeScreenBitmap(picture);
+    HANDLE dib = FARIMG(ChangeBitmapFormat)(bitmap, 24, BI_RGB, nullptr);
+    ASSERT_NE(nullptr, dib);
+    EXPECT_PICTURE(picture, ReadDib(dib));
+    GlobalFree(dib);
+    DeleteObject(bitmap);
+}
+
+TEST(ChangeBitmapFormat, WithAPaletteStillCopiesThePixels) {
+    Picture picture = Stripes(20, 6, 16);
+    HBITMAP bitmap = farimg_test::MakeScreenBitmap(picture);
+    HPALETTE palette = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ before = GetCurrentObject(screen, OBJ_PAL);
+    HANDLE dib = FARIMG(ChangeBitmapFormat)(bitmap, 8, BI_RLE8, palette);
+    ASSERT_NE(nullptr, dib);
+    EXPECT_PICTURE(picture, ReadDib(dib));
+    EXPECT_EQ(before, GetCurrentObject(screen, OBJ_PAL));
+    ReleaseDC(nullptr, screen);
+    GlobalFree(dib);
+    DeleteObject(bitmap);
+}
+
+TEST(ChangeBitmapFormat, UnsupportedPairsGiveNullAndAllocateNothing) {
+    const std::pair<WORD, DWORD> kRefused[] = {
+        {16, BI_RGB}, {32, BI_RGB}, {0, BI_RGB}, {4, BI_RLE8}, {8, BI_RLE4}, {24, BI_RLE8},
+        {1, BI_RLE4}, {24, BI_BITFIELDS}, {2, BI_RGB},
+    };
+    HBITMAP bitmap = farimg_test::MakeScreenBitmap(Stripes(8, 8, 2));
+    std::size_t gdi = GdiObjectsInUse();
+    std::size_t bytes = GlobalBytesInUse();
+    for (const auto& pair : kRefused)
+        EXPECT_EQ(nullptr, FARIMG(ChangeBitmapFormat)(bitmap, pair.first, pair.second, nullptr))
+            << "(" << pair.first << ", " << pair.second << ")";
+    EXPECT_EQ(gdi, GdiObjectsInUse());
+    EXPECT_EQ(bytes, GlobalBytesInUse());
+    EXPECT_EQ(nullptr, FARIMG(ChangeBitmapFormat)(nullptr, 8, BI_RGB, nullptr));
+    DeleteObject(bitmap);
+}
+
+// ---- BitmapToDIB ------------------------------------------------------------------
+
+TEST(BitmapToDIB, AScreenBitmapGivesTwentyFourBitsWithoutTable) {
+    Picture picture = Gradient(10, 10);
+    HBITMAP bitmap = farimg_test::MakeScreenBitmap(picture);
+    for (HPALETTE palette : {static_cast<HPALETTE>(nullptr), static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE))}) {
+        HANDLE dib = FARIMG(BitmapToDIB)(bitmap, palette);
+        ASSERT_NE(nullptr, dib);
+        DibView v = View(dib);
+        EXPECT_EQ(24, v.header.biBitCount);
+        EXPECT_EQ(static_cast<DWORD>(BI_RGB), v.header.biCompression);
+        EXPECT_EQ(320u, v.header.biSizeImage);  // 32 bytes a row
+        EXPECT_GE(v.blockSize, 40u + 320u);
+        EXPECT_PICTURE(picture, ReadDib(dib));
+        GlobalFree(dib);
+    }
+    DeleteObject(bitmap);
+}
+
+TEST(BitmapToDIB, BitCountFollowsTheBitmapsDepth) {
+    struct {
+        WORD planes, bitsPixel, dibBits;
+    } const kDepths[] = {{1, 1, 1}, {1, 4, 4}, {1, 8, 8}, {1, 16, 24}, {1, 24, 24}, {1, 32, 24}};
+    for (const auto& d : kDepths) {
+        SCOPED_TRACE(testing::Message() << d.bitsPixel << " bits per pixel");
+        std::vector<std::uint8_t> zeros(4 * 16 * 4, 0xFF);
+        HBITMAP bitmap = CreateBitmap(16, 4, d.planes, d.bitsPixel, zeros.data());
+        ASSERT_NE(nullptr, bitmap);
+        HANDLE dib = FARIMG(BitmapToDIB)(bitmap, nullptr);
+        ASSERT_NE(nullptr, dib);
+        DibView v = View(dib);
+        EXPECT_EQ(d.dibBits, v.header.biBitCount);
+        EXPECT_EQ(16, v.header.biWidth);
+        EXPECT_EQ(4, v.header.biHeight);
+        GlobalFree(dib);
+        DeleteObject(bitmap);
+    }
+}
+
+TEST(BitmapToDIB, AMonochromeBitmapGivesOneBitWithTwoColours) {
+    // 8 x 2: top row 0xF0 (four white, four black), bottom row 0x0F.
+    const std::uint8_t rows[] = {0xF0, 0, 0x0F, 0};
+    HBITMAP bitmap = CreateBitmap(8, 2, 1, 1, rows);
+    HANDLE dib = FARIMG(BitmapToDIB)(bitmap, nullptr);
+    ASSERT_NE(nullptr, dib);
+    DibView v = View(dib);
+    EXPECT_EQ(1, v.header.biBitCount);
+    ASSERT_GE(v.blockSize, 40u + 8u + 8u);
+    // Black then white in the table, filled by the system.
+    EXPECT_EQ(0u, v.bytes[40] | v.bytes[41] | v.bytes[42]);
+    EXPECT_EQ(0xFFu, v.bytes[44] & v.bytes[45] & v.bytes[46]);
+    Picture want = MakePicture(8, 2);
+    for (int x = 0; x < 8; ++x) {
+        want.Set(x, 0, x < 4 ? Rgb(0xFF, 0xFF, 0xFF) : 0);
+        want.Set(x, 1, x < 4 ? 0 : Rgb(0xFF, 0xFF, 0xFF));
+    }
+    EXPECT_PICTURE(want, ReadDib(dib));
+    GlobalFree(dib);
+    DeleteObject(bitmap);
+}
+
+TEST(BitmapToDIB, NullOrInvalidBitmapGivesNull) {
+    EXPECT_EQ(nullptr, FARIMG(BitmapToDIB)(nullptr, nullptr));
+    HBITMAP gone = CreateBitmap(2, 2, 1, 1, nullptr);
+    DeleteObject(gone);
+    EXPECT_EQ(nullptr, FARIMG(BitmapToDIB)(gone, nullptr));
+}
+
+// ---- DIBtoBitmap ------------------------------------------------------------------
+
+TEST(DIBtoBitmap, GivesBackABitmapOfTheSameSizeAndPixels) {
+    Picture picture = Gradient(13, 7);
+    HBITMAP bitmap = farimg_test::MakeScreenBitmap(picture);
+    HANDLE dib = FARIMG(BitmapToDIB)(bitmap, nullptr);
+    ASSERT_NE(nullptr, dib);
+    for (HPALETTE palette : {static_cast<HPALETTE>(nullptr), static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE))}) {
+        HBITMAP back = FARIMG(DIBtoBitmap)(dib, palette);
+        ASSERT_NE(nullptr, back);
+        EXPECT_PICTURE(picture, ReadBitmap(back));
+        EXPECT_EQ(0u, GlobalFlags(dib) & GMEM_LOCKCOUNT);
+        DeleteObject(back);
+    }
+    EXPECT_EQ(nullptr, FARIMG(DIBtoBitmap)(nullptr, nullptr));
+    GlobalFree(dib);
+    DeleteObject(bitmap);
+}
+
+// ---- the internal steps -----------------------------------------------------------
+
+TEST(AllocateDIBForHeader, SizesTheBlockForHeaderTableAndImage) {
+    HBITMAP bitmap = farimg_test::MakeScreenBitmap(Stripes(10, 10, 16));
+    BITMAPINFOHEADER header{};
+    header.biSize = 40;
+    header.biWidth = 10;
+    header.biHeight = 10;
+    header.biPlanes = 1;
+    header.biBitCount = 8;
+    HGLOBAL dib = farimg::AllocateDIBForHeader(header, bitmap);
+    ASSERT_NE(nullptr, dib);
+    DibView v = View(dib);
+    EXPECT_EQ(120u, v.header.biSizeImage);
+    EXPECT_EQ(40u + 1024u + 120u, v.blockSize);
+    GlobalFree(dib);
+    DeleteObject(bitmap);
+}
+
+TEST(GetSystemPalette, TrueColourDisplayHasNone) {
+    HDC screen = GetDC(nullptr);
+    int bits = GetDeviceCaps(screen, BITSPIXEL);
+    // Wine on a 24-bit X display reports 32 bits per pixel, SIZEPALETTE 0 and
+    // NUMCOLORS -1.
+    EXPECT_EQ(-1, farimg::DevicePaletteSize(screen));
+    ReleaseDC(nullptr, screen);
+    ASSERT_GT(bits, 8);
+    EXPECT_EQ(nullptr, FARIMG(GetSystemPalette)());
+}
+
+// ---- nothing left behind ------------------------------------------------------
+
+TEST(Conversion, LeavesNoObjectOrMemoryBehind) {
+    Picture picture = Stripes(40, 12, 16);
+    HBITMAP bitmap = farimg_test::MakeScreenBitmap(picture);
+    auto round = [&] {
+        for (const FormatCase& c : kFormatCases) {
+            HANDLE dib = FARIMG(ChangeBitmapFormat)(bitmap, c.requestedBits, c.requestedCompression, nullptr);
+            HBITMAP back = FARIMG(DIBtoBitmap)(dib, nullptr);
+            DeleteObject(back);
+            GlobalFree(dib);
+        }
+        HANDLE dib = FARIMG(BitmapToDIB)(bitmap, nullptr);
+        GlobalFree(dib);
+        DeleteObject(FARIMG(GetSystemPalette)());
+    };
+    round();  // the first calls make the system's own lasting objects
+    std::size_t gdi = GdiObjectsInUse();
+    std::size_t bytes = GlobalBytesInUse();
+    for (int i = 0; i < 50; ++i) round();
+    EXPECT_EQ(gdi, GdiObjectsInUse());
+    EXPECT_EQ(bytes, GlobalBytesInUse());
+    DeleteObject(bitmap);
+}
+
+}  // namespace
