@@ -4,10 +4,6 @@
 #include "farimg.h"
 #include "print/print.h"
 
-// The conversion of the DIB services, exported beside this one.
-extern "C" HPALETTE WINAPI GetSystemPalette(void);
-extern "C" HANDLE WINAPI BitmapToDIB(HBITMAP hBitmap, HPALETTE hPal);
-
 extern "C" int WINAPI MYPrintDIB(HWND hWnd, HBITMAP hBitmap, int mode, int orientation, int centre) {
     farimg::PumpMessages();
 

@@ -51,6 +51,8 @@ const ExportSpec kExports[] = {
     {"CopyWindowToDIB", "0"},
     {"CopyScreenToBitmapDisplay", "r"},
     {"CopyRectWindow", "00000"},
+    // Printing: a null bitmap gives no DIB, so nothing is shown or printed
+    {"MYPrintDIB", "00000"},
 };
 
 const IMAGE_NT_HEADERS32* NtHeaders(HMODULE module) {

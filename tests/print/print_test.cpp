@@ -15,13 +15,15 @@
 #include "print/print.h"
 #include "print/print_layout.h"
 #include "print/printed_page.h"
+#include "support/gdi.h"
+#include "support/library.h"
 #include "support/message_boxes.h"
 
 namespace {
 
 using farimg_test::MessageBoxRecorder;
 using farimg_test::PagePixels;
-using farimg_test::Rgb;
+using farimg_test::Colour;
 
 // ---- a host window that notes what reaches it ------------------------------------
 
@@ -124,10 +126,10 @@ PostOnDialogClose* PostOnDialogClose::current_ = nullptr;
 
 // ---- a picture whose orientation and colours show on paper -------------------------
 
-constexpr Rgb kTopLeft = {0xE0, 0x10, 0x10};     // red
-constexpr Rgb kTopRight = {0x10, 0xC0, 0x10};    // green
-constexpr Rgb kBottomLeft = {0x10, 0x10, 0xE0};  // blue
-constexpr Rgb kBottomRight = {0x20, 0x20, 0x20}; // near black
+constexpr Colour kTopLeft = {0xE0, 0x10, 0x10};     // red
+constexpr Colour kTopRight = {0x10, 0xC0, 0x10};    // green
+constexpr Colour kBottomLeft = {0x10, 0x10, 0xE0};  // blue
+constexpr Colour kBottomRight = {0x20, 0x20, 0x20}; // near black
 
 // A packed 24-bit DIB, bottom-up as the conversion makes it, in four quadrants.
 std::vector<std::uint8_t> QuadrantDib(int width, int height, std::uint16_t bitCount = 24) {
@@ -145,7 +147,7 @@ std::vector<std::uint8_t> QuadrantDib(int width, int height, std::uint16_t bitCo
         std::uint8_t* line = dib.data() + sizeof header + static_cast<std::size_t>(height - 1 - y) * row;
         for (int x = 0; x < width; ++x) {
             bool left = x < width / 2, top = y < height / 2;
-            Rgb c = top ? (left ? kTopLeft : kTopRight) : (left ? kBottomLeft : kBottomRight);
+            Colour c = top ? (left ? kTopLeft : kTopRight) : (left ? kBottomLeft : kBottomRight);
             line[x * 3 + 0] = c.b;
             line[x * 3 + 1] = c.g;
             line[x * 3 + 2] = c.r;
@@ -159,12 +161,12 @@ int PrintDib(HWND owner, const std::vector<std::uint8_t>& dib, int mode, int ori
     return farimg::PrintPackedDib(owner, info, dib.data() + sizeof(BITMAPINFOHEADER), mode, orientation, centre);
 }
 
-bool Near(Rgb got, Rgb want) {
+bool Near(Colour got, Colour want) {
     auto close = [](int a, int b) { return a - b < 48 && b - a < 48; };
     return close(got.r, want.r) && close(got.g, want.g) && close(got.b, want.b);
 }
 
-std::string Describe(Rgb c) {
+std::string Describe(Colour c) {
     char text[32];
     std::snprintf(text, sizeof text, "(%d, %d, %d)", c.r, c.g, c.b);
     return text;
@@ -172,9 +174,9 @@ std::string Describe(Rgb c) {
 
 // The page pixel at (x, y) is expected to be `want`; points off the page are not
 // looked at.
-void ExpectColourAt(const PagePixels& page, int x, int y, Rgb want, const char* what) {
+void ExpectColourAt(const PagePixels& page, int x, int y, Colour want, const char* what) {
     if (x < 0 || y < 0 || x >= page.width || y >= page.height) return;
-    Rgb got = page.At(x, y);
+    Colour got = page.At(x, y);
     EXPECT_TRUE(Near(got, want)) << what << " at (" << x << ", " << y << "): got " << Describe(got)
                                  << ", expected " << Describe(want);
 }
@@ -392,6 +394,89 @@ TEST_F(PrintJob, AbortsAJobThePrinterRefuses) {
     EXPECT_EQ(0, PdfPrinterJobs());
     Sleep(3000);
     EXPECT_TRUE(farimg_test::PrintedPdfs().empty()) << "an aborted job reached the printer";
+}
+
+// ---- the export, as the host calls it ------------------------------------------------
+
+// The quadrant picture as a bitmap compatible with the screen, the kind the host holds.
+farimg_test::Picture QuadrantPicture(int width, int height) {
+    farimg_test::Picture picture = farimg_test::MakePicture(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            bool left = x < width / 2, top = y < height / 2;
+            Colour c = top ? (left ? kTopLeft : kTopRight) : (left ? kBottomLeft : kBottomRight);
+            picture.Set(x, y, farimg_test::Rgb(c.r, c.g, c.b));
+        }
+    return picture;
+}
+
+TEST(MYPrintDIB, NullBitmapPrintsNothingAndShowsNoDialog) {
+    auto print = FARIMG(MYPrintDIB);
+    ASSERT_NE(nullptr, print);
+    HostWindow host;
+    MessageBoxRecorder boxes(IDOK);
+    EXPECT_EQ(-1, print(host.Get(), nullptr, 0, 1, 0));
+    EXPECT_TRUE(boxes.Boxes().empty()) << "first box: " << boxes.Boxes()[0].title;
+}
+
+TEST_F(PrintJob, MYPrintDIBPrintsTheHostsBitmap) {
+    auto print = FARIMG(MYPrintDIB);
+    ASSERT_NE(nullptr, print);
+    HostWindow host;
+    const PlacementCase cases[] = {
+        {"mode 0", 64, 48, 0, 1, 0, {0, 0, 2479, 1859}},
+        {"mode 5 centred, orientation 0", 64, 48, 5, 0, 1, {1164, 1654, 150, 200}},
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        farimg_test::ClearPrintOutput();
+        farimg_test::Picture picture = QuadrantPicture(c.dibWidth, c.dibHeight);
+        HBITMAP bitmap = farimg_test::MakeScreenBitmap(picture);
+        ASSERT_NE(nullptr, bitmap);
+        {
+            MessageBoxRecorder boxes(IDOK);
+            EXPECT_EQ(1, print(host.Get(), bitmap, c.mode, c.orientation, c.centre));
+            ASSERT_EQ(1u, boxes.Boxes().size());
+            EXPECT_EQ("Print", boxes.Boxes()[0].title);
+        }
+        // The caller's bitmap is neither changed nor deleted.
+        farimg_test::Picture after = farimg_test::ReadBitmap(bitmap);
+        EXPECT_EQ(picture.pixels, after.pixels);
+        EXPECT_TRUE(DeleteObject(bitmap));
+
+        std::string pdf = farimg_test::WaitForPrintedPdf();
+        ASSERT_FALSE(pdf.empty()) << "no PDF landed";
+        PagePixels page;
+        ASSERT_TRUE(farimg_test::RenderPage(pdf, &page)) << pdf;
+        ExpectPictureAt(page, c.expected);
+    }
+}
+
+TEST_F(PrintJob, MYPrintDIBReleasesWhatItMade) {
+    auto print = FARIMG(MYPrintDIB);
+    ASSERT_NE(nullptr, print);
+    HostWindow host;
+    HBITMAP bitmap = farimg_test::MakeScreenBitmap(QuadrantPicture(64, 48));
+    ASSERT_NE(nullptr, bitmap);
+    const int answers[] = {IDCANCEL, IDOK};
+    for (int answer : answers) {
+        SCOPED_TRACE(answer == IDOK ? "printed" : "cancelled");
+        // A first call lets Wine load and cache what printing needs once.
+        {
+            MessageBoxRecorder boxes(answer);
+            print(host.Get(), bitmap, 5, 1, 0);
+        }
+        std::size_t gdiBefore = farimg_test::GdiObjectsInUse();
+        std::size_t bytesBefore = farimg_test::GlobalBytesInUse();
+        {
+            MessageBoxRecorder boxes(answer);
+            EXPECT_EQ(answer == IDOK ? 1 : -1, print(host.Get(), bitmap, 5, 1, 0));
+        }
+        EXPECT_EQ(gdiBefore, farimg_test::GdiObjectsInUse()) << "GDI objects left behind";
+        EXPECT_GE(bytesBefore + 1024, farimg_test::GlobalBytesInUse()) << "memory left behind";
+    }
+    DeleteObject(bitmap);
+    EXPECT_TRUE(farimg_test::WaitForPrintedPdfs(2)) << "the two printed calls each give a page";
 }
 
 }  // namespace

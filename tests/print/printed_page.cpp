@@ -81,19 +81,24 @@ std::vector<std::string> PrintedPdfs() {
     return folder.empty() ? std::vector<std::string>{} : FilesOf(folder, "*.pdf");
 }
 
-std::string WaitForPrintedPdf(unsigned long timeoutMs) {
+bool WaitForPrintedPdfs(std::size_t count, unsigned long timeoutMs) {
     std::string folder = PrintOutputFolder();
-    if (folder.empty()) return "";
+    if (folder.empty()) return false;
     DWORD start = GetTickCount();
     do {
         std::vector<std::string> pdfs = FilesOf(folder, "*.pdf");
-        if (pdfs.size() == 1) {
-            std::string path = folder + "\\" + pdfs[0];
-            if (EndsWithEof(ReadFileBytes(path))) return path;
-        }
+        std::size_t finished = 0;
+        for (const std::string& name : pdfs)
+            if (EndsWithEof(ReadFileBytes(folder + "\\" + name))) ++finished;
+        if (finished == count && pdfs.size() == count) return true;
         Sleep(100);
     } while (GetTickCount() - start < timeoutMs);
-    return "";
+    return false;
+}
+
+std::string WaitForPrintedPdf(unsigned long timeoutMs) {
+    if (!WaitForPrintedPdfs(1, timeoutMs)) return "";
+    return PrintOutputFolder() + "\\" + PrintedPdfs()[0];
 }
 
 bool RenderPage(const std::string& pdf, PagePixels* page) {

@@ -25,8 +25,10 @@ std::vector<std::string> PrintedPdfs();
 // writes it in steps: it is finished when it ends with %%EOF) and returns its
 // Windows path, or empty.
 std::string WaitForPrintedPdf(unsigned long timeoutMs = 60000);
+// Waits likewise for `count` finished PDFs; false when they are not all there in time.
+bool WaitForPrintedPdfs(std::size_t count, unsigned long timeoutMs = 60000);
 
-struct Rgb {
+struct Colour {
     std::uint8_t r, g, b;
 };
 
@@ -35,7 +37,7 @@ struct PagePixels {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgb;  // 3 bytes a pixel
-    Rgb At(int x, int y) const {
+    Colour At(int x, int y) const {
         const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
         return {p[0], p[1], p[2]};
     }
