@@ -56,7 +56,8 @@ struct LoadedBmp {
 bool LoadBmp(const char* name, LoadedBmp* bmp);
 
 // A command: its name, its operands for the usage text, the number of operands,
-// and what runs it (argv holds just the operands).
+// and what runs it (argv holds just the operands, ended by a null pointer). A
+// negative number -n means at least n operands, the rest checked by the command.
 struct Command {
     const char* name;
     const char* operands;
@@ -67,5 +68,6 @@ struct Command {
 
 // The commands of each subsystem, ended by an entry with a null name.
 extern const Command kDibCommands[];
+extern const Command kPrintCommands[];
 
 }  // namespace host

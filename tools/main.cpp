@@ -10,7 +10,7 @@
 
 namespace {
 
-const host::Command* const kCommandTables[] = {host::kDibCommands};
+const host::Command* const kCommandTables[] = {host::kDibCommands, host::kPrintCommands};
 
 int Usage() {
     std::fputs("usage:\n", stderr);
@@ -34,8 +34,11 @@ int main(int argc, char** argv) {
     for (const host::Command* table : kCommandTables) {
         for (const host::Command* c = table; c->name; ++c) {
             if (std::strcmp(argv[1], c->name) != 0) continue;
-            if (argc - 2 != c->operandCount) {
-                host::Fail("'%s' takes %d operand(s): %s", c->name, c->operandCount, c->operands);
+            int operands = argc - 2;
+            bool open = c->operandCount < 0;  // at least -operandCount
+            if (open ? operands < -c->operandCount : operands != c->operandCount) {
+                host::Fail("'%s' takes %s%d operand(s): %s", c->name, open ? "at least " : "",
+                           open ? -c->operandCount : c->operandCount, c->operands);
                 return Usage();
             }
             if (!host::Library()) return host::kExitFailed;

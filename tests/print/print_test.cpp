@@ -10,14 +10,18 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "print/print.h"
 #include "print/print_layout.h"
 #include "print/printed_page.h"
+#include "support/files.h"
 #include "support/gdi.h"
 #include "support/library.h"
 #include "support/message_boxes.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -477,6 +481,106 @@ TEST_F(PrintJob, MYPrintDIBReleasesWhatItMade) {
     }
     DeleteObject(bitmap);
     EXPECT_TRUE(farimg_test::WaitForPrintedPdfs(2)) << "the two printed calls each give a page";
+}
+
+// ---- farimg print, as a user runs it ---------------------------------------------------
+
+// Writes the quadrant picture as a BMP file.
+bool WriteQuadrantBmp(const std::string& path, int width, int height) {
+    std::vector<std::uint8_t> dib = QuadrantDib(width, height);
+    std::vector<std::uint8_t> file(14);
+    const std::uint32_t size = static_cast<std::uint32_t>(14 + dib.size()), offBits = 14 + 40;
+    file[0] = 'B';
+    file[1] = 'M';
+    std::memcpy(&file[2], &size, 4);     // bfSize
+    std::memcpy(&file[10], &offBits, 4); // bfOffBits
+    file.insert(file.end(), dib.begin(), dib.end());
+    return farimg_test::WriteFileBytes(path, file);
+}
+
+// Runs farimg.exe with `arguments` and answers the print dialog it shows (a
+// window of the other process) with `answer`, as a user at the desktop would.
+farimg_test::ProcessResult RunAnsweringPrintDialog(const std::vector<std::string>& arguments, int answer,
+                                                   int* dialogsAnswered) {
+    farimg_test::ProcessResult result;
+    bool done = false;
+    std::thread runner([&] {
+        result = farimg_test::RunProgram("farimg.exe", arguments);
+        done = true;
+    });
+    *dialogsAnswered = 0;
+    HWND answered = nullptr;
+    while (!done) {
+        HWND dialog = FindWindowA("#32770", "Print");
+        DWORD process = 0;
+        if (dialog && dialog != answered && GetWindowThreadProcessId(dialog, &process) &&
+            process != GetCurrentProcessId() && IsWindowVisible(dialog)) {
+            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
+            answered = dialog;
+            ++*dialogsAnswered;
+        }
+        Sleep(50);
+    }
+    runner.join();
+    return result;
+}
+
+TEST_F(PrintJob, FarimgPrintPrintsABmpFile) {
+    farimg_test::TempFolder folder;
+    std::string bmp = folder.File("quadrants.bmp");
+    ASSERT_TRUE(WriteQuadrantBmp(bmp, 64, 48));
+
+    int dialogs = 0;
+    farimg_test::ProcessResult run =
+        RunAnsweringPrintDialog({"print", bmp, "--mode", "5", "--landscape", "--centre"}, IDOK, &dialogs);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(1, dialogs);
+    EXPECT_EQ(0u, run.exitCode) << run.err;
+    EXPECT_EQ("printed " + bmp + " on one page (mode 5, landscape, centred)\n", run.out);
+
+    std::string pdf = farimg_test::WaitForPrintedPdf();
+    ASSERT_FALSE(pdf.empty()) << "no PDF landed";
+    PagePixels page;
+    ASSERT_TRUE(farimg_test::RenderPage(pdf, &page)) << pdf;
+    // farimg.exe has no window: the screen's 96 dpi against the printer's 300.
+    ExpectPictureAt(page, {1164, 1654, 150, 200});
+}
+
+TEST_F(PrintJob, FarimgPrintReportsACancelledDialog) {
+    farimg_test::TempFolder folder;
+    std::string bmp = folder.File("quadrants.bmp");
+    ASSERT_TRUE(WriteQuadrantBmp(bmp, 64, 48));
+    int dialogs = 0;
+    farimg_test::ProcessResult run = RunAnsweringPrintDialog({"print", bmp}, IDCANCEL, &dialogs);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(1, dialogs);
+    EXPECT_EQ(1u, run.exitCode);
+    EXPECT_EQ("farimg: " + bmp + ": nothing printed (the dialog was cancelled or failed)\n", run.err);
+}
+
+TEST(FarimgPrint, RejectsBadOptionsBeforeAnyDialog) {
+    farimg_test::TempFolder folder;
+    std::string bmp = folder.File("quadrants.bmp");
+    ASSERT_TRUE(WriteQuadrantBmp(bmp, 8, 8));
+    const struct {
+        std::vector<std::string> arguments;
+        unsigned long exitCode;
+        const char* firstLine;
+    } cases[] = {
+        {{"print", bmp, "--mode", "x"}, 2, "farimg: --mode takes a whole number, not 'x'"},
+        {{"print", bmp, "--mode"}, 2, "farimg: print: unknown option '--mode'"},
+        {{"print", bmp, "--upside-down"}, 2, "farimg: print: unknown option '--upside-down'"},
+        {{"print"}, 2, "farimg: 'print' takes at least 1 operand(s): IN.bmp [--mode N] [--landscape] [--centre]"},
+        {{"print", folder.File("missing.bmp")}, 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        farimg_test::ProcessResult run = farimg_test::RunProgram("farimg.exe", c.arguments);
+        ASSERT_TRUE(run.started);
+        EXPECT_EQ(c.exitCode, run.exitCode);
+        if (c.firstLine) EXPECT_EQ(c.firstLine, run.err.substr(0, run.err.find('\n')));
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
 }
 
 }  // namespace
