@@ -11,22 +11,20 @@ namespace farimg {
 // The 32-bit layout of PRINTDLGA, packed to 66 bytes.
 static_assert(sizeof(PRINTDLGA) == 66, "PRINTDLGA is 66 bytes");
 
-void PumpMessages() {
-    bool quit = false;
-    WPARAM exitCode = 0;
+void PumpMessages(HeldQuit* quit) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
-            quit = true;
-            exitCode = msg.wParam;
+            quit->taken = true;
+            quit->exitCode = msg.wParam;
         }
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-    // Taking WM_QUIT here would swallow the host's request to end: hand it back
-    // for the host's loop. Posted only now, since it is always the last message
-    // PeekMessage gives.
-    if (quit) PostQuitMessage(static_cast<int>(exitCode));
+}
+
+void RepostHeldQuit(const HeldQuit& quit) {
+    if (quit.taken) PostQuitMessage(static_cast<int>(quit.exitCode));
 }
 
 void ReportPrintDialogError(HWND owner, DWORD code) {
@@ -35,6 +33,23 @@ void ReportPrintDialogError(HWND owner, DWORD code) {
 }
 
 HDC ShowPrintDialog(HWND owner) {
+    // The common dialogs are loaded for the dialog alone and released after it.
+    // Imported at load time they would bring the spooler's client into the host
+    // at every start (under Wine, winspool then queries CUPS and writes its PPD
+    // folder in the temporary folder while the library loads), for a function a
+    // host calls rarely. The printer context stays valid: its driver holds what
+    // it needs.
+    HMODULE dialogs = LoadLibraryA("comdlg32.dll");
+    if (!dialogs) return nullptr;
+    auto printDlg = reinterpret_cast<BOOL(WINAPI*)(LPPRINTDLGA)>(
+        reinterpret_cast<void*>(GetProcAddress(dialogs, "PrintDlgA")));
+    auto extendedError = reinterpret_cast<DWORD(WINAPI*)(void)>(
+        reinterpret_cast<void*>(GetProcAddress(dialogs, "CommDlgExtendedError")));
+    if (!printDlg || !extendedError) {
+        FreeLibrary(dialogs);
+        return nullptr;
+    }
+
     PRINTDLGA dialog;
     ZeroMemory(&dialog, sizeof dialog);
     dialog.lStructSize = sizeof dialog;
@@ -42,13 +57,16 @@ HDC ShowPrintDialog(HWND owner) {
     dialog.hInstance = LibraryInstance();
     dialog.Flags = PD_RETURNDC;
     // No device mode or names: the dialog starts on the default printer.
-    if (PrintDlgA(&dialog) == 1) {
+    HDC printer = nullptr;
+    if (printDlg(&dialog) == 1) {
         if (dialog.hDevMode) GlobalFree(dialog.hDevMode);
         if (dialog.hDevNames) GlobalFree(dialog.hDevNames);
-        return dialog.hDC;
+        printer = dialog.hDC;
+    } else {
+        ReportPrintDialogError(owner, extendedError());
     }
-    ReportPrintDialogError(owner, CommDlgExtendedError());
-    return nullptr;
+    FreeLibrary(dialogs);
+    return printer;
 }
 
 }  // namespace farimg

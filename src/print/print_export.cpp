@@ -4,11 +4,13 @@
 #include "farimg.h"
 #include "print/print.h"
 
-extern "C" int WINAPI MYPrintDIB(HWND hWnd, HBITMAP hBitmap, int mode, int orientation, int centre) {
-    farimg::PumpMessages();
+namespace {
+
+int PrintBitmap(HWND owner, HBITMAP bitmap, int mode, int orientation, int centre, farimg::HeldQuit* quit) {
+    farimg::PumpMessages(quit);
 
     HPALETTE palette = GetSystemPalette();
-    HANDLE dib = BitmapToDIB(hBitmap, palette);
+    HANDLE dib = BitmapToDIB(bitmap, palette);
     if (palette) DeleteObject(palette);
     if (!dib) return -1;
 
@@ -17,9 +19,18 @@ extern "C" int WINAPI MYPrintDIB(HWND hWnd, HBITMAP hBitmap, int mode, int orien
         GlobalFree(dib);
         return -1;
     }
-    int result = farimg::PrintPackedDib(hWnd, reinterpret_cast<const BITMAPINFO*>(packed), FindDIBBits(packed),
-                                        mode, orientation, centre);
+    int result = farimg::PrintPackedDib(owner, reinterpret_cast<const BITMAPINFO*>(packed), FindDIBBits(packed),
+                                        mode, orientation, centre, quit);
     GlobalUnlock(dib);
     GlobalFree(dib);
+    return result;
+}
+
+}  // namespace
+
+extern "C" int WINAPI MYPrintDIB(HWND hWnd, HBITMAP hBitmap, int mode, int orientation, int centre) {
+    farimg::HeldQuit quit;
+    int result = PrintBitmap(hWnd, hBitmap, mode, orientation, centre, &quit);
+    farimg::RepostHeldQuit(quit);
     return result;
 }

@@ -35,12 +35,12 @@ int AbortJob(HDC printer) {
 }  // namespace
 
 int PrintPackedDib(HWND owner, const BITMAPINFO* header, const void* bits, int mode, int orientation,
-                   int centre) {
+                   int centre, HeldQuit* quit) {
     HDC printer = ShowPrintDialog(owner);
     if (!printer) return -1;
 
     // The host's windows repaint what the dialog covered before the job is built.
-    PumpMessages();
+    PumpMessages(quit);
     SetStretchBltMode(printer, COLORONCOLOR);
 
     const PrintPage page = ReadPage(owner, printer);
@@ -60,13 +60,13 @@ int PrintPackedDib(HWND owner, const BITMAPINFO* header, const void* bits, int m
         DeleteDC(printer);
         return -1;
     }
-    PumpMessages();
+    PumpMessages(quit);
 
     if (StartPage(printer) <= 0) return AbortJob(printer);
     int lines = StretchDIBits(printer, place.x, place.y, place.width, place.height, 0, 0, width, height, bits,
                               header, DIB_RGB_COLORS, SRCCOPY);
     if (lines == 0 || lines == static_cast<int>(GDI_ERROR)) return AbortJob(printer);
-    PumpMessages();
+    PumpMessages(quit);
 
     if (EndPage(printer) <= 0) return AbortJob(printer);
     if (EndDoc(printer) <= 0) return AbortJob(printer);

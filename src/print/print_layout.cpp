@@ -7,11 +7,11 @@
 namespace farimg {
 namespace {
 
-// Truncation toward zero of a double into a 32-bit integer. Left to the
-// implementer: a quotient can leave the 32-bit range or be no number at all
-// (a zero-wide picture in mode 0 gives 0/0 or x/0), and converting such a double
-// to int is undefined; NaN gives 0 and values past the range give its nearest
-// end, so the rectangle stays what the arithmetic points at.
+// Truncation toward zero of a double into a 32-bit integer. A quotient can
+// leave the 32-bit range or be no number at all (a zero-wide picture in mode 0
+// gives x/0 or 0/0), and converting such a double to int is undefined: NaN gives
+// 0 and values past the range give its nearest end, so the rectangle stays what
+// the arithmetic points at.
 std::int32_t Trunc(double value) {
     if (std::isnan(value)) return 0;
     if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();

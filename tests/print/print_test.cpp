@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,7 +22,6 @@
 #include "support/library.h"
 #include "support/message_boxes.h"
 #include "support/process.h"
-#include "support/temp_folder.h"
 
 namespace {
 
@@ -160,9 +160,14 @@ std::vector<std::uint8_t> QuadrantDib(int width, int height, std::uint16_t bitCo
     return dib;
 }
 
+// The print call after the DIB exists; a WM_QUIT its pumps take is expected not to come.
 int PrintDib(HWND owner, const std::vector<std::uint8_t>& dib, int mode, int orientation, int centre) {
     auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
-    return farimg::PrintPackedDib(owner, info, dib.data() + sizeof(BITMAPINFOHEADER), mode, orientation, centre);
+    farimg::HeldQuit quit;
+    int result =
+        farimg::PrintPackedDib(owner, info, dib.data() + sizeof(BITMAPINFOHEADER), mode, orientation, centre, &quit);
+    EXPECT_FALSE(quit.taken);
+    return result;
 }
 
 bool Near(Colour got, Colour want) {
@@ -229,29 +234,45 @@ TEST(PumpMessages, DispatchesEveryQueuedMessage) {
     PostMessageA(host.Get(), kQueuedBefore, 0, 0);
     PostMessageA(host.Get(), kQueuedAtClose, 0, 0);
     PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
-    farimg::PumpMessages();
+    farimg::HeldQuit quit;
+    farimg::PumpMessages(&quit);
     g_log = nullptr;
     EXPECT_EQ((std::vector<UINT>{kQueuedBefore, kQueuedAtClose}), log.messages);
+    EXPECT_FALSE(quit.taken);
     MSG msg;
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) << "left in the queue: message " << msg.message;
 }
 
-TEST(PumpMessages, HandsATakenWmQuitBackToTheHost) {
+TEST(PumpMessages, TakesWmQuitAndHoldsItForTheHost) {
     HostWindow host;
     DrainQueue();
     HostLog log;
     g_log = &log;
     PostQuitMessage(5);
     PostMessageA(host.Get(), kQueuedBefore, 0, 0);
-    farimg::PumpMessages();
+    farimg::HeldQuit quit;
+    farimg::PumpMessages(&quit);
     g_log = nullptr;
     EXPECT_EQ((std::vector<UINT>{kQueuedBefore}), log.messages);
-    // The host's own loop ends with the exit code it asked for.
+    EXPECT_TRUE(quit.taken);
+    EXPECT_EQ(5u, quit.exitCode);
     MSG msg;
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) << "left in the queue: message " << msg.message;
+
+    // Handed back, the host's own loop ends with the exit code it asked for.
+    farimg::RepostHeldQuit(quit);
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(static_cast<UINT>(WM_QUIT), msg.message);
     EXPECT_EQ(5u, msg.wParam);
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) << "WM_QUIT was handed back more than once";
+}
+
+TEST(PumpMessages, RepostsNothingWhenNoQuitWasTaken) {
+    DrainQueue();
+    farimg::HeldQuit quit;
+    farimg::RepostHeldQuit(quit);
+    MSG msg;
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) << "message " << msg.message;
 }
 
 // ---- the dialog's failure messages ---------------------------------------------------
@@ -366,27 +387,6 @@ TEST_F(PrintJob, DispatchesWhatTheDialogLeftQueuedBeforeTheJobStarts) {
     EXPECT_FALSE(farimg_test::WaitForPrintedPdf().empty());
 }
 
-TEST_F(PrintJob, AWmQuitPostedWhilePrintingReachesTheHostAfterwards) {
-    HostWindow host;
-    std::vector<std::uint8_t> dib = QuadrantDib(64, 48);
-    HostLog log;
-    log.quitFromHandler = true;  // the host is closed while the job is built
-    g_log = &log;
-    int result;
-    {
-        MessageBoxRecorder boxes(IDOK);
-        PostOnDialogClose post(host.Get(), kQueuedAtClose);
-        result = PrintDib(host.Get(), dib, 5, 1, 0);
-    }
-    g_log = nullptr;
-    EXPECT_EQ(1, result) << "the page is still printed";
-    MSG msg;
-    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
-    EXPECT_EQ(static_cast<UINT>(WM_QUIT), msg.message);
-    EXPECT_EQ(7u, msg.wParam);
-    EXPECT_FALSE(farimg_test::WaitForPrintedPdf().empty());
-}
-
 TEST_F(PrintJob, AbortsAJobThePrinterRefuses) {
     HostWindow host;
     // Bit count 7 is no DIB format: StretchDIBits refuses it once the job has
@@ -483,6 +483,63 @@ TEST_F(PrintJob, MYPrintDIBReleasesWhatItMade) {
     EXPECT_TRUE(farimg_test::WaitForPrintedPdfs(2)) << "the two printed calls each give a page";
 }
 
+// The host is closed while it prints: the WM_QUIT that the pumps take reaches the
+// host's loop once the call has returned, with its exit code, and the print goes
+// on as the user chose in the dialog.
+struct QuitCase {
+    const char* what;
+    bool quitBeforeTheCall;  // else posted by the host's window while the job is built
+    int answer;              // to the print dialog
+    int expectedResult;
+};
+
+const QuitCase kQuitCases[] = {
+    {"quit pending before the call, dialog confirmed", true, IDOK, 1},
+    {"quit pending before the call, dialog cancelled", true, IDCANCEL, -1},
+    {"quit posted while the job is built", false, IDOK, 1},
+};
+
+TEST_F(PrintJob, MYPrintDIBHandsAWmQuitBackToTheHostAfterwards) {
+    auto print = FARIMG(MYPrintDIB);
+    ASSERT_NE(nullptr, print);
+    HostWindow host;
+    HBITMAP bitmap = farimg_test::MakeScreenBitmap(QuadrantPicture(64, 48));
+    ASSERT_NE(nullptr, bitmap);
+    for (const QuitCase& c : kQuitCases) {
+        SCOPED_TRACE(c.what);
+        farimg_test::ClearPrintOutput();
+        HostLog log;
+        log.quitFromHandler = !c.quitBeforeTheCall;
+        g_log = &log;
+        if (c.quitBeforeTheCall) PostQuitMessage(3);
+        int result;
+        std::vector<farimg_test::MessageBoxRecord> boxes;
+        {
+            MessageBoxRecorder recorder(c.answer);
+            // The host's window posts the quit when it gets what the dialog left queued.
+            std::unique_ptr<PostOnDialogClose> post;
+            if (!c.quitBeforeTheCall) post = std::make_unique<PostOnDialogClose>(host.Get(), kQueuedAtClose);
+            result = print(host.Get(), bitmap, 5, 1, 0);
+            boxes = recorder.Boxes();
+        }
+        g_log = nullptr;
+        EXPECT_EQ(c.expectedResult, result);
+        ASSERT_EQ(1u, boxes.size()) << "the dialog is shown and answered";
+        EXPECT_EQ("Print", boxes[0].title);
+        MSG msg;
+        ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(static_cast<UINT>(WM_QUIT), msg.message);
+        EXPECT_EQ(c.quitBeforeTheCall ? 3u : 7u, msg.wParam);
+        EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) << "message " << msg.message;
+        if (result == 1) {
+            EXPECT_FALSE(farimg_test::WaitForPrintedPdf().empty());
+        } else {
+            EXPECT_EQ(0, PdfPrinterJobs());
+        }
+    }
+    DeleteObject(bitmap);
+}
+
 // ---- farimg print, as a user runs it ---------------------------------------------------
 
 // Writes the quadrant picture as a BMP file.
@@ -526,8 +583,8 @@ farimg_test::ProcessResult RunAnsweringPrintDialog(const std::vector<std::string
 }
 
 TEST_F(PrintJob, FarimgPrintPrintsABmpFile) {
-    farimg_test::TempFolder folder;
-    std::string bmp = folder.File("quadrants.bmp");
+    // Beside the printed pages, which SetUp has cleared.
+    std::string bmp = farimg_test::PrintOutputFolder() + "\\quadrants.bmp";
     ASSERT_TRUE(WriteQuadrantBmp(bmp, 64, 48));
 
     int dialogs = 0;
@@ -547,8 +604,7 @@ TEST_F(PrintJob, FarimgPrintPrintsABmpFile) {
 }
 
 TEST_F(PrintJob, FarimgPrintReportsACancelledDialog) {
-    farimg_test::TempFolder folder;
-    std::string bmp = folder.File("quadrants.bmp");
+    std::string bmp = farimg_test::PrintOutputFolder() + "\\quadrants.bmp";
     ASSERT_TRUE(WriteQuadrantBmp(bmp, 64, 48));
     int dialogs = 0;
     farimg_test::ProcessResult run = RunAnsweringPrintDialog({"print", bmp}, IDCANCEL, &dialogs);
@@ -558,9 +614,9 @@ TEST_F(PrintJob, FarimgPrintReportsACancelledDialog) {
     EXPECT_EQ("farimg: " + bmp + ": nothing printed (the dialog was cancelled or failed)\n", run.err);
 }
 
-TEST(FarimgPrint, RejectsBadOptionsBeforeAnyDialog) {
-    farimg_test::TempFolder folder;
-    std::string bmp = folder.File("quadrants.bmp");
+TEST_F(PrintJob, FarimgPrintRejectsBadOptionsBeforeAnyDialog) {
+    std::string folder = farimg_test::PrintOutputFolder();
+    std::string bmp = folder + "\\quadrants.bmp";
     ASSERT_TRUE(WriteQuadrantBmp(bmp, 8, 8));
     const struct {
         std::vector<std::string> arguments;
@@ -571,7 +627,7 @@ TEST(FarimgPrint, RejectsBadOptionsBeforeAnyDialog) {
         {{"print", bmp, "--mode"}, 2, "farimg: print: unknown option '--mode'"},
         {{"print", bmp, "--upside-down"}, 2, "farimg: print: unknown option '--upside-down'"},
         {{"print"}, 2, "farimg: 'print' takes at least 1 operand(s): IN.bmp [--mode N] [--landscape] [--centre]"},
-        {{"print", folder.File("missing.bmp")}, 1, nullptr},
+        {{"print", folder + "\\missing.bmp"}, 1, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.back());
