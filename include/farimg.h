@@ -116,6 +116,15 @@ BOOL WINAPI desinstalleHookClavierMainWindow(void);
 int  WINAPI installeHookClavierViewWindow(HWND hCommandWindow);
 BOOL WINAPI desinstalleHookClavierViewWindow(void);
 
+/* Printing: shows the print dialog owned by hWnd and prints hBitmap on one page.
+ * mode 0 fills the page width keeping the proportions, 1 fills the page, 2 and 3
+ * take a half and three quarters of it, any other value prints at screen size;
+ * orientation nonzero: the bitmap's width runs across the page; centre nonzero
+ * centres it (modes 1 and screen size). 1 when the page went to the printer, -1
+ * when nothing was printed. Messages queued for the calling thread are dispatched
+ * during the call; the bitmap stays the caller's. */
+int WINAPI MYPrintDIB(HWND hWnd, HBITMAP hBitmap, int mode, int orientation, int centre);
+
 #ifdef __cplusplus
 }
 #endif

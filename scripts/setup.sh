@@ -14,6 +14,10 @@ NATIVE_PKGS="g++-mingw-w64-i686 wine xvfb xauth cmake make googletest ffmpeg pyt
 # The capture benchmark's peers (xwd, ImageMagick's import) and its arithmetic.
 NATIVE_PKGS="$NATIVE_PKGS x11-apps imagemagick bc"
 I386_PKGS="wine32:i386"
+# Printing: the CUPS spooler with a PDF printer, 32-bit CUPS for Wine, and
+# pdftoppm to turn printed pages back into pixels.
+NATIVE_PKGS="$NATIVE_PKGS cups printer-driver-cups-pdf poppler-utils ghostscript"
+I386_PKGS="$I386_PKGS libcups2:i386"
 
 missing=""
 for p in $NATIVE_PKGS $I386_PKGS; do

@@ -3,9 +3,55 @@
 #                                  project's prefix (BUILD_DIR/wineprefix, made once)
 #   wine_session_stop              stops both, by pid
 # The user's own prefix and display are never used.
+# It also starts a print spooler (CUPS with a PDF printer whose files land in
+# BUILD_DIR/print-output, exported as FARIMG_PRINT_OUTPUT) before any Wine
+# process, since Wine reads the printers at each process start; a cupsd that was
+# already running is used as it is and left running.
 
 WINE_SESSION_XVFB_PID=""
 WINE_SESSION_SERVER_PID=""
+WINE_SESSION_CUPSD_PID=""
+
+wine_session_stop_printer() {
+    if [ -n "$WINE_SESSION_CUPSD_PID" ]; then
+        kill "$WINE_SESSION_CUPSD_PID" >/dev/null 2>&1 || true
+        wait "$WINE_SESSION_CUPSD_PID" 2>/dev/null || true
+        WINE_SESSION_CUPSD_PID=""
+    fi
+}
+
+cupsd_running() { lpstat -r 2>/dev/null | grep -q "is running"; }
+
+# The PDF printer of the printing tests: cups-pdf writes each job as a PDF file
+# into BUILD_DIR/print-output. Without CUPS installed the session has no printer.
+wine_session_start_printer() {
+    out="$1/print-output"
+    command -v cupsd >/dev/null 2>&1 && [ -f /etc/cups/cups-pdf.conf ] || return 0
+    mkdir -p "$out"
+    if grep -q '^Out ' /etc/cups/cups-pdf.conf; then
+        sed -i "s|^Out .*|Out $out|" /etc/cups/cups-pdf.conf
+    else
+        echo "Out $out" >>/etc/cups/cups-pdf.conf
+    fi
+    if ! cupsd_running; then
+        setsid cupsd -f >/dev/null 2>&1 </dev/null &
+        WINE_SESSION_CUPSD_PID=$!
+        i=0
+        while ! cupsd_running && kill -0 "$WINE_SESSION_CUPSD_PID" 2>/dev/null && [ $i -lt 100 ]; do
+            i=$((i + 1))
+            sleep 0.1
+        done
+        if ! cupsd_running; then
+            echo "wine-session: cupsd did not start; no printer in this session" >&2
+            wine_session_stop_printer
+            return 0
+        fi
+    fi
+    lpadmin -p PDF -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd >/dev/null 2>&1 &&
+        lpadmin -d PDF >/dev/null 2>&1 ||
+        echo "wine-session: the PDF printer could not be added" >&2
+    export FARIMG_PRINT_OUTPUT="$out"
+}
 
 wine_session_stop() {
     if [ -n "$WINE_SESSION_SERVER_PID" ]; then
@@ -19,6 +65,7 @@ wine_session_stop() {
         wait "$WINE_SESSION_XVFB_PID" 2>/dev/null || true
         WINE_SESSION_XVFB_PID=""
     fi
+    wine_session_stop_printer
 }
 
 wine_session_start() {
@@ -51,6 +98,8 @@ wine_session_start() {
         fi
     done
     export DISPLAY=":$n"
+
+    wine_session_start_printer "$build"
 
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         echo "wine-session: creating the Wine prefix $WINEPREFIX (once per build folder)"

@@ -60,10 +60,10 @@ bool LoadBmp(const char* name, LoadedBmp* bmp);
 // palette are deleted; null when the library cannot convert it.
 HANDLE CaptureToDib(HBITMAP bitmap);
 
-// A command: its name, its operands for the usage text, the number of operands
-// (negative: a varying number, which the command checks itself), and what runs
-// it (argv holds just the operands, ended by a null pointer). Up to
-// optionalOperandCount more operands may follow the required ones.
+// A command: its name, its operands for the usage text, the number of operands,
+// and what runs it (argv holds just the operands, ended by a null pointer). Up to
+// optionalOperandCount more operands may follow the required ones. A negative
+// number -n means at least n operands, the rest checked by the command.
 struct Command {
     const char* name;
     const char* operands;
@@ -82,5 +82,6 @@ extern const Command kFiltersCommands[];
 extern const Command kAniCommands[];
 extern const Command kCaptureHookCommands[];
 extern const Command kHooksCommands[];
+extern const Command kPrintCommands[];
 
 }  // namespace host

@@ -12,7 +12,8 @@ namespace {
 
 const host::Command* const kCommandTables[] = {
     host::kDibCommands,     host::kGdiCommands,     host::kCaptureHookCommands, host::kAniCommands,
-    host::kAviCommands,     host::kFiltersCommands, host::kExtractCommands,     host::kHooksCommands,
+    host::kAviCommands,     host::kFiltersCommands, host::kExtractCommands,     host::kPrintCommands,
+    host::kHooksCommands,
 };
 
 int Usage() {
@@ -39,8 +40,11 @@ int main(int argc, char** argv) {
     for (const host::Command* table : kCommandTables) {
         for (const host::Command* c = table; c->name; ++c) {
             if (std::strcmp(argv[1], c->name) != 0) continue;
-            if (c->operandCount >= 0 &&
-                (argc - 2 < c->operandCount || argc - 2 > c->operandCount + c->optionalOperandCount)) {
+            int operands = argc - 2;
+            bool open = c->operandCount < 0;  // at least -operandCount
+            bool fits = open ? operands >= -c->operandCount
+                             : operands >= c->operandCount && operands <= c->operandCount + c->optionalOperandCount;
+            if (!fits) {
                 if (!named) named = c;
                 continue;
             }
@@ -49,7 +53,9 @@ int main(int argc, char** argv) {
         }
     }
     if (named) {
-        host::Fail("'%s' takes %d operand(s): %s", named->name, named->operandCount, named->operands);
+        bool open = named->operandCount < 0;
+        host::Fail("'%s' takes %s%d operand(s): %s", named->name, open ? "at least " : "",
+                   open ? -named->operandCount : named->operandCount, named->operands);
         return Usage();
     }
     host::Fail("unknown command '%s'", argv[1]);

@@ -75,6 +75,8 @@ const ExportSpec kExports[] = {
     {"desinstalleHookClavierMainWindow", ""},
     {"installeHookClavierViewWindow", "0"},
     {"desinstalleHookClavierViewWindow", ""},
+    // Printing: a null bitmap gives no DIB, so nothing is shown or printed
+    {"MYPrintDIB", "00000"},
 };
 
 const IMAGE_NT_HEADERS32* NtHeaders(HMODULE module) {

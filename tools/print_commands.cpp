@@ -1,0 +1,102 @@
+// Printing command: print.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host.h"
+
+namespace host {
+namespace {
+
+// Bytes the conversion reads from the DIB: header, colour table, image. The
+// library trusts the header, so the host makes sure they exist.
+bool DibIsWhole(const std::uint8_t* dib, std::uint32_t dibBytes, WORD paletteSize) {
+    std::uint32_t compression = U32(dib + 16);
+    std::uint64_t image;
+    if (compression == BI_RLE8 || compression == BI_RLE4) {
+        image = U32(dib + 20);
+    } else {
+        std::int64_t height = static_cast<std::int32_t>(U32(dib + 8));
+        std::uint64_t rows = static_cast<std::uint64_t>(height < 0 ? -height : height);
+        std::uint64_t rowBits = static_cast<std::uint64_t>(U16(dib + 14)) * U32(dib + 4);
+        image = ((rowBits + 31) / 32) * 4 * rows;
+    }
+    return 40 + static_cast<std::uint64_t>(paletteSize) + image <= dibBytes;
+}
+
+bool ParseMode(const char* text, int* mode) {
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (!*text || *end || value < -2147483647L - 1 || value > 2147483647L) return false;
+    *mode = static_cast<int>(value);
+    return true;
+}
+
+// farimg print IN.bmp [--mode N] [--landscape] [--centre]
+int Print(char** argv) {
+    const char* in = argv[0];
+    int mode = 0;         // fill the page width, keeping the proportions
+    int orientation = 1;  // the picture's width runs across the page
+    int centre = 0;
+    for (char** a = argv + 1; *a; ++a) {
+        if (std::strcmp(*a, "--mode") == 0 && a[1]) {
+            if (!ParseMode(*++a, &mode)) {
+                Fail("--mode takes a whole number, not '%s'", *a);
+                return kExitUsage;
+            }
+        } else if (std::strcmp(*a, "--landscape") == 0) {
+            orientation = 0;
+        } else if (std::strcmp(*a, "--centre") == 0) {
+            centre = 1;
+        } else {
+            Fail("print: unknown option '%s'", *a);
+            return kExitUsage;
+        }
+    }
+
+    auto paletteSize = FARIMG(PaletteSize);
+    auto dibToBitmap = FARIMG(DIBtoBitmap);
+    auto printDib = FARIMG(MYPrintDIB);
+    LoadedBmp bmp;
+    if (!paletteSize || !dibToBitmap || !printDib || !LoadBmp(in, &bmp)) return kExitFailed;
+
+    auto* dib = static_cast<LPSTR>(GlobalLock(bmp.handle));
+    auto* bytes = reinterpret_cast<const std::uint8_t*>(dib);
+    bool infoHeader = U32(bytes) == 40;
+    bool whole = infoHeader && DibIsWhole(bytes, bmp.dibBytes, paletteSize(dib));
+    GlobalUnlock(bmp.handle);
+    if (!infoHeader) {
+        Fail("%s: only pictures with a 40-byte header can be printed", in);
+        return kExitFailed;
+    }
+    if (!whole) {
+        Fail("%s: truncated: the file holds fewer pixels than its header says", in);
+        return kExitFailed;
+    }
+
+    // The host prints the bitmap it shows: the DIB made into a screen bitmap.
+    HBITMAP bitmap = dibToBitmap(bmp.handle, nullptr);
+    if (!bitmap) {
+        Fail("%s: no bitmap could be made of it", in);
+        return kExitFailed;
+    }
+    int result = printDib(nullptr, bitmap, mode, orientation, centre);
+    DeleteObject(bitmap);
+    if (result != 1) {
+        Fail("%s: nothing printed (the dialog was cancelled or failed)", in);
+        return kExitFailed;
+    }
+    std::printf("printed %s on one page (mode %d%s%s)\n", in, mode, orientation ? "" : ", landscape",
+                centre ? ", centred" : "");
+    return kExitDone;
+}
+
+}  // namespace
+
+const Command kPrintCommands[] = {
+    {"print", "IN.bmp [--mode N] [--landscape] [--centre]", -1, Print,
+     "prints IN on one page after the print dialog"},
+    {nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+}  // namespace host
