@@ -1,7 +1,12 @@
-# Sourced by test.sh and demo.sh: a Wine session of the project's own.
-#   wine_session_start BUILD_DIR   starts Xvfb and a persistent wineserver on the
-#                                  project's prefix (BUILD_DIR/wineprefix, made once)
-#   wine_session_stop              stops both, by pid
+# Sourced by test.sh, demo.sh and the benches: a Wine session of the project's own.
+#   wine_session_start BUILD_DIR   starts Xvfb, the printer and a persistent wineserver
+#                                  on the project's prefix (BUILD_DIR/wineprefix, made once)
+#   wine_session_stop              stops what the session started, by pid
+# and the two halves on their own:
+#   wine_session_display FIRST SCREEN   an Xvfb on the first free number from FIRST,
+#                                        SCREEN as WxHxDEPTH; exports DISPLAY
+#   wine_session_prefix PREFIX          the Wine environment on PREFIX (made once),
+#                                        a persistent wineserver and Wine's services
 # The user's own prefix and display are never used.
 # It also starts a print spooler (CUPS with a PDF printer whose files land in
 # BUILD_DIR/print-output, exported as FARIMG_PRINT_OUTPUT) before any Wine
@@ -68,20 +73,13 @@ wine_session_stop() {
     wine_session_stop_printer
 }
 
-wine_session_start() {
-    build=$1
-    export WINEPREFIX="$build/wineprefix"
-    export WINEARCH=win32
-    export WINEDEBUG=-all
-    export WINEDLLOVERRIDES="mscoree,mshtml="
-    unset WINESERVER WINELOADER
-
-    # A display of our own: the first number from 90 on that Xvfb can take
-    # (another session may take a number between our look and Xvfb's start).
-    n=90
+wine_session_display() {
+    n=$1
+    screen=$2
+    # Another session may take a number between our look and Xvfb's start: try on.
     while :; do
         while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        Xvfb ":$n" -screen 0 "$screen" -nolisten tcp >/dev/null 2>&1 &
         WINE_SESSION_XVFB_PID=$!
         i=0
         while [ ! -e "/tmp/.X11-unix/X$n" ] && kill -0 "$WINE_SESSION_XVFB_PID" 2>/dev/null && [ $i -lt 100 ]; do
@@ -92,17 +90,23 @@ wine_session_start() {
         kill "$WINE_SESSION_XVFB_PID" >/dev/null 2>&1 || true
         WINE_SESSION_XVFB_PID=""
         n=$((n + 1))
-        if [ $n -gt 200 ]; then
+        if [ $n -gt 400 ]; then
             echo "wine-session: no display number free for Xvfb" >&2
             return 1
         fi
     done
     export DISPLAY=":$n"
+}
 
-    wine_session_start_printer "$build"
+wine_session_prefix() {
+    export WINEPREFIX="$1"
+    export WINEARCH=win32
+    export WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    unset WINESERVER WINELOADER
 
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        echo "wine-session: creating the Wine prefix $WINEPREFIX (once per build folder)"
+        echo "wine-session: creating the Wine prefix $WINEPREFIX (once)"
         mkdir -p "$WINEPREFIX"
         wineboot -i >/dev/null 2>&1
         # Without a window manager every closing window would wait about 2 s.
@@ -117,4 +121,12 @@ wine_session_start() {
     # by the first test instead, they would inherit that test's output pipe and
     # keep it open after the test ends, and CTest would wait for it forever.
     wineboot >/dev/null 2>&1 </dev/null
+}
+
+wine_session_start() {
+    build=$1
+    wine_session_display 90 1280x1024x24 || return 1
+    # Before any Wine process: Wine reads the printers at each process start.
+    wine_session_start_printer "$build"
+    wine_session_prefix "$build/wineprefix"
 }

@@ -33,7 +33,9 @@ HMODULE Library() {
             }
             std::memcpy(slash + 1, kName, sizeof kName);
         }
-        HMODULE loaded = LoadLibraryA(path);
+        // A farimg.dll named by FARIMG_DLL finds the DLLs it imports (MagickCore)
+        // in its own folder, as it does beside this program.
+        HMODULE loaded = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         if (!loaded) Fail("cannot load %s (error %lu)", path, GetLastError());
         return loaded;
     }();

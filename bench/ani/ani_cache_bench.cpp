@@ -186,7 +186,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "at least %d files\n", 2 * kWindow);
         return 2;
     }
-    HMODULE library = LoadLibraryA(argv[1]);
+    // The DLLs farimg.dll imports (MagickCore) lie beside it, not beside this program.
+    HMODULE library = LoadLibraryExA(argv[1], nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     auto readAni = library ? reinterpret_cast<ReadAniFn>(reinterpret_cast<void*>(GetProcAddress(library, "ReadANI")))
                            : nullptr;
     if (!readAni) {

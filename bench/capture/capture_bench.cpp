@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
     char path[MAX_PATH] = "farimg.dll";
     GetEnvironmentVariableA("FARIMG_DLL", path, sizeof path);
-    HMODULE module = LoadLibraryA(path);
+    // The DLLs farimg.dll imports (MagickCore) lie beside it, not beside this program.
+    HMODULE module = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module) {
         std::fprintf(stderr, "capture_bench: cannot load %s\n", path);
         return 1;

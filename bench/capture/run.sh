@@ -19,53 +19,14 @@ out="$build/bench/capture"
 mkdir -p "$out"
 i686-w64-mingw32-g++-posix -O2 -std=c++17 -static -I"$here/include" -DWIN32_LEAN_AND_MEAN \
     -o "$out/capture_bench.exe" "$here/bench/capture/capture_bench.cpp" -lgdi32 -luser32
-cp "$build/bin/farimg.dll" "$out/farimg.dll"
 
 # A Wine session of the bench's own: its own prefix (made once) and a display of
 # the size measured, so that neither depends on a test session running beside
 # it. Xvfb and the wineserver are stopped by their pids.
-export WINEPREFIX="$out/wineprefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset WINESERVER WINELOADER
-XVFB_PID="" SERVER_PID=""
-stop() {
-    if [ -n "$SERVER_PID" ]; then
-        wineserver -k >/dev/null 2>&1 || true
-        kill "$SERVER_PID" >/dev/null 2>&1 || true
-        wait "$SERVER_PID" 2>/dev/null || true
-    fi
-    if [ -n "$XVFB_PID" ]; then
-        kill "$XVFB_PID" >/dev/null 2>&1 || true
-        wait "$XVFB_PID" 2>/dev/null || true
-    fi
-}
-trap stop EXIT INT TERM
-n=200
-while :; do
-    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    i=0
-    while [ ! -e "/tmp/.X11-unix/X$n" ] && kill -0 "$XVFB_PID" 2>/dev/null && [ $i -lt 100 ]; do
-        i=$((i + 1))
-        sleep 0.1
-    done
-    [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$XVFB_PID" 2>/dev/null && break
-    kill "$XVFB_PID" >/dev/null 2>&1 || true
-    XVFB_PID=""
-    n=$((n + 1))
-    [ $n -le 250 ] || { echo "bench: no display number free for Xvfb" >&2; exit 1; }
-done
-export DISPLAY=":$n"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "bench: creating the bench's Wine prefix (once)"
-    mkdir -p "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-    wineserver -w
-fi
-wineserver -f -p >/dev/null 2>&1 &
-SERVER_PID=$!
-wineboot >/dev/null 2>&1 </dev/null
+. "$here/scripts/wine-session.sh"
+trap wine_session_stop EXIT INT TERM
+wine_session_display 200 1920x1080x24
+wine_session_prefix "$out/wineprefix"
 
 # A loop of a peer command for at least $seconds; prints "count elapsed".
 rate_of() {
@@ -80,7 +41,8 @@ rate_of() {
     echo "$count $(echo "$now - $start" | bc)"
 }
 
-set -- $(cd "$out" && FARIMG_DLL="farimg.dll" wine capture_bench.exe "$seconds" | tr -d '\r')
+# The DLL is loaded where the build put it, beside the MagickCore DLLs it imports.
+set -- $(cd "$out" && FARIMG_DLL="$(winepath -w "$build/bin/farimg.dll")" wine capture_bench.exe "$seconds" | tr -d '\r')
 width=$1 height=$2 lib_count=$3 lib_time=$4
 [ "$width" = 1920 ] && [ "$height" = 1080 ] || { echo "bench: the screen is ${width}x${height}, not 1920x1080" >&2; exit 1; }
 set -- $(rate_of xwd -root -silent -out /dev/null)

@@ -89,7 +89,8 @@ int Floor(const char* out, int n, int size) {
 
 int main(int argc, char** argv) {
     if (argc < 4) return 2;
-    HMODULE dll = LoadLibraryA(argv[1]);
+    // The DLLs farimg.dll imports (MagickCore) lie beside it, not beside this program.
+    HMODULE dll = LoadLibraryExA(argv[1], nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!dll) return 1;
     if (std::strcmp(argv[2], "xmp") == 0) return Xmp(dll, argv[3]);
     if (std::strcmp(argv[2], "mht") == 0 && argc == 5) return Mht(dll, argv[3], argv[4]);

@@ -8,26 +8,10 @@ set -eu
 launcher=$1
 shift
 
-n=160
-while :; do
-    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 640x480x8 -nolisten tcp >/dev/null 2>&1 &
-    xvfb=$!
-    i=0
-    while [ ! -e "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb" 2>/dev/null && [ $i -lt 100 ]; do
-        i=$((i + 1))
-        sleep 0.1
-    done
-    [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb" 2>/dev/null && break
-    kill "$xvfb" >/dev/null 2>&1 || true
-    n=$((n + 1))
-    if [ $n -gt 250 ]; then
-        echo "eight_bit_display: no display number free for Xvfb" >&2
-        exit 1
-    fi
-done
-trap 'kill "$xvfb" >/dev/null 2>&1 || true; wait "$xvfb" 2>/dev/null || true' EXIT INT TERM
+. "$(dirname "$0")/../../scripts/wine-session.sh"
+trap wine_session_stop EXIT INT TERM
+wine_session_display 160 640x480x8
 
 status=0
-DISPLAY=":$n" FARIMG_EXPECT_DEPTH=8 "$launcher" "$@" || status=$?
+FARIMG_EXPECT_DEPTH=8 "$launcher" "$@" || status=$?
 exit $status
