@@ -80,7 +80,7 @@ bool ReadIntoRecord(ChunkReader* reader, const ChunkHeader& chunk, void* record,
 }
 
 Next ReadHeader(Walk* walk, const ChunkHeader& chunk) {
-    // Left to the implementer: a header chunk larger than 36 bytes is clipped to
+    // Our choice: a header chunk larger than 36 bytes is clipped to
     // the record (the rest is stepped over, as newer writers may add fields); a
     // smaller one fills only its first fields, the others keep their values.
     std::uint8_t record[kAniHeaderSize];
@@ -109,7 +109,7 @@ Next ReadStepTable(Walk* walk, const ChunkHeader& chunk, std::uint32_t* table) {
     if (chunk.size == 0) return Next::Continue;
     // Before any "anih" there is no table to fill.
     if (!walk->tables.exist) return Next::Fail;
-    // Left to the implementer: a chunk larger than its table (4 x S bytes) is
+    // Our choice: a chunk larger than its table (4 x S bytes) is
     // clipped to the table and the rest of it stepped over, as for the header.
     std::uint64_t tableBytes = 4ull * walk->tables.count;
     std::uint32_t capacity = tableBytes > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(tableBytes);

@@ -34,7 +34,7 @@ extern char AniTitle[kAniTextSize];
 extern char AniAuthor[kAniTextSize];
 
 // The step records made at the end of the last read that reached its walk, in
-// step order. Left to the implementer: they live until the next read opens its
+// step order. Our choice: they live until the next read opens its
 // file (then they are released, without touching the frames' reference
 // counts), so a read's steps stay inspectable and repeated reads leak nothing.
 // No export hands them out.

@@ -173,7 +173,7 @@ void BuildResourceDirectory(const std::uint8_t* bytes, std::uint8_t* directory, 
     std::uint16_t n = 0;
     for (std::uint32_t k = 0; k < count; ++k) {
         const std::uint8_t* entry = bytes + kHeadSize + kEntrySize * k;
-        // Left to the implementer: the identifier is the low 16 bits of the image
+        // Our choice: the identifier is the low 16 bits of the image
         // offset, so an image at 65,536 or beyond cannot be named (its low bits
         // would name whatever lies at the wrapped offset). Its entry is left out,
         // and the system chooses among the images it can name; a frame with no

@@ -39,7 +39,7 @@ std::uint32_t FrameChecksum(const std::uint8_t* bytes, std::uint32_t length);
 
 // The distinct frames met since the library was loaded, newest first. Records
 // are never removed.
-// Left to the implementer: neither the records nor their cursor handles are
+// Our choice: neither the records nor their cursor handles are
 // released when the library is unloaded. The entry point does nothing at
 // detach, and destroying cursors there (under the loader lock, possibly during
 // process exit) is not safe; the process's end releases them.
