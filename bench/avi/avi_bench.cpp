@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: avi_bench FARIMG_DLL FRAMES_FOLDER RUNS CLIP.avi...\n");
         return 2;
     }
-    HMODULE library = LoadLibraryA(argv[1]);
+    // The DLL's own folder holds the libraries it imports (MagickCore).
+    HMODULE library = LoadLibraryExA(argv[1], nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     auto aviToBmp = library ? reinterpret_cast<decltype(&AVItoBMP)>(
                                   reinterpret_cast<void*>(GetProcAddress(library, "AVItoBMP")))
                             : nullptr;
