@@ -6,6 +6,8 @@
 //             per frame into an empty folder, with the writer's flags
 //   files:*   the same with other flags or writes, as comparison
 //   progress  SetDlgItemTextA and PBM_SETPOS per frame on the dialog
+//   open+close  the calls around the frames: the settings key, AVIFileInit, the
+//             clip, its stream and frame decoder opened and released, AVIFileExit
 //   avitobmp  the whole export
 //   avi_profile.exe FARIMG_DLL FOLDER RUNS CLIP.avi
 // Prints "STEP SECONDS" lines.
@@ -189,6 +191,34 @@ int main(int argc, char** argv) {
     AVIStreamRelease(stream);
     AVIFileRelease(file);
     AVIFileExit();
+    // The calls that open and close the clip around the frames, as the export
+    // makes them once per call.
+    std::printf("open+close %.4f\n", Best(runs, folder, [&] {
+                    char found[MAX_PATH];
+                    HKEY settings = nullptr;
+                    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Farandole", 0, KEY_READ, &settings) ==
+                        ERROR_SUCCESS) {
+                        DWORD size = sizeof found;
+                        RegQueryValueExA(settings, "pathTemp", nullptr, nullptr, reinterpret_cast<BYTE*>(found),
+                                         &size);
+                        RegCloseKey(settings);
+                    }
+                    AVIFileInit();
+                    PAVIFILE clipFile = nullptr;
+                    PAVISTREAM video = nullptr;
+                    AVIFILEINFOA info = {};
+                    AVIFileOpenA(&clipFile, clip, OF_READ, nullptr);
+                    AVIFileInfoA(clipFile, &info, sizeof info);
+                    AVIFileGetStream(clipFile, &video, streamtypeVIDEO, 0);
+                    SendMessageA(bar, PBM_SETRANGE, 0, MAKELPARAM(0, frames - 1));
+                    SendMessageA(bar, PBM_SETSTEP, 1, 0);
+                    PGETFRAME frameDecoder =
+                        AVIStreamGetFrameOpen(video, reinterpret_cast<LPBITMAPINFOHEADER>(AVIGETFRAMEF_BESTDISPLAYFMT));
+                    AVIStreamGetFrameClose(frameDecoder);
+                    AVIStreamRelease(video);
+                    AVIFileRelease(clipFile);
+                    AVIFileExit();
+                }));
     std::printf("avitobmp %.4f\n", Best(runs, folder, [&] { aviToBmp(clip, 0, dialog, -1, -1); }));
 
     EmptyFolder(folder);

@@ -93,8 +93,9 @@ echo
 echo "uncompressed clip, $raw_frames frames: seconds of each call kind alone (best of $runs)"
 grep -v '^format' "$work/profile.txt" | sed 's/^/  /'
 echo "  the same frame files written natively (open/write/close): $native"
-floor=$(awk -v d="$(step decode)" -v f="$(step files)" -v p="$(step progress)" 'BEGIN { printf "%.4f", d + f + p }')
-echo "floor (decode + files + progress): ${floor} s; ffmpeg: ${raw_ff_seconds} s for $raw_ff_frames frames"
+floor=$(awk -v o="$(step open+close)" -v d="$(step decode)" -v f="$(step files)" -v p="$(step progress)" \
+    'BEGIN { printf "%.4f", o + d + f + p }')
+echo "floor (open+close + decode + files + progress): ${floor} s; ffmpeg: ${raw_ff_seconds} s for $raw_ff_frames frames"
 awk -v a="$(step avitobmp)" -v f="$floor" \
     'BEGIN { printf "the export less the floor (the library itself): %.4f s of %.4f s\n", a - f, a }'
 awk -v f="$floor" -v n="$raw_frames" -v t="$raw_ff_seconds" -v m="$raw_ff_frames" \
