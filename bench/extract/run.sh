@@ -98,6 +98,9 @@ fi
 echo "ratio email/library:    $(ratio "$py" "$lib")x  (goal: at least 10x)"
 echo "ratio munpack/library:  $(ratio "$mun" "$lib")x"
 echo "ratio library/base64 -d: $(ratio "$lib" "$b64file")x  (goal: at most 2x)"
+seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a * b }'; }
+echo "the goals in seconds: at most $(seconds "$py" 0.1) s (10x email), at most $(seconds "$b64file" 2) s (2x base64 -d);"
+echo "  the required calls alone: files $(field seconds < "$work/files.txt") s, INI entries $(field seconds < "$work/ini.txt") s"
 echo "best ratios any extraction making those calls could reach (the floor alone):"
 echo "  email/floor:        $(ratio "$py" "$floor")x  (goal: at least 10x)"
 echo "  floor/base64 -d:    $(ratio "$floor" "$b64file")x  (goal: at most 2x)"
