@@ -58,9 +58,8 @@ ffmpeg_seconds() {
     echo "$best"
 }
 
-# Two rounds of library then ffmpeg, best of both: the page cache's write-back of
-# one tool's 230 MB of frames can slow the other down, so neither always comes
-# first.
+# Two rounds of library then ffmpeg, best of both: the machine is shared and its
+# load varies, so neither tool should always run in the same moment of the run.
 for round in 1 2; do
     wine "$work/avi_bench.exe" "$(winpath "$build/bin/farimg.dll")" "$(winpath "$work/frames")" "$runs" \
         "$(winpath "$work/raw.avi")" "$(winpath "$work/msvideo1.avi")" | tr -d '\r' >"$work/library.$round"
