@@ -4,6 +4,15 @@
 # by `ffmpeg -i clip.avi %d.bmp`, on the same clip in the same run. Prints the
 # frames per second of each and the ratio library / ffmpeg (above 1: the library
 # is faster). Goal: at least 1 on the uncompressed clip.
+# Then, for the uncompressed clip, where the library's time goes (avi_profile.cpp):
+# the platform's calls that the export must make, each timed alone in the same
+# process (the frame decoder, the frame files with the writer's flags, the two
+# progress messages per frame), their sum as the floor under this platform, and
+# the best ratio any export making those calls could reach against ffmpeg.
+# Wine 8 here: those calls alone take about as long as ffmpeg's whole run (the
+# frame files about twice their native time, the frame decoder's reads about
+# as long as the native file writes), so the floor, not the library, sets the
+# ratio; the comparison lines with other file flags show that none is cheaper.
 #   bench/avi/run.sh [RUNS]      (best of RUNS, default 3)
 set -eu
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -23,6 +32,9 @@ ff -f lavfi -i testsrc=size=640x480:rate=25 -frames:v 250 -c:v msvideo1 "$work/m
 
 i686-w64-mingw32-g++-posix -std=c++17 -O2 -I"$here/include" -o "$work/avi_bench.exe" \
     "$here/bench/avi/avi_bench.cpp" -static -lcomctl32 -ladvapi32 -luser32
+i686-w64-mingw32-g++-posix -std=c++17 -O2 -I"$here/include" -o "$work/avi_profile.exe" \
+    "$here/bench/avi/avi_profile.cpp" -static -lcomctl32 -ladvapi32 -luser32 -lvfw32
+cc -O2 -o "$work/files_native" "$here/bench/avi/files_native.c"
 
 . "$here/scripts/wine-session.sh"
 session_trap() { wine_session_stop; rm -rf "$work"; }
@@ -30,11 +42,8 @@ trap session_trap EXIT INT TERM
 wine_session_start "$build"
 
 winpath() { echo "Z:$1" | tr / '\\'; }
-wine "$work/avi_bench.exe" "$(winpath "$build/bin/farimg.dll")" "$(winpath "$work/frames")" "$runs" \
-    "$(winpath "$work/raw.avi")" "$(winpath "$work/msvideo1.avi")" >"$work/library.txt"
-tr -d '\r' <"$work/library.txt" >"$work/library.lf" && mv "$work/library.lf" "$work/library.txt"
 
-# ffmpeg on the same clips, best of the same number of runs.
+# ffmpeg on one clip, best of RUNS runs, in seconds.
 ffmpeg_seconds() {
     best=""
     i=0
@@ -49,14 +58,44 @@ ffmpeg_seconds() {
     echo "$best"
 }
 
+# Two rounds of library then ffmpeg, best of both: the machine is shared and its
+# load varies, so neither tool should always run in the same moment of the run.
+for round in 1 2; do
+    wine "$work/avi_bench.exe" "$(winpath "$build/bin/farimg.dll")" "$(winpath "$work/frames")" "$runs" \
+        "$(winpath "$work/raw.avi")" "$(winpath "$work/msvideo1.avi")" | tr -d '\r' >"$work/library.$round"
+    for clip in raw msvideo1; do
+        echo "$clip.avi $(ffmpeg_seconds "$work/$clip.avi") $(ls "$work/ffmpeg" | wc -l)" >>"$work/ffmpeg.$round"
+    done
+done
+wine "$work/avi_profile.exe" "$(winpath "$build/bin/farimg.dll")" "$(winpath "$work/frames")" "$runs" \
+    "$(winpath "$work/raw.avi")" | tr -d '\r' >"$work/profile.txt"
+mkdir -p "$work/native"
+
 printf '%-10s %8s %12s %12s %8s\n' clip frames library/s ffmpeg/s ratio
 for clip in raw msvideo1; do
-    line=$(grep "^$clip.avi " "$work/library.txt")
-    frames=$(echo "$line" | awk '{print $2}')
-    lib_fps=$(echo "$line" | awk '{print $4}')
-    ff_seconds=$(ffmpeg_seconds "$work/$clip.avi")
-    ff_frames=$(ls "$work/ffmpeg" | wc -l)
+    frames=$(cat "$work/library.1" "$work/library.2" | awk -v c="$clip.avi" '$1 == c { print $2; exit }')
+    lib_fps=$(cat "$work/library.1" "$work/library.2" | awk -v c="$clip.avi" '$1 == c && $4 > b { b = $4 } END { print b }')
+    ff_seconds=$(cat "$work/ffmpeg.1" "$work/ffmpeg.2" | awk -v c="$clip.avi" '$1 == c && (b == "" || $2 < b) { b = $2 } END { print b }')
+    ff_frames=$(awk -v c="$clip.avi" '$1 == c { print $3; exit }' "$work/ffmpeg.1")
     ff_fps=$(awk -v n="$ff_frames" -v t="$ff_seconds" 'BEGIN { print n / t }')
     ratio=$(awk -v a="$lib_fps" -v b="$ff_fps" 'BEGIN { print a / b }')
     printf '%-10s %8s %12.1f %12.1f %8.2f\n' "$clip" "$frames" "$lib_fps" "$ff_fps" "$ratio"
+    [ "$clip" = raw ] && raw_ff_seconds=$ff_seconds && raw_ff_frames=$ff_frames && raw_frames=$frames
 done
+
+# The floor: what the calls the export must make cost on this platform, for the
+# frames of the uncompressed clip.
+step() { awk -v k="$1" '$1 == k { print $2 }' "$work/profile.txt"; }
+frame_bytes=$(awk '$1 == "format" { print 54 + $8 }' "$work/profile.txt")
+native=$("$work/files_native" "$work/native" "$raw_frames" "$frame_bytes" "$runs" | awk '{ print $2 }')
+echo
+echo "uncompressed clip, $raw_frames frames: seconds of each call kind alone (best of $runs)"
+grep -v '^format' "$work/profile.txt" | sed 's/^/  /'
+echo "  the same frame files written natively (open/write/close): $native"
+floor=$(awk -v o="$(step open+close)" -v d="$(step decode)" -v f="$(step files)" -v p="$(step progress)" \
+    'BEGIN { printf "%.4f", o + d + f + p }')
+echo "floor (open+close + decode + files + progress): ${floor} s; ffmpeg: ${raw_ff_seconds} s for $raw_ff_frames frames"
+awk -v a="$(step avitobmp)" -v f="$floor" \
+    'BEGIN { printf "the export less the floor (the library itself): %.4f s of %.4f s\n", a - f, a }'
+awk -v f="$floor" -v n="$raw_frames" -v t="$raw_ff_seconds" -v m="$raw_ff_frames" \
+    'BEGIN { printf "best ratio reachable with these calls: %.2f (goal: 1)\n", (n / f) / (m / t) }'

@@ -47,21 +47,33 @@ echo "ratio exiftool/library: $(ratio "$exif" "$lib")x  (goal: 10x)"
 echo "ratio exiv2/library:    $(ratio "$exiv" "$lib")x"
 
 echo "== MHT archive of $(wc -c < "$data/page.mht") bytes, 2000 base64 parts"
-for tool in library floor email munpack base64; do rm -rf "$work/out-$tool"; mkdir -p "$work/out-$tool"; done
+for tool in library email munpack base64; do rm -rf "$work/out-$tool"; mkdir -p "$work/out-$tool"; done
 bench mht "$(winpath "$data/page.mht")" "$(winpath "$work/out-library")" > "$work/mht.txt"
 lib=$(field seconds < "$work/mht.txt")
 echo "library:            ${lib} s  ($(field files < "$work/mht.txt") files)"
-# What Wine's file and profile calls alone cost for 2000 files in one folder.
-# Wine 8 here: creating a new file scans its folder for a name that differs only
-# in case (the Unix file system is case-sensitive), so each creation costs more
-# as the folder fills (2000 creations: about 1.7 s into an empty folder, 6.8 s
-# into one that holds 4000 files); and WritePrivateProfileStringA writes the
-# whole INI file out again at every call. Together they are most of the
-# extraction's time, whatever the decoder does.
-bench floor "$(winpath "$work/out-floor")" 2000 37500 > "$work/floor.txt"
+# What the platform's calls that the extraction must make cost alone, without
+# the library: 2000 new files of the parts' size in an empty folder (fopen "wb",
+# fwrite, fclose) and 2000 WritePrivateProfileStringA entries, together and each
+# alone. Wine 8 here: creating a file whose name does not exist yet reads the
+# whole folder (getdents64) to look for a name that differs only in case (the
+# Unix file system is case-sensitive), so each creation costs more as the folder
+# fills (2000 creations: about 1.7 s into an empty folder, 6.8 s into one that
+# holds 4000 files); and WritePrivateProfileStringA reads and writes the whole
+# INI file again at every call, so its cost grows with the entries already there.
+# Both are the extraction's floor on this platform, whatever the decoder does.
+# For comparison the files are also written through CreateFileA and WriteFile,
+# and with FILE_FLAG_POSIX_SEMANTICS, which Wine 8 here does not let skip the
+# folder scan.
+for what in floor files ini files-win32 files-posix; do
+    rm -rf "$work/out-$what"; mkdir -p "$work/out-$what"
+    bench "$what" "$(winpath "$work/out-$what")" 2000 37500 > "$work/$what.txt"
+done
 floor=$(field seconds < "$work/floor.txt")
-echo "  Wine's calls alone for the same 2000 files (fopen/fwrite/fclose and"
-echo "  WritePrivateProfileStringA, nothing decoded): ${floor} s"
+echo "  Wine's calls alone for the same 2000 files, nothing decoded:"
+echo "    files and INI entries: ${floor} s (files alone $(field seconds < "$work/files.txt") s," \
+     "INI entries alone $(field seconds < "$work/ini.txt") s)"
+echo "    the files through CreateFileA/WriteFile instead: $(field seconds < "$work/files-win32.txt") s," \
+     "and with FILE_FLAG_POSIX_SEMANTICS: $(field seconds < "$work/files-posix.txt") s"
 "$work/mht_native" "$data/page.mht" > "$work/native.txt"
 own=$(field seconds < "$work/native.txt")
 echo "library's byte work, native build (read, find, decode; no files): ${own} s"
@@ -86,4 +98,10 @@ fi
 echo "ratio email/library:    $(ratio "$py" "$lib")x  (goal: at least 10x)"
 echo "ratio munpack/library:  $(ratio "$mun" "$lib")x"
 echo "ratio library/base64 -d: $(ratio "$lib" "$b64file")x  (goal: at most 2x)"
+seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a * b }'; }
+echo "the goals in seconds: at most $(seconds "$py" 0.1) s (10x email), at most $(seconds "$b64file" 2) s (2x base64 -d);"
+echo "  the required calls alone: files $(field seconds < "$work/files.txt") s, INI entries $(field seconds < "$work/ini.txt") s"
+echo "best ratios any extraction making those calls could reach (the floor alone):"
+echo "  email/floor:        $(ratio "$py" "$floor")x  (goal: at least 10x)"
+echo "  floor/base64 -d:    $(ratio "$floor" "$b64file")x  (goal: at most 2x)"
 echo "ratio byte work/base64 -d (both native, no output): $(ratio "$own" "$b64")x"

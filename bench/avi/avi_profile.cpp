@@ -1,0 +1,228 @@
+// Where the time of an AVItoBMP export goes, call by call, in one process that
+// loads farimg.dll once. For the clip given, best of RUNS runs of each step:
+//   read      AVIStreamRead of every frame's stored bytes (the file reading alone)
+//   decode    AVIStreamGetFrame of every frame (AVIGETFRAMEF_BESTDISPLAYFMT)
+//   files     CreateFileA / WriteFile 14 + n / CloseHandle of one frame-sized DIB
+//             per frame into an empty folder, with the writer's flags
+//   files:*   the same with other flags or writes, as comparison
+//   progress  SetDlgItemTextA and PBM_SETPOS per frame on the dialog
+//   open+close  the calls around the frames: the settings key, AVIFileInit, the
+//             clip, its stream and frame decoder opened and released, AVIFileExit
+//   avitobmp  the whole export
+//   avi_profile.exe FARIMG_DLL FOLDER RUNS CLIP.avi
+// Prints "STEP SECONDS" lines.
+#include <windows.h>
+#include <commctrl.h>
+#include <vfw.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "farimg.h"
+
+namespace {
+
+double Now() {
+    LARGE_INTEGER frequency, counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+void EmptyFolder(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*.bmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do DeleteFileA((folder + "\\" + found.cFileName).c_str());
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+// Best time of `runs` runs of `step`, the folder emptied before each.
+double Best(int runs, const std::string& folder, const std::function<void()>& step) {
+    double best = 0;
+    for (int r = 0; r < runs; ++r) {
+        EmptyFolder(folder);
+        double start = Now();
+        step();
+        double seconds = Now() - start;
+        if (r == 0 || seconds < best) best = seconds;
+    }
+    return best;
+}
+
+struct FileWay {
+    const char* name;
+    DWORD access;
+    DWORD flags;
+    bool oneWrite;
+    bool noData;  // create and close only
+};
+
+void WriteFiles(const std::string& folder, int frames, const std::vector<BYTE>& dib, const FileWay& way) {
+    BYTE header[14] = {'B', 'M'};
+    std::vector<BYTE> whole(header, header + sizeof header);
+    whole.insert(whole.end(), dib.begin(), dib.end());
+    for (int i = 0; i < frames; ++i) {
+        char name[MAX_PATH];
+        std::snprintf(name, sizeof name, "%s\\%d.bmp", folder.c_str(), i);
+        HANDLE file = CreateFileA(name, way.access, 0, nullptr, CREATE_ALWAYS, way.flags, nullptr);
+        if (file == INVALID_HANDLE_VALUE) std::exit(1);
+        DWORD written = 0;
+        if (way.noData) {
+        } else if (way.oneWrite) {
+            WriteFile(file, whole.data(), static_cast<DWORD>(whole.size()), &written, nullptr);
+        } else {
+            WriteFile(file, header, sizeof header, &written, nullptr);
+            WriteFile(file, dib.data(), static_cast<DWORD>(dib.size()), &written, nullptr);
+        }
+        CloseHandle(file);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: avi_profile FARIMG_DLL FOLDER RUNS CLIP.avi\n");
+        return 2;
+    }
+    // The DLL's own folder holds the libraries it imports (MagickCore).
+    HMODULE library = LoadLibraryExA(argv[1], nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    auto aviToBmp = library ? reinterpret_cast<decltype(&AVItoBMP)>(
+                                  reinterpret_cast<void*>(GetProcAddress(library, "AVItoBMP")))
+                            : nullptr;
+    auto saveDib = library ? reinterpret_cast<decltype(&SaveDIB_fromLPBI)>(reinterpret_cast<void*>(
+                                 GetProcAddress(library, "SaveDIB_fromLPBI")))
+                           : nullptr;
+    if (!aviToBmp || !saveDib) return 1;
+    const std::string folder = argv[2];
+    const int runs = std::atoi(argv[3]);
+    char* clip = argv[4];
+
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Farandole", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return 1;
+    RegSetValueExA(key, "pathTemp", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                   static_cast<DWORD>(folder.size() + 1));
+    RegCloseKey(key);
+
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+    HWND dialog = CreateWindowExA(0, "#32770", "bench", WS_POPUP | WS_CAPTION, 0, 0, 320, 100, nullptr, nullptr,
+                                  nullptr, nullptr);
+    CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 10, 10, 300, 20, dialog,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(233)), nullptr, nullptr);
+    HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 10, 40, 300, 20, dialog,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(1262)), nullptr, nullptr);
+
+    AVIFileInit();
+    PAVIFILE file = nullptr;
+    PAVISTREAM stream = nullptr;
+    if (AVIFileOpenA(&file, clip, OF_READ, nullptr) != AVIERR_OK ||
+        AVIFileGetStream(file, &stream, streamtypeVIDEO, 0) != AVIERR_OK)
+        return 1;
+    const LONG frames = AVIStreamLength(stream);
+    PGETFRAME decoder = AVIStreamGetFrameOpen(stream, reinterpret_cast<LPBITMAPINFOHEADER>(AVIGETFRAMEF_BESTDISPLAYFMT));
+    if (!decoder) return 1;
+    auto* first = static_cast<BITMAPINFOHEADER*>(AVIStreamGetFrame(decoder, 0));
+    if (!first) return 1;
+    std::printf("format %ldx%ld bits %u compression %lu image %lu\n", first->biWidth, first->biHeight,
+                first->biBitCount, first->biCompression, first->biSizeImage);
+    const DWORD image = static_cast<DWORD>(((first->biWidth * first->biBitCount + 31) / 32) * 4 *
+                                           std::labs(first->biHeight));
+    std::vector<BYTE> dib(sizeof(BITMAPINFOHEADER) + image);
+    std::memcpy(dib.data(), first, sizeof(BITMAPINFOHEADER));
+
+    std::vector<BYTE> stored(4 * image);
+    std::printf("read %.4f\n", Best(runs, folder, [&] {
+                    for (LONG i = 0; i < frames; ++i)
+                        AVIStreamRead(stream, i, 1, stored.data(), static_cast<LONG>(stored.size()), nullptr,
+                                      nullptr);
+                }));
+    std::printf("decode %.4f\n", Best(runs, folder, [&] {
+                    for (LONG i = 0; i < frames; ++i) AVIStreamGetFrame(decoder, i);
+                }));
+    const FileWay ways[] = {
+        {"files", GENERIC_READ | GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, false},
+        {"files:write-only", GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, false},
+        {"files:no-flags", GENERIC_READ | GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL, false},
+        {"files:one-write", GENERIC_READ | GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, true},
+        {"files:write-through", GENERIC_READ | GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, false},
+        {"files:posix-semantics", GENERIC_READ | GENERIC_WRITE,
+         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_POSIX_SEMANTICS, false},
+        {"files:create-close-only", GENERIC_READ | GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
+         false, true},
+    };
+    for (const FileWay& way : ways)
+        std::printf("%s %.4f\n", way.name, Best(runs, folder, [&] { WriteFiles(folder, frames, dib, way); }));
+    // The same files once more over the ones the last run left: no new name.
+    {
+        double best = 0;
+        for (int r = 0; r < runs; ++r) {
+            double start = Now();
+            WriteFiles(folder, frames, dib, ways[0]);
+            double seconds = Now() - start;
+            if (r == 0 || seconds < best) best = seconds;
+        }
+        std::printf("files:over-existing %.4f\n", best);
+    }
+    std::printf("decode+save %.4f\n", Best(runs, folder, [&] {
+                    for (LONG i = 0; i < frames; ++i) {
+                        char name[MAX_PATH];
+                        std::snprintf(name, sizeof name, "%s\\%ld.bmp", folder.c_str(), i);
+                        saveDib(static_cast<LPBITMAPINFOHEADER>(AVIStreamGetFrame(decoder, i)), name);
+                    }
+                }));
+    std::printf("progress %.4f\n", Best(runs, folder, [&] {
+                    for (LONG i = 0; i < frames; ++i) {
+                        char status[64];
+                        std::snprintf(status, sizeof status, "Lecture frame #%ld / %ld", i, frames);
+                        SetDlgItemTextA(dialog, 233, status);
+                        SendMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(i), 0);
+                    }
+                }));
+    AVIStreamGetFrameClose(decoder);
+    AVIStreamRelease(stream);
+    AVIFileRelease(file);
+    AVIFileExit();
+    // The calls that open and close the clip around the frames, as the export
+    // makes them once per call.
+    std::printf("open+close %.4f\n", Best(runs, folder, [&] {
+                    char found[MAX_PATH];
+                    HKEY settings = nullptr;
+                    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Farandole", 0, KEY_READ, &settings) ==
+                        ERROR_SUCCESS) {
+                        DWORD size = sizeof found;
+                        RegQueryValueExA(settings, "pathTemp", nullptr, nullptr, reinterpret_cast<BYTE*>(found),
+                                         &size);
+                        RegCloseKey(settings);
+                    }
+                    AVIFileInit();
+                    PAVIFILE clipFile = nullptr;
+                    PAVISTREAM video = nullptr;
+                    AVIFILEINFOA info = {};
+                    AVIFileOpenA(&clipFile, clip, OF_READ, nullptr);
+                    AVIFileInfoA(clipFile, &info, sizeof info);
+                    AVIFileGetStream(clipFile, &video, streamtypeVIDEO, 0);
+                    SendMessageA(bar, PBM_SETRANGE, 0, MAKELPARAM(0, frames - 1));
+                    SendMessageA(bar, PBM_SETSTEP, 1, 0);
+                    PGETFRAME frameDecoder =
+                        AVIStreamGetFrameOpen(video, reinterpret_cast<LPBITMAPINFOHEADER>(AVIGETFRAMEF_BESTDISPLAYFMT));
+                    AVIStreamGetFrameClose(frameDecoder);
+                    AVIStreamRelease(video);
+                    AVIFileRelease(clipFile);
+                    AVIFileExit();
+                }));
+    std::printf("avitobmp %.4f\n", Best(runs, folder, [&] { aviToBmp(clip, 0, dialog, -1, -1); }));
+
+    EmptyFolder(folder);
+    DestroyWindow(dialog);
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Farandole");
+    return 0;
+}
