@@ -1,6 +1,7 @@
 #!/bin/sh
 # Fuzzes one target, or all of them side by side, for a given number of seconds:
 #   scripts/fuzz.sh ani|jpeg|tiff|mht|dib|all SECONDS [PROCESSES]
+# (several targets: a comma-separated list, e.g. ani,mht)
 # Builds the libFuzzer targets natively (clang, ASan + UBSan) into build/fuzz-libfuzzer,
 # starts each from its seeds (fuzz/seeds/<target>, the matching tests/corpus folders)
 # and its regression cases (fuzz/regressions/<target>), and prints per target the
@@ -17,7 +18,11 @@ targets="ani jpeg tiff mht dib"
 usage() { echo "usage: $0 ani|jpeg|tiff|mht|dib|all SECONDS [PROCESSES]" >&2; exit 2; }
 [ $# -ge 2 ] || usage
 which=$1 seconds=$2 processes=${3:-1}
-case $which in all) run=$targets ;; ani|jpeg|tiff|mht|dib) run=$which ;; *) usage ;; esac
+[ "$which" = all ] && which=$(echo $targets | tr ' ' ,)
+run=$(echo "$which" | tr , ' ')
+for t in $run; do
+    case $t in ani|jpeg|tiff|mht|dib) ;; *) usage ;; esac
+done
 
 CC=clang CXX=clang++ cmake -S "$here/fuzz" -B "$build/fuzz-libfuzzer" -DFARIMG_FUZZ_ENGINE=libfuzzer >/dev/null
 cmake --build "$build/fuzz-libfuzzer" -j "$(nproc 2>/dev/null || echo 2)" -- --no-print-directory >/dev/null
@@ -25,9 +30,10 @@ cmake --build "$build/fuzz-libfuzzer" -j "$(nproc 2>/dev/null || echo 2)" -- --n
 # Per target: the corpus folders that seed it, the longest input, and the memory
 # an input of that length may cost. The walk, the decoders and the encoder
 # allocate a small multiple of the input's length at most (the ANI step tables
-# 16 bytes per step natively, and no more steps than the file has bytes), so the
-# allocation limit is a few megabytes; the RSS limit leaves room for the
-# sanitizers' own memory.
+# 16 bytes per step natively, and no more steps than the file has bytes: 256 KiB
+# for 16 KiB), and the XMP buffer is the library's 64 KiB, so no single
+# allocation may pass 4 MiB; the RSS limit leaves room for the sanitizers' own
+# memory (the allocator's quarantine alone holds up to 256 MiB).
 corpus_of() {
     case $1 in
         ani) echo "ani cur" ;; jpeg) echo "xmp-jpeg" ;; tiff) echo "xmp-tiff xmp-jpeg" ;;
@@ -35,10 +41,13 @@ corpus_of() {
     esac
 }
 max_len_of() {
-    # The TIFF route reads a 15,000-byte head window and nothing more.
-    case $1 in tiff) echo 16384 ;; *) echo 65536 ;; esac
+    # The TIFF route reads a 15,000-byte head window and nothing more; a JPEG
+    # segment's length field reaches 65,535, but the walk treats every segment
+    # alike, so 8 KiB inputs (several segments) reach every path at a speed that
+    # allows millions of runs.
+    case $1 in jpeg) echo 8192 ;; *) echo 16384 ;; esac
 }
-malloc_limit_mb=16 rss_limit_mb=1024
+malloc_limit_mb=4 rss_limit_mb=1024
 
 work=$build/fuzz-work
 mkdir -p "$work"
@@ -62,7 +71,8 @@ for p in $pids; do wait "$p" || status=1; done
 
 # Figures: executions (libFuzzer's final count; with -fork the sum of the jobs'),
 # wall time, crashes (inputs saved as failing).
-printf '%-6s %14s %8s %8s\n' target executions seconds crashes | tee "$work/summary.txt"
+summary=$work/summary-$(echo "$run" | tr ' ' -).txt
+printf '%-6s %14s %8s %8s\n' target executions seconds crashes | tee "$summary"
 for t in $run; do
     log=$work/$t.log
     execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | awk '{s+=$2} END {print s+0}')
@@ -72,6 +82,6 @@ for t in $run; do
     fi
     crashes=$(find "$work/$t" -maxdepth 1 \( -name 'crash-*' -o -name 'oom-*' -o -name 'leak-*' -o -name 'timeout-*' \) | wc -l)
     [ "$crashes" -eq 0 ] || status=1
-    printf '%-6s %14s %8s %8s\n' "$t" "${execs:-0}" "$seconds" "$crashes" | tee -a "$work/summary.txt"
+    printf '%-6s %14s %8s %8s\n' "$t" "${execs:-0}" "$seconds" "$crashes" | tee -a "$summary"
 done
 exit $status

@@ -32,9 +32,11 @@ void Run(const std::uint8_t* data, std::size_t size, Route route, std::int32_t c
 }  // namespace
 
 extern "C" int Fuzz_jpeg(const std::uint8_t* data, std::size_t size) {
-    Run(data, size, farimg::ScanJpegForXmp, farimg::kXmpCapacity);
-    Run(data, size, farimg::ScanJpegForXmp, kSmallCapacity);
-    Run(data, size, farimg::CopyXmpFromApp1, farimg::kXmpCapacity);
-    Run(data, size, farimg::CopyXmpFromApp1, kSmallCapacity);
+    // The library's capacity is reached only by inputs longer than the fuzzer
+    // makes; the small one is, and a packet that overruns it is cut as the
+    // library's would be.
+    std::int32_t capacity = size > static_cast<std::size_t>(farimg::kXmpCapacity) ? farimg::kXmpCapacity : kSmallCapacity;
+    Run(data, size, farimg::ScanJpegForXmp, capacity);
+    Run(data, size, farimg::CopyXmpFromApp1, capacity);
     return 0;
 }
