@@ -13,6 +13,8 @@ log() { printf 'setup: %s\n' "$*"; }
 NATIVE_PKGS="g++-mingw-w64-i686 wine xvfb xauth cmake make googletest ffmpeg python3 libimage-exiftool-perl exiv2 mpack xz-utils"
 # The capture benchmark's peers (xwd, ImageMagick's import) and its arithmetic.
 NATIVE_PKGS="$NATIVE_PKGS x11-apps imagemagick bc"
+# The native fuzz build: clang with libFuzzer and the sanitizer runtimes.
+NATIVE_PKGS="$NATIVE_PKGS clang libclang-rt-14-dev"
 I386_PKGS="wine32:i386"
 # Printing: the CUPS spooler with a PDF printer, 32-bit CUPS for Wine, and
 # pdftoppm to turn printed pages back into pixels.

@@ -1,12 +1,16 @@
 #!/bin/sh
-# Sets up what is missing, builds, and runs every test suite under 32-bit Wine in
-# a display and a Wine prefix of the project's own. Exits non-zero on any failure.
+# Sets up what is missing, builds, runs the native fuzz regression runner, and runs
+# every test suite under 32-bit Wine in a display and a Wine prefix of the
+# project's own. Exits non-zero on any failure.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${FARIMG_BUILD:-$here/build}
 
 "$here/scripts/setup.sh"
 FARIMG_BUILD=$build "$here/scripts/build.sh"
+# The byte-level code natively, under the sanitizers, over the fuzz seeds and
+# regression cases (no Wine; seconds).
+FARIMG_BUILD=$build "$here/scripts/fuzz-replay.sh"
 
 . "$here/scripts/wine-session.sh"
 trap wine_session_stop EXIT INT TERM

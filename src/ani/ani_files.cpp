@@ -28,6 +28,14 @@ bool SkipInFile(void* context, std::uint32_t distance) {
     return SetFilePointerEx(*static_cast<HANDLE*>(context), move, nullptr, FILE_CURRENT) != FALSE;
 }
 
+std::uint64_t RemainingInFile(void* context) {
+    HANDLE file = *static_cast<HANDLE*>(context);
+    LARGE_INTEGER size, position, zero;
+    zero.QuadPart = 0;
+    if (!GetFileSizeEx(file, &size) || !SetFilePointerEx(file, zero, &position, FILE_CURRENT)) return UINT64_MAX;
+    return position.QuadPart < size.QuadPart ? static_cast<std::uint64_t>(size.QuadPart - position.QuadPart) : 0;
+}
+
 // Writes the frame file for the frame-file counter's current value. It counts
 // only when the file was created and every byte written; a file that could
 // not be written whole stays as it is, and its name goes to the next frame.
@@ -45,16 +53,12 @@ void WriteFrameFile(const char* folder, const char* aniPath, const IconFrame* fr
 
 }  // namespace
 
-ChunkReader FileChunkReader(HANDLE* file) { return ChunkReader{file, ReadFromFile, SkipInFile}; }
+ChunkReader FileChunkReader(HANDLE* file) { return ChunkReader{file, ReadFromFile, SkipInFile, RemainingInFile}; }
 
 IconFrame* ReadIconFrame(ChunkReader* reader, std::uint32_t size, const char* aniPath, BYTE** bytesOut,
                          DWORD* lengthOut) {
-    IconFrame* frame = NewIconFrame(size);
+    IconFrame* frame = ReadFrameBytes(reader, size);
     if (!frame) return nullptr;
-    if (!ReadExactly(reader, FrameBytes(frame), size)) {
-        FreeIconFrame(frame);
-        return nullptr;
-    }
 
     if (bytesOut) {
         // The host frees this with HeapFree on GetProcessHeap(): no export of
@@ -74,7 +78,6 @@ IconFrame* ReadIconFrame(ChunkReader* reader, std::uint32_t size, const char* an
         FreeIconFrame(frame);
         return nullptr;
     }
-    frame->chunkSize = size;
     // Written before the lookup: every "icon" chunk gets its own frame file.
     WriteFrameFile(folder, aniPath, frame);
 
@@ -89,31 +92,21 @@ IconFrame* ReadIconFrame(ChunkReader* reader, std::uint32_t size, const char* an
     return frame;
 }
 
+namespace {
+
+int ChooseByDisplay(void*, std::uint8_t* directory, bool icon) {
+    return LookupIconIdFromDirectory(directory, icon);
+}
+
+}  // namespace
+
 HICON CreateFrameCursor(IconFrame* frame) {
-    const std::uint8_t* bytes = FrameBytes(frame);
-    std::uint32_t size = frame->chunkSize;
-    // A frame shorter than its own directory gets no cursor: its entries would
-    // be read from beyond its bytes.
-    if (!FrameHoldsDirectory(bytes, size)) return nullptr;
-
-    bool icon = FrameIsIcon(bytes);
-    std::uint32_t directorySize = ResourceDirectorySize(FrameEntryCount(bytes, size));
-    auto* directory = static_cast<std::uint8_t*>(std::malloc(directorySize));
-    if (!directory) return nullptr;
-    std::uint16_t named = 0;
-    BuildResourceDirectory(bytes, directory, &named);
-    int chosen = named ? LookupIconIdFromDirectory(directory, icon) : 0;
-    std::free(directory);
-
     CursorPlan plan;
-    if (!PlanCursor(bytes, size, static_cast<std::uint16_t>(chosen), &plan)) return nullptr;
+    std::uint8_t* block = MakeCursorBlock(FrameBytes(frame), frame->chunkSize, ImageChooser{nullptr, ChooseByDisplay}, &plan);
+    if (!block) return nullptr;
     frame->hotSpotX = plan.hotSpotX;
     frame->hotSpotY = plan.hotSpotY;
-
-    auto* block = static_cast<std::uint8_t*>(std::malloc(plan.length));
-    if (!block) return nullptr;
-    FillCursorBlock(bytes, plan, block);
-    HICON handle = CreateIconFromResource(block, plan.length, icon, 0x30000);
+    HICON handle = CreateIconFromResource(block, plan.length, plan.icon, 0x30000);
     std::free(block);
     return handle;
 }

@@ -37,9 +37,18 @@ void ReleaseTables(StepTables* tables) {
     *tables = StepTables{};
 }
 
-bool MakeTables(StepTables* tables, std::int32_t stepCount, std::uint32_t defaultRate) {
+// `sourceSize` is the whole file's size (UINT64_MAX when the reader cannot tell).
+bool MakeTables(StepTables* tables, std::int32_t stepCount, std::uint32_t defaultRate, std::uint64_t sourceSize) {
     ReleaseTables(tables);
     std::uint32_t count = stepCount > 0 ? static_cast<std::uint32_t>(stepCount) : 0;
+    // A step count above the file's size in bytes is refused like tables that
+    // cannot be allocated. No file can give such a step anything of its own: a
+    // step's sequence and rate entries take 4 bytes each in the file and a frame
+    // at least 8, so steps past that point would all be frameless default steps.
+    // Without this bound a header of a few dozen bytes makes the walk allocate
+    // 12 x S bytes of tables and S step records that outlive the read (hundreds
+    // of megabytes for S of ten million) inside the host.
+    if (count > sourceSize) return false;
     if (count) {
         // Sized in 64 bits: S * 12 wraps in 32 bits for S from 0x15555556 on.
         std::uint64_t entryBytes = 2 * sizeof(std::uint32_t) + sizeof(IconFrame*);
@@ -69,6 +78,7 @@ struct Walk {
     const AniFrameSource* frames;
     StepTables tables;
     std::uint32_t frameIndex = 0;
+    std::uint64_t sourceSize = UINT64_MAX;
 };
 
 // A chunk's data into a record of `capacity` bytes: read whole when it fits,
@@ -101,7 +111,7 @@ Next ReadHeader(Walk* walk, const ChunkHeader& chunk) {
     AniHeader.defaultRate = ReadU32(record + 28);
     AniHeader.flags = ReadU32(record + 32);
     if (!read || !(AniHeader.flags & kAniFlagIcon) || AniHeader.frameCount == 0) return Next::Fail;
-    return MakeTables(&walk->tables, AniHeader.stepCount, AniHeader.defaultRate) ? Next::Continue : Next::Fail;
+    return MakeTables(&walk->tables, AniHeader.stepCount, AniHeader.defaultRate, walk->sourceSize) ? Next::Continue : Next::Fail;
 }
 
 // A "rate" or "seq " chunk into its step table.
@@ -218,6 +228,7 @@ AniWalkEnd Finish(Walk* walk, AniWalkEnd end) {
 AniWalkEnd WalkAni(ChunkReader* reader, AniWalkMode mode, const AniFrameSource& frames) {
     ReleaseAniSteps();
     Walk walk{reader, mode, &frames, {}};
+    walk.sourceSize = RemainingBytes(reader);
 
     ChunkHeader head;
     std::uint8_t form[4];

@@ -4,6 +4,10 @@
 
 namespace farimg {
 
+std::uint64_t RemainingBytes(ChunkReader* reader) {
+    return reader->remaining ? reader->remaining(reader->context) : UINT64_MAX;
+}
+
 bool ReadExactly(ChunkReader* reader, void* destination, std::uint32_t size) {
     std::uint32_t got = 0;
     return reader->read(reader->context, destination, size, &got) && got == size;

@@ -16,7 +16,14 @@ struct ChunkReader {
     // Moves forward by `distance` bytes (never backwards). Moving past the end
     // succeeds; the next read then finds the end. False when the move is refused.
     bool (*skip)(void* context, std::uint32_t distance);
+    // Bytes left from the current position to the end, or null when the source
+    // cannot tell. Lets the walk and the frame layer refuse a length field that
+    // the source cannot hold before they allocate for it.
+    std::uint64_t (*remaining)(void* context);
 };
+
+// Bytes left in the source, or UINT64_MAX when the reader cannot tell.
+std::uint64_t RemainingBytes(ChunkReader* reader);
 
 // A four-character identifier as the 32-bit little-endian value of its bytes.
 constexpr std::uint32_t FourCC(const char (&id)[5]) {

@@ -23,6 +23,21 @@ IconFrame* NewIconFrame(std::uint32_t size) {
 
 void FreeIconFrame(IconFrame* frame) { std::free(frame); }
 
+IconFrame* ReadFrameBytes(ChunkReader* reader, std::uint32_t size) {
+    // The size is the file's own field: a chunk that claims more than the file
+    // holds would otherwise cost an allocation of up to 4 GiB before the read
+    // that is bound to fail.
+    if (size > RemainingBytes(reader)) return nullptr;
+    IconFrame* frame = NewIconFrame(size);
+    if (!frame) return nullptr;
+    if (!ReadExactly(reader, FrameBytes(frame), size)) {
+        FreeIconFrame(frame);
+        return nullptr;
+    }
+    frame->chunkSize = size;
+    return frame;
+}
+
 std::uint32_t FrameChecksum(const std::uint8_t* bytes, std::uint32_t length) {
     std::uint32_t sum = 0;
     for (std::uint32_t i = 0; i < length; ++i) sum += bytes[i];
@@ -236,6 +251,30 @@ void FillCursorBlock(const std::uint8_t* bytes, const CursorPlan& plan, std::uin
         at = 4;
     }
     std::memcpy(block + at, bytes + plan.imageOffset, plan.length - at);
+}
+
+std::uint8_t* MakeCursorBlock(const std::uint8_t* bytes, std::uint32_t size, const ImageChooser& chooser,
+                              CursorPlan* plan) {
+    // A frame shorter than its own directory gets no cursor: its entries would
+    // be read from beyond its bytes.
+    if (!FrameHoldsDirectory(bytes, size)) return nullptr;
+
+    bool icon = FrameIsIcon(bytes);
+    std::uint32_t directorySize = ResourceDirectorySize(FrameEntryCount(bytes, size));
+    auto* directory = static_cast<std::uint8_t*>(std::malloc(directorySize));
+    if (!directory) return nullptr;
+    std::uint16_t named = 0;
+    BuildResourceDirectory(bytes, directory, &named);
+    int chosen = named ? chooser.choose(chooser.context, directory, icon) : 0;
+    std::free(directory);
+
+    // The identifier is 16 bits wide; a choice outside that range names nothing.
+    if (chosen <= 0 || chosen > 0xFFFF) return nullptr;
+    if (!PlanCursor(bytes, size, static_cast<std::uint16_t>(chosen), plan)) return nullptr;
+    auto* block = static_cast<std::uint8_t*>(std::malloc(plan->length));
+    if (!block) return nullptr;
+    FillCursorBlock(bytes, *plan, block);
+    return block;
 }
 
 }  // namespace farimg

@@ -33,6 +33,10 @@ inline const std::uint8_t* FrameBytes(const IconFrame* frame) {
 // allocated (a size whose block would not fit in the address space included).
 IconFrame* NewIconFrame(std::uint32_t size);
 void FreeIconFrame(IconFrame* frame);
+// Reads the `size` data bytes of an "icon" chunk at the reader's position into a
+// new record (its chunkSize set); null when they cannot all be read. A size larger
+// than the bytes the source has left is refused before anything is allocated.
+IconFrame* ReadFrameBytes(ChunkReader* reader, std::uint32_t size);
 
 // Sum of the bytes, each 0 to 255, modulo 2^32.
 std::uint32_t FrameChecksum(const std::uint8_t* bytes, std::uint32_t length);
@@ -112,5 +116,18 @@ struct CursorPlan {
 bool PlanCursor(const std::uint8_t* bytes, std::uint32_t size, std::uint16_t id, CursorPlan* plan);
 // Writes the block `plan` describes (plan.length bytes) into `block`.
 void FillCursorBlock(const std::uint8_t* bytes, const CursorPlan& plan, std::uint8_t* block);
+
+// The system's choice of image from a resource-style directory of `named`
+// entries: the identifier of the entry that suits the display, or 0.
+struct ImageChooser {
+    void* context;
+    int (*choose)(void* context, std::uint8_t* directory, bool icon);
+};
+// The block to hand the system for the frame's chosen image, from std::malloc
+// (the caller frees it), with its plan in *plan; null when the frame gives no
+// cursor (no whole directory, no image the identifiers can name, nothing chosen,
+// or a choice that PlanCursor refuses).
+std::uint8_t* MakeCursorBlock(const std::uint8_t* bytes, std::uint32_t size, const ImageChooser& chooser,
+                              CursorPlan* plan);
 
 }  // namespace farimg

@@ -1,10 +1,9 @@
-// extract_from_mht: the archive and the output files at the edge, the part
-// finding and decoding in mht_parts.cpp and base64.cpp.
+// extract_from_mht: the archive and the output files at the edge, the walk over
+// the parts in mht_parts.cpp, the decoding in base64.cpp.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "extract/base64.h"
 #include "extract/mht_parts.h"
 #include "extract/path_parts.h"
 #include "farimg.h"
@@ -45,6 +44,34 @@ char* ReadArchive(const char* path, std::int32_t* size) {
 
 }  // namespace
 
+namespace {
+
+// The output side of one extraction: the part files and the index.
+struct PartFiles {
+    const char* iniFile;
+    const char* folder;
+    const char* baseName;
+};
+
+bool TakePart(void* context, const farimg::MhtPartBody& part) {
+    const auto* files = static_cast<const PartFiles*>(context);
+    // A path that does not fit its buffer cannot be formed for any later part
+    // either (only the number grows), so it ends the extraction like a file
+    // that cannot be created.
+    char path[farimg::kMhtPathSize];
+    if (!farimg::IsSafeExtension(part.extension) ||
+        !farimg::FormatMhtPartPath(path, files->folder, files->baseName, part.number, part.extension))
+        return false;
+    // The index lists a file only once it exists whole.
+    if (!WritePartFile(path, part.bytes, part.count)) return false;
+    char key[16];
+    std::snprintf(key, sizeof key, "%d", static_cast<int>(part.number));
+    WritePrivateProfileStringA("FILES", key, path, files->iniFile);
+    return true;
+}
+
+}  // namespace
+
 extern "C" int WINAPI extract_from_mht(LPSTR lpIniFile, LPSTR lpArchive, LPSTR lpFolder) {
     char baseName[256];
     farimg::PathBaseName(lpArchive, baseName, sizeof baseName);
@@ -52,44 +79,8 @@ extern "C" int WINAPI extract_from_mht(LPSTR lpIniFile, LPSTR lpArchive, LPSTR l
     std::int32_t size = 0;
     char* text = ReadArchive(lpArchive, &size);
     if (!text) return 0;
-    auto* decoded = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size) + 1));
-    if (!decoded) {
-        std::free(text);
-        return 0;
-    }
-    const auto length = static_cast<std::int32_t>(std::strlen(text));
-
-    std::int32_t position = 0;
-    std::int32_t number = 0;
-    for (;;) {
-        farimg::MhtPart part;
-        if (!farimg::FindMhtPart(text, length, position, &part)) break;
-        position = part.bodyStart;
-        if (position > size) break;
-        std::int32_t n = 0;
-        farimg::DecodeBase64(text + position, decoded, &n);
-
-        // A path that does not fit its buffer cannot be formed for any later part
-        // either (only the number grows), so it ends the extraction like a file
-        // that cannot be created.
-        char path[farimg::kMhtPathSize];
-        if (!farimg::IsSafeExtension(part.extension) ||
-            !farimg::FormatMhtPartPath(path, lpFolder, baseName, number, part.extension))
-            break;
-        // The index lists a file only once it exists whole.
-        if (!WritePartFile(path, decoded, n)) break;
-        char key[16];
-        std::snprintf(key, sizeof key, "%d", static_cast<int>(number));
-        WritePrivateProfileStringA("FILES", key, path, lpIniFile);
-
-        // The next search resumes the decoded length (not the characters read)
-        // after the body's start.
-        position += n;
-        ++number;
-        if (position > size) break;
-    }
-
-    std::free(decoded);
+    PartFiles files{lpIniFile, lpFolder, baseName};
+    std::int32_t number = farimg::WalkMht(text, size, farimg::MhtPartSink{&files, TakePart});
     std::free(text);
     return number;
 }

@@ -1,8 +1,10 @@
 #include "extract/mht_parts.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "extract/base64.h"
 #include "extract/find_bytes.h"
 #include "frame/path.h"
 
@@ -36,6 +38,31 @@ bool FormatMhtPartPath(char* path, const char* folder, const char* baseName, std
     if (n < 0 || static_cast<std::size_t>(n) >= kMhtPathSize) return false;
     NormalizePath(path);
     return true;
+}
+
+std::int32_t WalkMht(const char* text, std::int32_t size, const MhtPartSink& sink) {
+    // A body decodes to at most 3 bytes per 4 characters of what follows it, so
+    // the archive's size (and the terminator) bounds every part.
+    auto* decoded = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size) + 1));
+    if (!decoded) return 0;
+    const auto length = static_cast<std::int32_t>(std::strlen(text));
+
+    std::int32_t position = 0;
+    std::int32_t number = 0;
+    for (;;) {
+        MhtPart part;
+        if (!FindMhtPart(text, length, position, &part)) break;
+        position = part.bodyStart;
+        if (position > size) break;
+        std::int32_t n = 0;
+        DecodeBase64(text + position, decoded, &n);
+        if (!sink.take(sink.context, MhtPartBody{number, part.extension, decoded, n})) break;
+        position += n;
+        ++number;
+        if (position > size) break;
+    }
+    std::free(decoded);
+    return number;
 }
 
 }  // namespace farimg

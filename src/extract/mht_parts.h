@@ -34,4 +34,26 @@ bool IsSafeExtension(const char* extension);
 bool FormatMhtPartPath(char* path, const char* folder, const char* baseName, std::int32_t number,
                        const char* extension);
 
+// A decoded part as the walk hands it on.
+struct MhtPartBody {
+    std::int32_t number;    // from 0, in archive order
+    const char* extension;  // the part's MhtPart::extension
+    const std::uint8_t* bytes;
+    std::int32_t count;
+};
+
+// Where the walk hands the parts. `take` returns false to end the walk (a file
+// that could not be formed or written); that part is not counted.
+struct MhtPartSink {
+    void* context;
+    bool (*take)(void* context, const MhtPartBody& part);
+};
+
+// The walk over the archive: `size` bytes of `text`, followed by a zero byte.
+// Finds each part after the previous one, decodes its base64 body and hands it
+// to `sink`. The search for the next part resumes the decoded length (not the
+// characters read) after the body's start. The number of parts taken; 0 when
+// the decoding buffer cannot be allocated.
+std::int32_t WalkMht(const char* text, std::int32_t size, const MhtPartSink& sink);
+
 }  // namespace farimg

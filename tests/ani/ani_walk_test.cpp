@@ -87,6 +87,10 @@ const WalkCase kWalkCases[] = {
     // 12 x S overflows 32 bits for both; 0x15555556 x 12 wraps to 8.
     {"step count 0x7FFFFFFF", Riff({Anih(1, 0x7FFFFFFF), Fram({kF1})}), 0, 0, 0},
     {"step count 0x15555556", Riff({Anih(1, 0x15555556), Fram({kF1})}), 0, 0, 0},
+    // Tables that could be allocated (12 MB), but for more steps than the file
+    // has bytes: refused like tables that cannot be, so a short file cannot
+    // make the reader allocate without bound.
+    {"step count above the file's size", Riff({Anih(1, 1000000), Fram({kF1})}), 0, 0, 0},
     {"icon chunk larger than the address space", Riff({Anih(1, 1), List("fram", {ChunkSized("icon", 0xFFFFFFF0u, kF1)})}),
      0, 0, 0},
     {"icon chunk larger than the rest of the file",

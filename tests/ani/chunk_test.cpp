@@ -64,7 +64,7 @@ TEST(ChunkOperations, ReadClipAndSkip) {
         farimg::ChunkHeader header;
 
         MemoryFile data{file};
-        farimg::ChunkReader reader{&data, MemoryRead, MemorySkip};
+        farimg::ChunkReader reader{&data, MemoryRead, MemorySkip, nullptr};
         ASSERT_TRUE(farimg::ReadChunkHeader(&reader, &header));
         EXPECT_EQ(farimg::FourCC("test"), header.id);
         EXPECT_EQ(c.size, header.size);
@@ -91,7 +91,7 @@ TEST(ChunkOperations, ReadClipAndSkip) {
 
 TEST(ChunkOperations, HeaderCutShortIsClearedAndFails) {
     MemoryFile file{Bytes{'a', 'b', 'c', 'd', 1, 2}};
-    farimg::ChunkReader reader{&file, MemoryRead, MemorySkip};
+    farimg::ChunkReader reader{&file, MemoryRead, MemorySkip, nullptr};
     farimg::ChunkHeader header{1, 2};
     EXPECT_FALSE(farimg::ReadChunkHeader(&reader, &header));
     EXPECT_EQ(0u, header.id);
@@ -101,7 +101,7 @@ TEST(ChunkOperations, HeaderCutShortIsClearedAndFails) {
 TEST(ChunkOperations, RefusedMovesFailClippedReadsAndSkipsOnly) {
     Bytes bytes = ani_test::Chunk("test", Bytes(5, 1));
     MemoryFile file{bytes, 0, true};
-    farimg::ChunkReader reader{&file, MemoryRead, MemorySkip};
+    farimg::ChunkReader reader{&file, MemoryRead, MemorySkip, nullptr};
     farimg::ChunkHeader header;
     std::uint8_t sink[8];
     ASSERT_TRUE(farimg::ReadChunkHeader(&reader, &header));

@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Writes the small seeds of the fuzz targets into fuzz/seeds/<target>/: files of
+the layouts the test suites build (ANI files with frames, steps and texts, JPEG
+segments with XMP packets, TIFF heads, MHT archives, DIB headers and RLE
+inputs). The corpus files of tests/corpus are seeds too; scripts/fuzz.sh passes
+them as they stand. Run again after changing it; the output is the same."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def u16(v): return struct.pack('<H', v & 0xFFFF)
+def u32(v): return struct.pack('<I', v & 0xFFFFFFFF)
+
+
+def chunk(cid, data, size=None):
+    out = cid + u32(len(data) if size is None else size) + data
+    return out + (b'\0' if len(data) % 2 else b'')
+
+
+def riff_list(kind, subs): return chunk(b'LIST', kind + b''.join(subs))
+def riff(chunks, form=b'ACON'): return chunk(b'RIFF', form + b''.join(chunks))
+
+
+def anih(frames, steps, rate=10, flags=1):
+    return chunk(b'anih', struct.pack('<9I', 36, frames, steps & 0xFFFFFFFF, 32, 32, 4, 1, rate, flags))
+
+
+def icon_file(kind, images):
+    """An icon (kind 1) or cursor (kind 2) file image: head, entries, images."""
+    head = u16(0) + u16(kind) + u16(len(images))
+    offset = 6 + 16 * len(images)
+    entries, blobs = b'', b''
+    for width, hot_x, hot_y, blob in images:
+        entries += bytes([width, width, 0, 0]) + u16(hot_x) + u16(hot_y) + u32(len(blob)) + u32(offset)
+        blobs += blob
+        offset += len(blob)
+    return head + entries + blobs
+
+
+def dib_image(width, bits=1):
+    info = struct.pack('<IiiHHIIiiII', 40, width, 2 * width, 1, bits, 0, 0, 0, 0, 0, 0)
+    return info + b'\0\0\0\0\xff\xff\xff\0' + b'\x55' * (4 * width)
+
+
+def jpeg_segment(marker, data): return b'\xff' + bytes([marker]) + struct.pack('>H', len(data) + 2) + data
+
+
+PACKET = (b'<?xpacket begin="\xef\xbb\xbf" id="W5M0MpCehiHzreSzNTczkc9d"?>'
+          b'<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF/></x:xmpmeta>'
+          b'<?xpacket end="w"?>')
+
+
+def seeds():
+    frame_a = icon_file(1, [(16, 0, 0, dib_image(16))])
+    frame_b = icon_file(2, [(8, 3, 4, dib_image(8)), (16, 7, 7, dib_image(16))])
+    frame_odd = icon_file(1, [(4, 0, 0, b'\x01\x02\x03')])
+    yield 'ani', 'two_frames.ani', riff([anih(2, 2), riff_list(b'fram', [chunk(b'icon', frame_a), chunk(b'icon', frame_b)])])
+    yield 'ani', 'steps_and_texts.ani', riff([
+        riff_list(b'INFO', [chunk(b'INAM', b'Title of the cursor'), chunk(b'IART', b'Author' * 20)]),
+        anih(2, 4, 6), chunk(b'rate', u32(5) + u32(6) + u32(7) + u32(8)),
+        chunk(b'seq ', u32(1) + u32(0) + u32(1) + u32(9)),
+        riff_list(b'fram', [chunk(b'icon', frame_b), chunk(b'junk', b'xyz'), chunk(b'icon', frame_odd)])])
+    yield 'ani', 'seq_after_frames.ani', riff([anih(1, 3), riff_list(b'fram', [chunk(b'icon', frame_a)]), chunk(b'seq ', u32(0) * 3), anih(1, 1)])
+    yield 'ani', 'odd_chunks.ani', riff([chunk(b'LIST', b'abcd' + b'\x01'), anih(1, -1), riff_list(b'fram', [chunk(b'icon', frame_odd)])])
+    yield 'ani', 'frame_list_overrun.ani', riff([anih(1, 1), chunk(b'LIST', b'fram' + chunk(b'icon', frame_a), size=12)])
+
+    app0 = jpeg_segment(0xE0, b'JFIF\0\x01\x01\0\0\x01\0\x01\0\0')
+    yield 'jpeg', 'xmp_app1.jpg', b'\xff\xd8' + app0 + jpeg_segment(0xE1, b'http://ns.adobe.com/xap/1.0/\0' + PACKET) + b'\xff\xda\0\x02\xff\xd9'
+    yield 'jpeg', 'exif_then_xmp.jpg', (b'\xff\xd8' + jpeg_segment(0xE1, b'Exif\0\0II*\0' + b'\0' * 40) + b'\xff\xff' +
+                                         jpeg_segment(0xE1, b'x' * 120 + PACKET) + jpeg_segment(0xE1, PACKET + b'tail') + b'\xff\xd9')
+    yield 'jpeg', 'truncated_segment.jpg', b'\xff\xd8' + jpeg_segment(0xE1, PACKET)[:60]
+    yield 'jpeg', 'bad_length.jpg', b'\xff\xd8\xff\xe1\x00\x01' + PACKET
+    yield 'jpeg', 'app1_alone.bin', struct.pack('>H', len(PACKET) + 2) + PACKET
+
+    yield 'tiff', 'xmp_in_head.tif', b'II*\0\x08\0\0\0' + b'\0' * 16 + PACKET + b'\0trailer'
+    yield 'tiff', 'no_terminator.tif', b'MM\0*' + PACKET
+    yield 'tiff', 'search_four.bin', b'\x04\r\n\r\nbase64\r\n\r\nbody'
+    yield 'tiff', 'search_pattern.bin', b'\x36base64' + b'Content-Transfer-Encoding: base64'
+
+    part = lambda name, body: (b'------=_NextPart\r\nContent-Type: image/gif\r\nContent-Transfer-Encoding: base64\r\n'
+                               b'Content-Location: ' + name + b'\r\n\r\n' + body + b'\r\n\r\n')
+    yield 'mht', 'two_parts.mht', (b'MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary="----=_NextPart"\r\n\r\n' +
+                                   part(b'a.gif', b'R0lGODlhAQABAIAAAP///wAAACwAAAAAAQABAAACAkQBADs=') +
+                                   part(b'b.png', b'iVBORw0KGgo\r\nAAAANSUhEUg') + b'------=_NextPart--\r\n')
+    yield 'mht', 'unsafe_extension.mht', b'base64\r\nContent-Location: x:y\r\n\r\nQUJD\r\n'
+    yield 'mht', 'boundary_ends_body.mht', b'base64\r\n\r\nQUJDRA\r\n--boundary\r\nQUJD\r\n'
+
+    info8 = struct.pack('<IiiHHIIiiII', 40, 3, -2, 1, 8, 0, 0, 0, 0, 4, 0) + b'\x10\x20\x30\0' * 4 + b'\x01\x02\x03\0' * 2
+    yield 'dib', 'info_8bit_top_down.dib', info8
+    yield 'dib', 'info_rle8.dib', struct.pack('<IiiHHIIiiII', 40, 4, 1, 1, 8, 1, 6, 0, 0, 0, 0) + b'\0' * 1024 + b'\x04\x01\0\x01'
+    yield 'dib', 'core_4bit.dib', struct.pack('<IHHHH', 12, 5, 3, 1, 4) + b'\x01\x02\x03' * 16 + b'\x12\x34\x50\0' * 3
+    yield 'dib', 'rle4_params.bin', b'\x01' + u16(9) + b'\x03' + u16(200) + bytes([0x12, 0x12, 0x12, 0x34, 0x56, 0, 0, 0]) * 3
+    yield 'dib', 'rle8_params.bin', b'\x00' + u16(7) + b'\x02' + u16(64) + bytes([7, 7, 7, 7, 1, 2, 3, 0]) * 2
+
+
+def main():
+    for target, name, data in seeds():
+        folder = os.path.join(HERE, 'seeds', target)
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, name), 'wb') as f:
+            f.write(data)
+
+
+if __name__ == '__main__':
+    main()

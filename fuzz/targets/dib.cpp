@@ -1,0 +1,146 @@
+// The DIB header arithmetic and the BMP and palette file layouts: the input is a
+// packed DIB as the host hands one over (a locked block that holds at least its
+// header). The layouts are checked against the arithmetic, the bytes they read
+// are read from an exact-size copy, and the RLE encoder (whose output becomes
+// the BMP image of a compressed DIB) is run on the input's pixels and decoded
+// again.
+#include <cstring>
+#include <vector>
+
+#include "dib/dib_math.h"
+#include "dib/dib_rle.h"
+#include "frame/bytes.h"
+#include "../fuzz_target.h"
+
+namespace {
+
+using farimg::ReadU16;
+using farimg::ReadU32;
+
+void HeaderAndFiles(const std::uint8_t* dib, std::size_t size) {
+    // The arithmetic reads the header only: 40 bytes of an information header,
+    // the 12 of a core header for any other size field.
+    if (size < farimg::kCoreHeaderSize) return;
+    bool info = farimg::IsInfoHeader(dib);
+    if (info && size < farimg::kInfoHeaderSize) return;
+
+    std::uint16_t colors = farimg::DibNumColors(dib);
+    std::uint16_t palette = farimg::DibPaletteSize(dib);
+    FUZZ_CHECK(palette == static_cast<std::uint16_t>(colors * (info ? 4u : 3u)));
+    FUZZ_CHECK(farimg::DibBitsOffset(dib) == farimg::DibHeaderSize(dib) + palette);
+    std::int32_t height = farimg::DibHeight(dib);
+    if (!info) FUZZ_CHECK(height >= 0 && height <= 0xFFFF);
+
+    farimg::BmpFilePlan plan;
+    bool planned = farimg::PlanBmpFile(dib, &plan);
+    FUZZ_CHECK(planned == info);
+    if (planned) {
+        FUZZ_CHECK(plan.fileHeader[0] == 'B' && plan.fileHeader[1] == 'M');
+        FUZZ_CHECK(ReadU32(plan.fileHeader + 2) == 14u + plan.dibBytes);
+        FUZZ_CHECK(ReadU32(plan.fileHeader + 10) == 14u + 40u + palette);
+        FUZZ_CHECK(plan.dibBytes == 40u + palette + plan.imageSize);
+        std::uint32_t compression = ReadU32(dib + farimg::info::kCompression);
+        bool rle = compression == farimg::kBiRle8 || compression == farimg::kBiRle4;
+        FUZZ_CHECK(plan.storeImageSize == !rle);
+        // The n bytes the writer hands the system, when the block holds them.
+        if (plan.dibBytes <= size) {
+            std::uint32_t sum = 0;
+            for (std::uint32_t i = 0; i < plan.dibBytes; ++i) sum += dib[i];
+            (void)sum;
+        }
+    }
+
+    // The palette file: header, then the entries in blocks of 256 as the writer
+    // goes, when the block holds the table the entries are read from.
+    std::uint8_t head[farimg::kPaletteFileHeaderSize];
+    farimg::PaletteFileHeader(colors, head);
+    FUZZ_CHECK(ReadU32(head + 4) == 4u * colors + 20 && ReadU16(head + 22) == colors);
+    bool core = farimg::DibHeaderSize(dib) == farimg::kCoreHeaderSize;
+    std::uint64_t tableEnd = (core ? 12u : 40u) + static_cast<std::uint64_t>(colors) * (core ? 3u : 4u);
+    if (tableEnd <= size) {
+        std::uint8_t entries[1024];
+        for (std::uint32_t first = 0; first < colors; first += 256) {
+            std::uint32_t n = colors - first < 256 ? colors - first : 256;
+            farimg::PaletteFileEntries(dib, first, n, entries);
+            const std::uint8_t* src = dib + (core ? 12 : 40) + first * (core ? 3 : 4);
+            FUZZ_CHECK(entries[0] == src[2] && entries[1] == src[1] && entries[2] == src[0] && entries[3] == 0);
+        }
+    }
+}
+
+// Pixels of an RLE8 or RLE4 stream, row by row; false when the stream is not
+// what the format allows or does not give `width` pixels to every row.
+bool DecodeRle(const std::uint8_t* in, std::uint32_t length, std::uint32_t bitCount, std::uint32_t width,
+               std::vector<std::vector<std::uint8_t>>* rows) {
+    std::vector<std::uint8_t> row;
+    std::uint32_t at = 0;
+    for (;;) {
+        if (at + 2 > length) return false;
+        std::uint8_t count = in[at], value = in[at + 1];
+        at += 2;
+        if (count > 0) {
+            for (std::uint32_t k = 0; k < count; ++k)
+                row.push_back(bitCount == 8 ? value : ((k & 1) ? (value & 0x0F) : (value >> 4)));
+        } else if (value == 0 || value == 1) {
+            if (row.size() != width) return false;
+            rows->push_back(row);
+            row.clear();
+            if (value == 1) return at == length;
+        } else if (value == 2) {
+            return false;  // the encoder makes no deltas
+        } else {
+            std::uint32_t bytes = bitCount == 8 ? value : (value + 1u) / 2;
+            if (at + bytes + (bytes & 1) > length) return false;
+            for (std::uint32_t k = 0; k < value; ++k)
+                row.push_back(bitCount == 8 ? in[at + k] : ((k & 1) ? (in[at + k / 2] & 0x0F) : (in[at + k / 2] >> 4)));
+            at += bytes + (bytes & 1);
+        }
+        if (row.size() > width) return false;
+    }
+}
+
+void Rle(const std::uint8_t* data, std::size_t size) {
+    // Bytes 0-5: bit count (bit 0: 4 or 8), width (16 bits, up to 4095), rows
+    // (up to 63), output capacity (16 bits); the rest are the pixels.
+    if (size < 7) return;
+    std::uint32_t bitCount = (data[0] & 1) ? 4 : 8;
+    std::uint32_t width = ReadU16(data + 1) & 0x0FFF;
+    std::uint32_t rows = data[3] & 0x3F;
+    std::uint32_t capacity = ReadU16(data + 4);
+    const std::uint8_t* pixels = data + 6;
+    std::uint32_t stride = farimg::DibRowSize(bitCount, width);
+    if (static_cast<std::uint64_t>(stride) * rows > size - 6) return;
+
+    std::uint32_t needed = farimg::EncodeRle(pixels, bitCount, width, rows, nullptr, 0);
+    FUZZ_CHECK(needed >= 2);
+    auto* out = static_cast<std::uint8_t*>(std::malloc(capacity ? capacity : 1));
+    std::uint32_t written = farimg::EncodeRle(pixels, bitCount, width, rows, out, capacity);
+    if (needed > capacity) {
+        FUZZ_CHECK(written == 0);
+    } else {
+        FUZZ_CHECK(written == needed);
+        std::vector<std::vector<std::uint8_t>> decoded;
+        if (rows == 0) {
+            FUZZ_CHECK(written == 2 && out[0] == 0 && out[1] == 1);  // the end of bitmap alone
+        } else {
+            FUZZ_CHECK(DecodeRle(out, written, bitCount, width, &decoded));
+            FUZZ_CHECK(decoded.size() == rows);
+        }
+        for (std::uint32_t y = 0; y < rows; ++y) {
+            const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * stride;
+            for (std::uint32_t x = 0; x < width; ++x) {
+                std::uint8_t want = bitCount == 8 ? row[x] : ((x & 1) ? (row[x / 2] & 0x0F) : (row[x / 2] >> 4));
+                FUZZ_CHECK(decoded[y][x] == want);
+            }
+        }
+    }
+    std::free(out);
+}
+
+}  // namespace
+
+extern "C" int Fuzz_dib(const std::uint8_t* data, std::size_t size) {
+    HeaderAndFiles(data, size);
+    Rle(data, size);
+    return 0;
+}

@@ -1,0 +1,14 @@
+#!/bin/sh
+# Builds the native replay runner of the fuzz targets (clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer) into build/fuzz-replay and runs every seed, every
+# regression case and every corpus file through every target. Exits non-zero on
+# any sanitizer report or failed check. A few seconds; the test command runs it.
+set -eu
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${FARIMG_BUILD:-$here/build}
+
+if [ ! -f "$build/fuzz-replay/CMakeCache.txt" ]; then
+    CC=clang CXX=clang++ cmake -S "$here/fuzz" -B "$build/fuzz-replay" -DFARIMG_FUZZ_ENGINE=replay >/dev/null
+fi
+cmake --build "$build/fuzz-replay" -j "$(nproc 2>/dev/null || echo 2)" -- --no-print-directory >/dev/null
+"$build/fuzz-replay/fuzz_replay" "$here/fuzz/seeds" "$here/fuzz/regressions" "$here/tests/corpus"
