@@ -6,22 +6,6 @@
 namespace host {
 namespace {
 
-// Bytes the library reads from the DIB to save it: header, colour table, image.
-// The library trusts the header, so the host makes sure they exist.
-std::uint64_t BytesNeededToSave(const std::uint8_t* dib, WORD paletteSize) {
-    std::uint32_t compression = U32(dib + 16);
-    std::uint64_t image;
-    if (compression == BI_RLE8 || compression == BI_RLE4) {
-        image = U32(dib + 20);
-    } else {
-        std::int64_t height = static_cast<std::int32_t>(U32(dib + 8));
-        std::uint64_t rows = static_cast<std::uint64_t>(height < 0 ? -height : height);
-        std::uint64_t rowBits = static_cast<std::uint64_t>(U16(dib + 14)) * U32(dib + 4);
-        image = ((rowBits + 31) / 32) * 4 * rows;
-    }
-    return 40 + static_cast<std::uint64_t>(paletteSize) + image;
-}
-
 const char* CompressionName(std::uint32_t c) {
     switch (c) {
         case BI_RGB: return "BI_RGB";
@@ -79,7 +63,7 @@ int Resave(char** argv) {
     auto* dib = static_cast<LPSTR>(GlobalLock(bmp.handle));
     auto* bytes = reinterpret_cast<const std::uint8_t*>(dib);
     bool infoHeader = U32(bytes) == 40;
-    std::uint64_t needed = infoHeader ? BytesNeededToSave(bytes, paletteSize(dib)) : 0;
+    std::uint64_t needed = infoHeader ? DibBytesNeeded(bytes, paletteSize(dib)) : 0;
     GlobalUnlock(bmp.handle);
     if (!infoHeader) {
         Fail("%s: only pictures with a 40-byte header can be saved", in);

@@ -179,29 +179,6 @@ int Capture(char** argv) {
     return status;
 }
 
-// Bytes the library reads from a packed DIB to draw it: header, colour table and
-// image (biSizeImage for RLE rows). Zero for a header it cannot draw.
-std::uint64_t BytesNeededToDraw(const std::uint8_t* dib, WORD paletteSize) {
-    std::uint32_t headerSize = U32(dib);
-    std::uint64_t width, rows, bits;
-    if (headerSize == 40) {
-        std::uint32_t compression = U32(dib + 16);
-        if (compression == BI_RLE8 || compression == BI_RLE4) return 40ull + paletteSize + U32(dib + 20);
-        if (compression != BI_RGB) return 0;
-        std::int64_t height = static_cast<std::int32_t>(U32(dib + 8));
-        width = U32(dib + 4);
-        rows = static_cast<std::uint64_t>(height < 0 ? -height : height);
-        bits = U16(dib + 14);
-    } else if (headerSize == 12) {
-        width = U16(dib + 4);
-        rows = U16(dib + 6);
-        bits = U16(dib + 10);
-    } else {
-        return 0;
-    }
-    return headerSize + static_cast<std::uint64_t>(paletteSize) + (bits * width + 31) / 32 * 4 * rows;
-}
-
 int Convert(char** argv) {
     int count = CountOperands(argv);
     const char* in = count >= 1 ? argv[0] : nullptr;
@@ -223,7 +200,11 @@ int Convert(char** argv) {
     if (!paletteSize || !findDibBits || !dibToBitmap || !changeFormat || !LoadBmp(in, &bmp)) return kExitFailed;
 
     auto* dib = static_cast<LPSTR>(GlobalLock(bmp.handle));
-    std::uint64_t needed = BytesNeededToDraw(reinterpret_cast<const std::uint8_t*>(dib), paletteSize(dib));
+    auto* bytes = reinterpret_cast<const std::uint8_t*>(dib);
+    // Bit fields and other compressions are not drawn: only uncompressed and RLE rows.
+    std::uint32_t stored = U32(bytes) == 40 ? U32(bytes + 16) : BI_RGB;
+    bool drawable = stored == BI_RGB || stored == BI_RLE8 || stored == BI_RLE4;
+    std::uint64_t needed = drawable ? DibBytesNeeded(bytes, paletteSize(dib)) : 0;
     std::uint32_t pixelOffset = static_cast<std::uint32_t>(findDibBits(dib) - dib);
     GlobalUnlock(bmp.handle);
     if (needed == 0) {

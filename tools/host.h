@@ -55,6 +55,13 @@ struct LoadedBmp {
 // file or its DIB header does not fit in it.
 bool LoadBmp(const char* name, LoadedBmp* bmp);
 
+// Bytes the library reads from a packed DIB to save, draw or print it: header,
+// colour table (paletteSize, as PaletteSize gives it) and image (biSizeImage for
+// RLE rows, else the rows the header describes, top-down ones too). Zero for a
+// header size other than 40 or 12. The library trusts the header, so the host
+// makes sure those bytes exist.
+std::uint64_t DibBytesNeeded(const std::uint8_t* dib, WORD paletteSize);
+
 // A capture bitmap as the host keeps it: a DIB handle made by BitmapToDIB with
 // the system palette (none on a true-colour display). The bitmap and the
 // palette are deleted; null when the library cannot convert it.

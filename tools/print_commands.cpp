@@ -8,22 +8,6 @@
 namespace host {
 namespace {
 
-// Bytes the conversion reads from the DIB: header, colour table, image. The
-// library trusts the header, so the host makes sure they exist.
-bool DibIsWhole(const std::uint8_t* dib, std::uint32_t dibBytes, WORD paletteSize) {
-    std::uint32_t compression = U32(dib + 16);
-    std::uint64_t image;
-    if (compression == BI_RLE8 || compression == BI_RLE4) {
-        image = U32(dib + 20);
-    } else {
-        std::int64_t height = static_cast<std::int32_t>(U32(dib + 8));
-        std::uint64_t rows = static_cast<std::uint64_t>(height < 0 ? -height : height);
-        std::uint64_t rowBits = static_cast<std::uint64_t>(U16(dib + 14)) * U32(dib + 4);
-        image = ((rowBits + 31) / 32) * 4 * rows;
-    }
-    return 40 + static_cast<std::uint64_t>(paletteSize) + image <= dibBytes;
-}
-
 bool ParseMode(const char* text, int* mode) {
     char* end = nullptr;
     long value = std::strtol(text, &end, 10);
@@ -63,7 +47,7 @@ int Print(char** argv) {
     auto* dib = static_cast<LPSTR>(GlobalLock(bmp.handle));
     auto* bytes = reinterpret_cast<const std::uint8_t*>(dib);
     bool infoHeader = U32(bytes) == 40;
-    bool whole = infoHeader && DibIsWhole(bytes, bmp.dibBytes, paletteSize(dib));
+    bool whole = infoHeader && DibBytesNeeded(bytes, paletteSize(dib)) <= bmp.dibBytes;
     GlobalUnlock(bmp.handle);
     if (!infoHeader) {
         Fail("%s: only pictures with a 40-byte header can be printed", in);
