@@ -26,6 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+#include "support/temp_folder.h"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -103,33 +106,6 @@ Bytes AniFile(int index) {
     PutU32(&file, static_cast<std::uint32_t>(body.size()));
     file.insert(file.end(), body.begin(), body.end());
     return file;
-}
-
-bool WriteBytes(const std::string& path, const Bytes& bytes) {
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
-    DWORD done = 0;
-    bool ok = WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) && done == bytes.size();
-    CloseHandle(f);
-    return ok;
-}
-
-void RemoveTree(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            std::string path = folder + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else
-                DeleteFileA(path.c_str());
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryA(folder.c_str());
 }
 
 // HKCU\Software\Farandole "pathTemp" for the run, restored afterwards.
@@ -213,7 +189,7 @@ int main(int argc, char** argv) {
         std::string folder = in + "\\" + std::to_string(i);
         CreateDirectoryA(folder.c_str(), nullptr);
         paths.push_back(folder + "\\cursor.ani");
-        if (!WriteBytes(paths.back(), AniFile(i))) {
+        if (!farimg_test::WriteFileBytes(paths.back(), AniFile(i))) {
             std::fprintf(stderr, "cannot write %s\n", paths.back().c_str());
             return 1;
         }
@@ -232,7 +208,7 @@ int main(int argc, char** argv) {
         if (written != kFramesPerFile) allRead = false;
     }
     setting.Restore();
-    RemoveTree(root);
+    farimg_test::RemoveTree(root);
 
     // The time per file of a window is the median of its files' times, so that
     // a few calls slowed by other work on a shared machine do not decide it.

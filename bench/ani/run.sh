@@ -10,8 +10,11 @@ build=${FARIMG_BUILD:-$here/build}
 "$here/scripts/setup.sh"
 FARIMG_BUILD=$build "$here/scripts/build.sh" >/dev/null
 mkdir -p "$build/bench"
-i686-w64-mingw32-g++-posix -std=c++17 -O2 -Wall -Wextra -static \
-    -o "$build/bench/ani_cache_bench.exe" "$here/bench/ani/ani_cache_bench.cpp"
+# The test support's file helpers serve the bench too.
+i686-w64-mingw32-g++-posix -std=c++17 -O2 -Wall -Wextra -static -I"$here/tests" \
+    -DFARIMG_SOURCE_DIR='""' -DFARIMG_CORPUS_DIR='""' \
+    -o "$build/bench/ani_cache_bench.exe" "$here/bench/ani/ani_cache_bench.cpp" \
+    "$here/tests/support/files.cpp" "$here/tests/support/temp_folder.cpp"
 
 . "$here/scripts/wine-session.sh"
 trap wine_session_stop EXIT INT TERM
