@@ -86,6 +86,16 @@ public:
         for (const std::string& name : ListFolder(cwd_)) strays.push_back(cwd_ + "\\" + name);
         for (const std::string& name : ListFolder(in_))
             if (in_ + "\\" + name != input) strays.push_back(in_ + "\\" + name);
+        // The system's temporary path is where frames would go if "pathTemp"
+        // were not taken: frame files of the inputs (all named h.*) and
+        // numbered BMP files must not appear there.
+        char system[MAX_PATH];
+        GetTempPathA(sizeof system, system);
+        for (const std::string& name : ListFolder(system)) {
+            bool numbered = EndsWith(name, ".bmp") &&
+                            name.find_first_not_of("0123456789") == name.size() - 4 && name.size() > 4;
+            if ((name[0] == 'h' && EndsWith(name, ".cur")) || numbered) strays.push_back(system + name);
+        }
         return strays;
     }
 
