@@ -489,13 +489,15 @@ TEST(HostileFiles, AviTools) {
         ASSERT_FALSE(seed.second.empty()) << seed.first;
         const bool wav = seed.first == "wav";
         for (const Variant& v : RiffVariants(seed.second, 10, static_cast<std::uint32_t>(seed.second.size()))) {
-
             SCOPED_TRACE(seed.first + ", " + v.name);
             std::string path = setting.Input(wav ? "h.wav" : "h.avi", v.bytes);
+            // With HOSTILE_TRACE set, each variant is named before the calls, so
+            // one on which the system's AVI services end the process shows.
             if (std::getenv("HOSTILE_TRACE")) std::printf("TRACE %s, %s\n", seed.first.c_str(), v.name.c_str());
             std::fflush(stdout);
             const bool readerSurvives = !WineAviFault(seed.first, v.name, false);
-            const bool saveSurvives = !wav && seed.first == kAviSeeds[1] ? false : !WineAviFault(seed.first, v.name, true);
+            const bool saveSurvives =
+                seed.first != kAviSeeds[1] && !WineAviFault(seed.first, v.name, true);
 
             if (!wav && readerSurvives) {
                 setting.Reset();
