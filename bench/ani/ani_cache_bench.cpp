@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
 
@@ -162,8 +163,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "at least %d files\n", 2 * kWindow);
         return 2;
     }
-    // The DLLs farimg.dll imports (MagickCore) lie beside it, not beside this program.
-    HMODULE library = LoadLibraryExA(argv[1], nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE library = bench::LoadFarimg(argv[1]);
     auto readAni = library ? reinterpret_cast<ReadAniFn>(reinterpret_cast<void*>(GetProcAddress(library, "ReadANI")))
                            : nullptr;
     if (!readAni) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench_support.h"
 #include "farimg.h"
 
 namespace {
@@ -33,8 +34,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: avi_bench FARIMG_DLL FRAMES_FOLDER RUNS CLIP.avi...\n");
         return 2;
     }
-    // The DLLs farimg.dll imports (MagickCore) lie beside it, not beside this program.
-    HMODULE library = LoadLibraryExA(argv[1], nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE library = bench::LoadFarimg(argv[1]);
     auto aviToBmp = library ? reinterpret_cast<decltype(&AVItoBMP)>(
                                   reinterpret_cast<void*>(GetProcAddress(library, "AVItoBMP")))
                             : nullptr;
@@ -45,25 +45,11 @@ int main(int argc, char** argv) {
     const std::string folder = argv[2];
     const int runs = std::atoi(argv[3]);
 
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Farandole", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS) {
-        std::fprintf(stderr, "avi_bench: cannot create HKCU\\Software\\Farandole\n");
+    if (!bench::SetPathTemp(folder)) {
+        std::fprintf(stderr, "avi_bench: cannot set HKCU\\Software\\Farandole \"pathTemp\"\n");
         return 1;
     }
-    RegSetValueExA(key, "pathTemp", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                   static_cast<DWORD>(folder.size() + 1));
-    RegCloseKey(key);
-
-    // The host's progress dialog, as the host has it: a status text and a bar.
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
-    HWND dialog = CreateWindowExA(0, "#32770", "bench", WS_POPUP | WS_CAPTION, 0, 0, 320, 100, nullptr, nullptr,
-                                  nullptr, nullptr);
-    CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 10, 10, 300, 20, dialog,
-                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(233)), nullptr, nullptr);
-    CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 10, 40, 300, 20, dialog,
-                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(1262)), nullptr, nullptr);
+    HWND dialog = bench::MakeProgressDialog();
 
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);

@@ -22,16 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "farimg.h"
 
 namespace {
 
-double Now() {
-    LARGE_INTEGER frequency, counter;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
+using bench::Now;
 
 void EmptyFolder(const std::string& folder) {
     WIN32_FIND_DATAA found;
@@ -91,8 +87,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: avi_profile FARIMG_DLL FOLDER RUNS CLIP.avi\n");
         return 2;
     }
-    // The DLL's own folder holds the libraries it imports (MagickCore).
-    HMODULE library = LoadLibraryExA(argv[1], nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE library = bench::LoadFarimg(argv[1]);
     auto aviToBmp = library ? reinterpret_cast<decltype(&AVItoBMP)>(
                                   reinterpret_cast<void*>(GetProcAddress(library, "AVItoBMP")))
                             : nullptr;
@@ -104,22 +99,9 @@ int main(int argc, char** argv) {
     const int runs = std::atoi(argv[3]);
     char* clip = argv[4];
 
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Farandole", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-        return 1;
-    RegSetValueExA(key, "pathTemp", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                   static_cast<DWORD>(folder.size() + 1));
-    RegCloseKey(key);
-
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
-    HWND dialog = CreateWindowExA(0, "#32770", "bench", WS_POPUP | WS_CAPTION, 0, 0, 320, 100, nullptr, nullptr,
-                                  nullptr, nullptr);
-    CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 10, 10, 300, 20, dialog,
-                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(233)), nullptr, nullptr);
-    HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 10, 40, 300, 20, dialog,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(1262)), nullptr, nullptr);
+    if (!bench::SetPathTemp(folder)) return 1;
+    HWND dialog = bench::MakeProgressDialog();
+    HWND bar = GetDlgItem(dialog, 1262);
 
     AVIFileInit();
     PAVIFILE file = nullptr;

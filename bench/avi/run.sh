@@ -30,9 +30,9 @@ ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
 ff -f lavfi -i testsrc=size=640x480:rate=25 -frames:v 250 -c:v rawvideo -pix_fmt bgr24 "$work/raw.avi"
 ff -f lavfi -i testsrc=size=640x480:rate=25 -frames:v 250 -c:v msvideo1 "$work/msvideo1.avi"
 
-i686-w64-mingw32-g++-posix -std=c++17 -O2 -I"$here/include" -o "$work/avi_bench.exe" \
+i686-w64-mingw32-g++-posix -std=c++17 -O2 -I"$here/include" -I"$here/bench" -o "$work/avi_bench.exe" \
     "$here/bench/avi/avi_bench.cpp" -static -lcomctl32 -ladvapi32 -luser32
-i686-w64-mingw32-g++-posix -std=c++17 -O2 -I"$here/include" -o "$work/avi_profile.exe" \
+i686-w64-mingw32-g++-posix -std=c++17 -O2 -I"$here/include" -I"$here/bench" -o "$work/avi_profile.exe" \
     "$here/bench/avi/avi_profile.cpp" -static -lcomctl32 -ladvapi32 -luser32 -lvfw32
 cc -O2 -o "$work/files_native" "$here/bench/avi/files_native.c"
 

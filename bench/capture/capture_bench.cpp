@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench_support.h"
 #include "farimg.h"
 
 namespace {
@@ -23,8 +24,7 @@ int main(int argc, char** argv) {
     double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
     char path[MAX_PATH] = "farimg.dll";
     GetEnvironmentVariableA("FARIMG_DLL", path, sizeof path);
-    // The DLLs farimg.dll imports (MagickCore) lie beside it, not beside this program.
-    HMODULE module = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE module = bench::LoadFarimg(path);
     if (!module) {
         std::fprintf(stderr, "capture_bench: cannot load %s\n", path);
         return 1;

@@ -16,16 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "farimg.h"
 
 namespace {
 
-double Now() {
-    LARGE_INTEGER frequency, counter;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
+using bench::Now;
 
 template <typename Fn>
 Fn Export(HMODULE dll, const char* name) {
@@ -112,8 +108,7 @@ int Floor(const char* what, const char* out, int n, int size) {
 
 int main(int argc, char** argv) {
     if (argc < 4) return 2;
-    // The DLLs farimg.dll imports (MagickCore) lie beside it, not beside this program.
-    HMODULE dll = LoadLibraryExA(argv[1], nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE dll = bench::LoadFarimg(argv[1]);
     if (!dll) return 1;
     if (std::strcmp(argv[2], "xmp") == 0) return Xmp(dll, argv[3]);
     if (std::strcmp(argv[2], "mht") == 0 && argc == 5) return Mht(dll, argv[3], argv[4]);

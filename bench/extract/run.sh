@@ -15,7 +15,7 @@ data=$work/data
 "$here/scripts/setup.sh"
 FARIMG_BUILD=$build "$here/scripts/build.sh"
 mkdir -p "$work" "$data"
-i686-w64-mingw32-g++-posix -std=c++17 -O2 -Wall -static -I"$here/include" \
+i686-w64-mingw32-g++-posix -std=c++17 -O2 -Wall -static -I"$here/include" -I"$here/bench" \
     "$here/bench/extract/extract_bench.cpp" -o "$work/extract_bench.exe"
 src=$here/src
 g++ -std=c++17 -O2 -Wall -I"$src" "$here/bench/extract/mht_native.cpp" "$src/extract/base64.cpp" \
