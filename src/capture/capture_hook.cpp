@@ -9,13 +9,13 @@
 #include "capture/capture_hook.h"
 #include "capture/capture_hook_rules.h"
 #include "frame/frame.h"
+#include "frame/hook_slot.h"
 #include "farimg.h"
 
 namespace farimg {
 namespace {
 
-HHOOK g_captureHook = nullptr;  // kept after removal: removing again then fails
-bool g_captureHookLive = false;  // g_captureHook names a hook not yet removed
+HookSlot g_captureHook;
 
 // The trigger code the host wrote, read afresh at every event: the host may
 // change the hot key at any time. False when the key or the value cannot be read
@@ -42,10 +42,10 @@ bool KeyDown(int virtualKey) { return GetKeyState(virtualKey) < 0; }
 LRESULT CALLBACK CaptureHookProc(int code, WPARAM wParam, LPARAM lParam) {
     // Negative codes and HC_NOREMOVE (a peek that leaves the event queued) go on
     // untouched, without a registry read.
-    if (code != HC_ACTION) return CallNextHookEx(g_captureHook, code, wParam, lParam);
+    if (code != HC_ACTION) return CallNextHookEx(g_captureHook.handle, code, wParam, lParam);
 
     std::int32_t trigger = 0;
-    if (!ReadTriggerCode(&trigger)) return CallNextHookEx(g_captureHook, code, wParam, lParam);
+    if (!ReadTriggerCode(&trigger)) return CallNextHookEx(g_captureHook.handle, code, wParam, lParam);
 
     HotKey hotKey = HotKeyForTrigger(trigger);
     auto virtualKey = static_cast<unsigned>(wParam & 0xFFFF);
@@ -55,12 +55,12 @@ LRESULT CALLBACK CaptureHookProc(int code, WPARAM wParam, LPARAM lParam) {
         if (hotKey.modifier == HotKeyModifier::Shift) modifierHeld = KeyDown(VK_SHIFT);
     }
     HotKeyAction action = HotKeyActionFor(hotKey, virtualKey, static_cast<std::uint32_t>(lParam), modifierHeld);
-    if (action == HotKeyAction::PassOn) return CallNextHookEx(g_captureHook, code, wParam, lParam);
+    if (action == HotKeyAction::PassOn) return CallNextHookEx(g_captureHook.handle, code, wParam, lParam);
 
     // Without the host's window nobody would act on the hot key, so the key is
     // left to the application in front, press and release alike.
     HWND host = FindWindowA(nullptr, "Farandole");
-    if (!host) return CallNextHookEx(g_captureHook, code, wParam, lParam);
+    if (!host) return CallNextHookEx(g_captureHook.handle, code, wParam, lParam);
     if (action == HotKeyAction::Capture) PostMessageA(host, WM_COMMAND, kCaptureCommand, 0);
     return 1;
 }
@@ -71,15 +71,10 @@ extern "C" int WINAPI installeHookCapture(void) {
     using namespace farimg;
     // One capture hook at a time: a second installation replaces the first, so
     // the stored handle always names the live hook and it stays removable.
-    if (g_captureHookLive && UnhookWindowsHookEx(g_captureHook)) g_captureHookLive = false;
-    g_captureHook = SetWindowsHookExA(WH_KEYBOARD, CaptureHookProc, LibraryInstance(), 0);
-    g_captureHookLive = g_captureHook != nullptr;
-    return g_captureHookLive ? 1 : 0;
+    return ReplaceHook(&g_captureHook, WH_KEYBOARD, CaptureHookProc, 0) ? 1 : 0;
 }
 
 extern "C" BOOL WINAPI desinstalleHookCapture(void) {
     using namespace farimg;
-    BOOL removed = UnhookWindowsHookEx(g_captureHook);
-    if (removed) g_captureHookLive = false;
-    return removed;
+    return RemoveHook(&g_captureHook);
 }

@@ -6,6 +6,7 @@
 
 #include "farimg.h"
 #include "frame/frame.h"
+#include "frame/hook_slot.h"
 #include "hooks/shortcut_hooks.h"
 #include "hooks/shortcut_tables.h"
 
@@ -17,8 +18,7 @@ constexpr char kHelpCommandFormat[] = "WinHlp32 %s";
 // for a help file path of 250 characters.
 constexpr std::size_t kLongestHelpPath = kPathSize - 1 - (sizeof "WinHlp32 " - 1);
 
-HHOOK g_mainHook = nullptr;  // kept after removal: removing again then fails
-bool g_mainHookLive = false;
+HookSlot g_mainHook;
 HWND g_commandWindow = nullptr;
 HWND g_focusWindow = nullptr;
 char g_helpPath[kPathSize] = {};
@@ -34,7 +34,7 @@ void StartHelp() {
 }  // namespace
 
 LRESULT CALLBACK MainWindowShortcutProc(int code, WPARAM wParam, LPARAM lParam) {
-    if (code != MSGF_DIALOGBOX) return CallNextHookEx(g_mainHook, code, wParam, lParam);
+    if (code != MSGF_DIALOGBOX) return CallNextHookEx(g_mainHook.handle, code, wParam, lParam);
 
     const MSG* message = reinterpret_cast<const MSG*>(lParam);
     if (message->message == WM_KEYDOWN) {
@@ -47,7 +47,7 @@ LRESULT CALLBACK MainWindowShortcutProc(int code, WPARAM wParam, LPARAM lParam) 
             StartHelp();
     }
     // The key goes on to the dialog in every case, after its command.
-    return CallNextHookEx(g_mainHook, 0, wParam, lParam);
+    return CallNextHookEx(g_mainHook.handle, 0, wParam, lParam);
 }
 
 }  // namespace farimg
@@ -68,15 +68,11 @@ extern "C" int WINAPI installeHookClavierMainWindow(HWND commandWindow, HWND foc
 
     // One main-window hook at a time: a second installation replaces the first,
     // so the stored handle always names the live hook.
-    if (g_mainHookLive && UnhookWindowsHookEx(g_mainHook)) g_mainHookLive = false;
-    g_mainHook = SetWindowsHookExA(WH_MSGFILTER, MainWindowShortcutProc, LibraryInstance(), GetCurrentThreadId());
-    g_mainHookLive = g_mainHook != nullptr;
+    ReplaceHook(&g_mainHook, WH_MSGFILTER, MainWindowShortcutProc, GetCurrentThreadId());
     return 1;
 }
 
 extern "C" BOOL WINAPI desinstalleHookClavierMainWindow(void) {
     using namespace farimg;
-    BOOL removed = UnhookWindowsHookEx(g_mainHook);
-    if (removed) g_mainHookLive = false;
-    return removed;
+    return RemoveHook(&g_mainHook);
 }

@@ -4,20 +4,20 @@
 
 #include "farimg.h"
 #include "frame/frame.h"
+#include "frame/hook_slot.h"
 #include "hooks/shortcut_hooks.h"
 #include "hooks/shortcut_tables.h"
 
 namespace farimg {
 namespace {
 
-HHOOK g_viewHook = nullptr;  // kept after removal: removing again then fails
-bool g_viewHookLive = false;
+HookSlot g_viewHook;
 HWND g_viewCommandWindow = nullptr;
 
 }  // namespace
 
 LRESULT CALLBACK ViewWindowShortcutProc(int code, WPARAM wParam, LPARAM lParam) {
-    if (code != HC_ACTION) return CallNextHookEx(g_viewHook, code, wParam, lParam);
+    if (code != HC_ACTION) return CallNextHookEx(g_viewHook.handle, code, wParam, lParam);
 
     // Each press of a combination sends its command once, auto-repeats included;
     // releases and other keys held meanwhile send nothing.
@@ -31,7 +31,7 @@ LRESULT CALLBACK ViewWindowShortcutProc(int code, WPARAM wParam, LPARAM lParam) 
             SendMessageA(g_viewCommandWindow, WM_COMMAND, row.command, 0);
     }
     // The key always goes on to the window.
-    return CallNextHookEx(g_viewHook, 0, wParam, lParam);
+    return CallNextHookEx(g_viewHook.handle, 0, wParam, lParam);
 }
 
 }  // namespace farimg
@@ -40,15 +40,11 @@ extern "C" int WINAPI installeHookClavierViewWindow(HWND commandWindow) {
     using namespace farimg;
     g_viewCommandWindow = commandWindow;
     // One view hook at a time: a second installation replaces the first.
-    if (g_viewHookLive && UnhookWindowsHookEx(g_viewHook)) g_viewHookLive = false;
-    g_viewHook = SetWindowsHookExA(WH_KEYBOARD, ViewWindowShortcutProc, LibraryInstance(), GetCurrentThreadId());
-    g_viewHookLive = g_viewHook != nullptr;
+    ReplaceHook(&g_viewHook, WH_KEYBOARD, ViewWindowShortcutProc, GetCurrentThreadId());
     return 1;
 }
 
 extern "C" BOOL WINAPI desinstalleHookClavierViewWindow(void) {
     using namespace farimg;
-    BOOL removed = UnhookWindowsHookEx(g_viewHook);
-    if (removed) g_viewHookLive = false;
-    return removed;
+    return RemoveHook(&g_viewHook);
 }
