@@ -145,22 +145,9 @@ DibView View(HANDLE dib) {
     return v;
 }
 
-std::string Describe(const Picture& got, const Picture& want) {
-    if (got.width != want.width || got.height != want.height)
-        return "size " + std::to_string(got.width) + "x" + std::to_string(got.height) + ", expected " +
-               std::to_string(want.width) + "x" + std::to_string(want.height);
-    for (int y = 0; y < want.height; ++y)
-        for (int x = 0; x < want.width; ++x)
-            if (got.At(x, y) != want.At(x, y)) {
-                char text[96];
-                std::snprintf(text, sizeof text, "pixel (%d, %d) is %06x, expected %06x", x, y,
-                              static_cast<unsigned>(got.At(x, y)), static_cast<unsigned>(want.At(x, y)));
-                return text;
-            }
-    return "";
-}
+using farimg_test::DescribeDifference;
 
-#define EXPECT_PICTURE(want, got) EXPECT_EQ("", Describe(got, want))
+#define EXPECT_PICTURE(want, got) EXPECT_EQ("", DescribeDifference(got, want))
 
 // ---- ChangeBitmapFormat ---------------------------------------------------
 

@@ -61,17 +61,7 @@ Picture Expected(int width, int height, const RECT& dst, MapX sx, MapY sy) {
     return p;
 }
 
-std::string Describe(const Picture& got, const Picture& want) {
-    for (int y = 0; y < want.height; ++y)
-        for (int x = 0; x < want.width; ++x)
-            if (got.At(x, y) != want.At(x, y)) {
-                char text[96];
-                std::snprintf(text, sizeof text, "pixel (%d, %d) is %06x, expected %06x", x, y,
-                              static_cast<unsigned>(got.At(x, y)), static_cast<unsigned>(want.At(x, y)));
-                return text;
-            }
-    return "";
-}
+using farimg_test::DescribeDifference;
 
 struct PaintDibCase {
     const char* what;
@@ -107,7 +97,7 @@ TEST(PaintDIB, DrawsTheSourceRectangleIntoTheDestination) {
         int scale = c.scale, offset = c.sourceRowOffset;
         Picture want = Expected(
             220, 120, c.dst, [&](int x) { return c.src.left + x / scale; }, [&](int y) { return offset + y / scale; });
-        EXPECT_EQ("", Describe(canvas.Read(), want));
+        EXPECT_EQ("", DescribeDifference(canvas.Read(), want));
         GlobalFree(dib);
     }
 }
@@ -126,7 +116,7 @@ TEST(PaintDIB, NullDibTouchesNothing) {
     RECT dst{0, 0, 10, 10}, src{0, 0, 10, 10};
     EXPECT_EQ(0, FARIMG(PaintDIB)(canvas.Get(), &dst, nullptr, &src, nullptr));
     EXPECT_EQ(HALFTONE, GetStretchBltMode(canvas.Get()));
-    EXPECT_EQ("", Describe(canvas.Read(), MakePicture(20, 20, kBackground)));
+    EXPECT_EQ("", DescribeDifference(canvas.Read(), MakePicture(20, 20, kBackground)));
 }
 
 TEST(PaintDIB, APaletteIsSelectedForTheCallOnly) {

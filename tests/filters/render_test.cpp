@@ -16,6 +16,7 @@
 #include "filters/render.h"
 #include "placeable.h"
 #include "support/files.h"
+#include "support/gdi.h"
 #include "support/library.h"
 #include "support/message_boxes.h"
 #include "support/temp_folder.h"
@@ -85,32 +86,15 @@ std::vector<Bgr> PlayedByTheTest(HMETAFILE metafile, int width, int height, int 
     ReleaseDC(nullptr, screen);
     EXPECT_NE(nullptr, enhanced);
 
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = columns;
-    info.bmiHeader.biHeight = -rows;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, section);
-    auto* canvas = static_cast<std::uint8_t*>(bits);
-    const std::size_t count = static_cast<std::size_t>(columns) * rows;
-    for (std::size_t i = 0; i < count; ++i) {
-        canvas[4 * i] = background.blue;
-        canvas[4 * i + 1] = background.green;
-        canvas[4 * i + 2] = background.red;
-    }
+    farimg_test::CanvasDc canvas(columns, rows,
+                                 static_cast<std::uint32_t>(background.red << 16 | background.green << 8 | background.blue));
     RECT frame = {0, 0, columns, rows};
-    PlayEnhMetaFile(dc, enhanced, &frame);
-    GdiFlush();
-    std::vector<Bgr> pixels(count);
-    for (std::size_t i = 0; i < count; ++i) pixels[i] = {canvas[4 * i], canvas[4 * i + 1], canvas[4 * i + 2]};
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(section);
+    PlayEnhMetaFile(canvas.Get(), enhanced, &frame);
+    farimg_test::Picture played = canvas.Read();
+    std::vector<Bgr> pixels;
+    pixels.reserve(played.pixels.size());
+    for (std::uint32_t c : played.pixels)
+        pixels.push_back({static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c >> 16)});
     DeleteEnhMetaFile(enhanced);
     return pixels;
 }

@@ -2,6 +2,7 @@
 
 #include <winternl.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace farimg_test {
@@ -127,6 +128,21 @@ CanvasDc::~CanvasDc() {
     SelectObject(dc_, previous_);
     DeleteObject(bitmap_);
     DeleteDC(dc_);
+}
+
+std::string DescribeDifference(const Picture& got, const Picture& want) {
+    if (got.width != want.width || got.height != want.height)
+        return "size " + std::to_string(got.width) + "x" + std::to_string(got.height) + ", expected " +
+               std::to_string(want.width) + "x" + std::to_string(want.height);
+    for (int y = 0; y < want.height; ++y)
+        for (int x = 0; x < want.width; ++x)
+            if (got.At(x, y) != want.At(x, y)) {
+                char text[96];
+                std::snprintf(text, sizeof text, "pixel (%d, %d) is %06x, expected %06x", x, y,
+                              static_cast<unsigned>(got.At(x, y)), static_cast<unsigned>(want.At(x, y)));
+                return text;
+            }
+    return "";
 }
 
 Picture CanvasDc::Read() const {

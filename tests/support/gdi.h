@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace farimg_test {
@@ -26,6 +27,8 @@ struct Picture {
     void Set(int x, int y, std::uint32_t c) { pixels[static_cast<std::size_t>(y) * width + x] = c; }
 };
 Picture MakePicture(int width, int height, std::uint32_t fill = 0);
+// "" when the pictures are equal; else their sizes or the first pixel that differs.
+std::string DescribeDifference(const Picture& got, const Picture& want);
 
 // A bitmap's pixels through GetDIBits at 32 bits; an empty picture for null.
 Picture ReadBitmap(HBITMAP bitmap);
