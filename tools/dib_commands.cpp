@@ -69,11 +69,7 @@ int Resave(char** argv) {
         Fail("%s: only pictures with a 40-byte header can be saved", in);
         return kExitFailed;
     }
-    if (needed > bmp.dibBytes) {
-        Fail("%s: truncated: the picture needs %llu bytes after the file header, the file has %lu", in,
-             static_cast<unsigned long long>(needed), static_cast<unsigned long>(bmp.dibBytes));
-        return kExitFailed;
-    }
+    if (!HoldsDibBytes(in, bmp, needed)) return kExitFailed;
     WORD status = saveDib(bmp.handle, const_cast<LPSTR>(out));
     if (status != 0) {
         Fail("%s: not written (status %u)", out, status);

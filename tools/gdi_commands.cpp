@@ -211,11 +211,7 @@ int Convert(char** argv) {
         Fail("%s: only uncompressed or RLE pictures with a 40- or 12-byte header can be converted", in);
         return kExitFailed;
     }
-    if (needed > bmp.dibBytes) {
-        Fail("%s: truncated: the picture needs %llu bytes after the file header, the file has %lu", in,
-             static_cast<unsigned long long>(needed), static_cast<unsigned long>(bmp.dibBytes));
-        return kExitFailed;
-    }
+    if (!HoldsDibBytes(in, bmp, needed)) return kExitFailed;
     if (bmp.fileOffBits != 14 + pixelOffset) {
         Fail("%s: the pixels do not follow the colour table (offset %lu, expected %lu)", in,
              static_cast<unsigned long>(bmp.fileOffBits), static_cast<unsigned long>(14 + pixelOffset));

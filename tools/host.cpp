@@ -142,4 +142,11 @@ std::uint64_t DibBytesNeeded(const std::uint8_t* dib, WORD paletteSize) {
     return headerSize + static_cast<std::uint64_t>(paletteSize) + (bits * width + 31) / 32 * 4 * rows;
 }
 
+bool HoldsDibBytes(const char* name, const LoadedBmp& bmp, std::uint64_t needed) {
+    if (needed <= bmp.dibBytes) return true;
+    Fail("%s: truncated: the picture needs %llu bytes after the file header, the file has %lu", name,
+         static_cast<unsigned long long>(needed), static_cast<unsigned long>(bmp.dibBytes));
+    return false;
+}
+
 }  // namespace host

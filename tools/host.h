@@ -62,6 +62,10 @@ bool LoadBmp(const char* name, LoadedBmp* bmp);
 // makes sure those bytes exist.
 std::uint64_t DibBytesNeeded(const std::uint8_t* dib, WORD paletteSize);
 
+// True when `bmp` holds `needed` DIB bytes; otherwise false after the message
+// "NAME: truncated: ...".
+bool HoldsDibBytes(const char* name, const LoadedBmp& bmp, std::uint64_t needed);
+
 // A capture bitmap as the host keeps it: a DIB handle made by BitmapToDIB with
 // the system palette (none on a true-colour display). The bitmap and the
 // palette are deleted; null when the library cannot convert it.

@@ -47,16 +47,13 @@ int Print(char** argv) {
     auto* dib = static_cast<LPSTR>(GlobalLock(bmp.handle));
     auto* bytes = reinterpret_cast<const std::uint8_t*>(dib);
     bool infoHeader = U32(bytes) == 40;
-    bool whole = infoHeader && DibBytesNeeded(bytes, paletteSize(dib)) <= bmp.dibBytes;
+    std::uint64_t needed = infoHeader ? DibBytesNeeded(bytes, paletteSize(dib)) : 0;
     GlobalUnlock(bmp.handle);
     if (!infoHeader) {
         Fail("%s: only pictures with a 40-byte header can be printed", in);
         return kExitFailed;
     }
-    if (!whole) {
-        Fail("%s: truncated: the file holds fewer pixels than its header says", in);
-        return kExitFailed;
-    }
+    if (!HoldsDibBytes(in, bmp, needed)) return kExitFailed;
 
     // The host prints the bitmap it shows: the DIB made into a screen bitmap.
     HBITMAP bitmap = dibToBitmap(bmp.handle, nullptr);
