@@ -9,7 +9,7 @@
 
 namespace farimg {
 
-// The file specification a filter's import entry reads: zero but for the path.
+// The file record (FILESPEC) a filter's import entry reads: zero but for the path.
 struct FilterFileSpec {
     std::uint8_t reserved[8];
     char path[260];  // short (8.3) form when the system gives one, NUL-terminated

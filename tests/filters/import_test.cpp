@@ -322,7 +322,7 @@ TEST(ImportWithFilterFixed, ZeroesThePictureBeforeTheFilterFillsIt) {
     EXPECT_TRUE(IsZero(picture));
 }
 
-// The 272-byte file specification: zero but for the path at offset 8.
+// The 272-byte file record (FILESPEC): zero but for the path at offset 8.
 TEST(ImportWithFilterFixed, GivesTheFilterTheShortPathOrElseTheLongOne) {
     TempFolder temp;
     std::string module = temp.File("cgmimp32.flt");

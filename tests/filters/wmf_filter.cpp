@@ -46,7 +46,7 @@ extern "C" int WINAPI WmfGetFilterInfo(int version, char*, HANDLE*, DWORD) { ret
 extern "C" int WINAPI WmfGetFilterPref(HINSTANCE, HWND, HANDLE, DWORD) { return 1; }
 
 extern "C" int WINAPI WmfImportGr(HDC, void* fileSpec, void* picture, HANDLE) {
-    // The path lies at offset 8 of the 272-byte file specification.
+    // The path lies at offset 8 of the 272-byte file record (FILESPEC).
     char path[260];
     lstrcpynA(path, static_cast<const char*>(fileSpec) + 8, sizeof path);
     std::vector<std::uint8_t> bytes;
