@@ -404,33 +404,4 @@ PBRANGE HostDialog::Range() const {
 
 int HostDialog::Position() const { return static_cast<int>(SendMessageA(progress_, PBM_GETPOS, 0, 0)); }
 
-// ---- owners of message boxes --------------------------------------------------------
-
-namespace {
-thread_local BoxOwners* t_owners = nullptr;
-}
-
-BoxOwners::BoxOwners() {
-    previous_ = t_owners;
-    t_owners = this;
-    hook_ = SetWindowsHookExA(WH_CBT, CbtProc, nullptr, GetCurrentThreadId());
-}
-
-BoxOwners::~BoxOwners() {
-    if (hook_) UnhookWindowsHookEx(hook_);
-    t_owners = previous_;
-}
-
-LRESULT CALLBACK BoxOwners::CbtProc(int code, WPARAM wParam, LPARAM lParam) {
-    BoxOwners* self = t_owners;
-    if (code == HCBT_ACTIVATE && self) {
-        HWND window = reinterpret_cast<HWND>(wParam);
-        char className[16] = {};
-        GetClassNameA(window, className, sizeof className);
-        if (std::strcmp(className, "#32770") == 0 && window != self->ignored_)
-            self->owners_.push_back(GetWindow(window, GW_OWNER));
-    }
-    return CallNextHookEx(self ? self->hook_ : nullptr, code, wParam, lParam);
-}
-
 }  // namespace farimg_test

@@ -140,26 +140,4 @@ private:
     std::vector<DialogMessage> messages_;
 };
 
-// The owner window of every dialog box (class #32770) activated on the calling
-// thread while it lives, read by a thread CBT hook of its own. Made after a
-// MessageBoxRecorder, its hook runs first and sees each box before it goes.
-class BoxOwners {
-public:
-    BoxOwners();
-    ~BoxOwners();
-    BoxOwners(const BoxOwners&) = delete;
-    BoxOwners& operator=(const BoxOwners&) = delete;
-    // Owners in the order the boxes came; a dialog of the test itself activated
-    // again is not counted.
-    const std::vector<HWND>& Owners() const { return owners_; }
-    void Ignore(HWND window) { ignored_ = window; }
-
-private:
-    static LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam);
-    HHOOK hook_ = nullptr;
-    HWND ignored_ = nullptr;
-    std::vector<HWND> owners_;
-    BoxOwners* previous_ = nullptr;
-};
-
 }  // namespace farimg_test

@@ -98,7 +98,7 @@ protected:
     void SetUp() override {
         AVIFileInit();  // for the fixtures' own AVIFile calls
         ASSERT_TRUE(registry_.SetString("", "pathTemp", frames_.Path()));
-        owners_.Ignore(dialog_.Get());
+        boxes_.Ignore(dialog_.Get());
     }
     void TearDown() override { AVIFileExit(); }
 
@@ -175,7 +175,6 @@ protected:
     TempFolder inputs_;
     HostDialog dialog_;
     MessageBoxRecorder boxes_;
-    BoxOwners owners_;  // after boxes_: sees each box first
 };
 
 std::vector<int> Indices(int first, int end) {
@@ -355,7 +354,7 @@ TEST_F(AviToBmpTest, NoVideoStreamShowsCannotOpen) {
     for (const std::string& input : kInputs) {
         SCOPED_TRACE(input);
         HostDialog dialog;
-        owners_.Ignore(dialog.Get());
+        boxes_.Ignore(dialog.Get());
         std::size_t before = boxes_.Boxes().size();
         EXPECT_EQ(0, FARIMG(AVItoBMP)(const_cast<LPSTR>(input.c_str()), 0, dialog.Get(), -1, -1));
         ASSERT_EQ(before + 1, boxes_.Boxes().size());
@@ -363,8 +362,7 @@ TEST_F(AviToBmpTest, NoVideoStreamShowsCannotOpen) {
         EXPECT_EQ("Farandole", box.title);
         EXPECT_EQ("Impossible d'ouvrir le fichier!", box.text);
         EXPECT_EQ(static_cast<UINT>(MB_ICONERROR | MB_OK), box.style);
-        ASSERT_EQ(before + 1, owners_.Owners().size());
-        EXPECT_EQ(dialog.Get(), owners_.Owners().back()) << "the host dialog owns the box";
+        EXPECT_EQ(dialog.Get(), box.owner) << "the host dialog owns the box";
         EXPECT_TRUE(dialog.Messages().empty());
     }
     EXPECT_TRUE(frames_.List().empty());
@@ -381,8 +379,7 @@ TEST_F(AviToBmpTest, NoDecompressorShowsItsMessage) {
     // Code page 1252: e acute is the single byte 0xE9.
     EXPECT_EQ("Impossible de trouver le d\xE9" "compresseur ad\xE9" "quat!", box.text);
     EXPECT_EQ(static_cast<UINT>(MB_ICONERROR | MB_OK), box.style);
-    ASSERT_EQ(1u, owners_.Owners().size());
-    EXPECT_EQ(dialog_.Get(), owners_.Owners()[0]) << "the host dialog owns the box";
+    EXPECT_EQ(dialog_.Get(), box.owner) << "the host dialog owns the box";
     // The range and step went out before the decoder was asked for.
     ExpectProgress(9, {});
     EXPECT_TRUE(frames_.List().empty());

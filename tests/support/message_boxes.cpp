@@ -88,7 +88,7 @@ LRESULT CALLBACK MessageBoxRecorder::CbtProc(int code, WPARAM wParam, LPARAM lPa
         GetClassNameA(window, className, sizeof className);
         // Read the box once it is fully set up: from a timer that its own modal
         // loop dispatches, not from inside its activation.
-        if (std::strcmp(className, "#32770") == 0) {
+        if (std::strcmp(className, "#32770") == 0 && window != self->ignored_) {
             self->pending_.push_back(window);
             SetTimer(nullptr, 0, 1, TimerProc);
         }
@@ -121,7 +121,8 @@ void MessageBoxRecorder::Record(HWND box) {
     }
     UINT buttons = ButtonStyle(contents.buttons);
     boxes_.push_back({title, contents.text,
-                      IconStyle(contents.icon) | buttons | DefaultButtonStyle(buttons, defaultId)});
+                      IconStyle(contents.icon) | buttons | DefaultButtonStyle(buttons, defaultId),
+                      GetWindow(box, GW_OWNER)});
 
     int press = answer_ >= IDOK && answer_ <= IDNO && contents.buttons[answer_] ? answer_ : defaultId;
     PostMessageA(box, WM_COMMAND, MAKEWPARAM(press, BN_CLICKED), 0);

@@ -17,6 +17,7 @@ struct MessageBoxRecord {
     std::string title;
     std::string text;
     UINT style;  // MB_ icon | buttons | default button, as read off the box
+    HWND owner;  // the window that owns the box (null for none)
 };
 
 class MessageBoxRecorder {
@@ -30,6 +31,9 @@ public:
 
     const std::vector<MessageBoxRecord>& Boxes() const { return boxes_; }
     bool Installed() const { return hook_ != nullptr; }
+    // A dialog of the test itself (activated again when a box it owns closes)
+    // is not a message box: it is neither recorded nor answered.
+    void Ignore(HWND dialog) { ignored_ = dialog; }
 
 private:
     static LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam);
@@ -40,6 +44,7 @@ private:
     int answer_;
     std::vector<MessageBoxRecord> boxes_;
     std::vector<HWND> pending_;
+    HWND ignored_ = nullptr;
     MessageBoxRecorder* previous_ = nullptr;
 };
 
