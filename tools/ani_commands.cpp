@@ -129,9 +129,9 @@ int ReadFirst(char** argv) {
 }  // namespace
 
 const Command kAniCommands[] = {
-    {"ani", "FILE.ani", 1, ReadAll, "writes every frame as a cursor file into the temporary folder"},
-    {"ani", "FILE.ani --first OUT.cur", 3, ReadFirst, "writes the first frame as OUT.cur"},
-    {nullptr, nullptr, 0, nullptr, nullptr},
+    {"ani", "FILE.ani", 1, 1, ReadAll, "writes every frame as a cursor file into the temporary folder"},
+    {"ani", "FILE.ani --first OUT.cur", 3, 3, ReadFirst, "writes the first frame as OUT.cur"},
+    {nullptr, nullptr, 0, 0, nullptr, nullptr},
 };
 
 }  // namespace host

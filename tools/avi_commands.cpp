@@ -114,10 +114,10 @@ int AddWav(char** argv) {
 }  // namespace
 
 const Command kAviCommands[] = {
-    {"avi2bmp", "CLIP.avi", 1, AviToBmpAll, "every frame as <temp folder>\\<n>.bmp"},
-    {"avi2bmp", "CLIP.avi FIRST END", 3, AviToBmpRange, "frames FIRST to END - 1 as 0.bmp ..."},
-    {"addwav", "OUT.avi IN.wav|IN.avi", 2, AddWav, "saves IN's first two streams into OUT"},
-    {nullptr, nullptr, 0, nullptr, nullptr},
+    {"avi2bmp", "CLIP.avi", 1, 1, AviToBmpAll, "every frame as <temp folder>\\<n>.bmp"},
+    {"avi2bmp", "CLIP.avi FIRST END", 3, 3, AviToBmpRange, "frames FIRST to END - 1 as 0.bmp ..."},
+    {"addwav", "OUT.avi IN.wav|IN.avi", 2, 2, AddWav, "saves IN's first two streams into OUT"},
+    {nullptr, nullptr, 0, 0, nullptr, nullptr},
 };
 
 }  // namespace host

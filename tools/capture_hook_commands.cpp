@@ -188,9 +188,8 @@ int HotKey(char** argv) {
 }  // namespace
 
 const Command kCaptureHookCommands[] = {
-    {"hotkey", "CODE [--seconds N]", 1, HotKey, "a screen capture in the temporary folder per press of hot key CODE",
-     2},
-    {nullptr, nullptr, 0, nullptr, nullptr},
+    {"hotkey", "CODE [--seconds N]", 1, 3, HotKey, "a screen capture in the temporary folder per press of hot key CODE"},
+    {nullptr, nullptr, 0, 0, nullptr, nullptr},
 };
 
 }  // namespace host

@@ -116,10 +116,10 @@ int Palette(char** argv) {
 }  // namespace
 
 const Command kDibCommands[] = {
-    {"info", "FILE.bmp", 1, Info, "header fields as the library computes them"},
-    {"resave", "IN.bmp OUT.bmp", 2, Resave, "writes IN again through SaveDIB"},
-    {"palette", "IN.bmp OUT.pal", 2, Palette, "writes IN's colour table as a RIFF palette"},
-    {nullptr, nullptr, 0, nullptr, nullptr},
+    {"info", "FILE.bmp", 1, 1, Info, "header fields as the library computes them"},
+    {"resave", "IN.bmp OUT.bmp", 2, 2, Resave, "writes IN again through SaveDIB"},
+    {"palette", "IN.bmp OUT.pal", 2, 2, Palette, "writes IN's colour table as a RIFF palette"},
+    {nullptr, nullptr, 0, 0, nullptr, nullptr},
 };
 
 }  // namespace host

@@ -93,9 +93,9 @@ int Mht(char** argv) {
 }  // namespace
 
 const Command kExtractCommands[] = {
-    {"xmp", "[--has] FILE", 1, Xmp, "the XMP packet of a JPEG or TIFF file (--has: any file)", 1},
-    {"mht", "ARCHIVE OUTDIR [INDEX.ini]", 2, Mht, "decodes the base64 parts of an MHT archive", 1},
-    {nullptr, nullptr, 0, nullptr, nullptr},
+    {"xmp", "[--has] FILE", 1, 2, Xmp, "the XMP packet of a JPEG or TIFF file (--has: any file)"},
+    {"mht", "ARCHIVE OUTDIR [INDEX.ini]", 2, 3, Mht, "decodes the base64 parts of an MHT archive"},
+    {nullptr, nullptr, 0, 0, nullptr, nullptr},
 };
 
 }  // namespace host

@@ -65,9 +65,9 @@ int Render(char** argv) {
 }  // namespace
 
 const Command kFiltersCommands[] = {
-    {"render", "DRAWING FILTERDIR OUT.bmp", 3, Render,
+    {"render", "DRAWING FILTERDIR OUT.bmp", 3, 3, Render,
      "imports DRAWING with its graphics filter and writes the image as a BMP file"},
-    {nullptr, nullptr, 0, nullptr, nullptr},
+    {nullptr, nullptr, 0, 0, nullptr, nullptr},
 };
 
 }  // namespace host

@@ -237,12 +237,12 @@ int Convert(char** argv) {
 
 // "capture" takes its operands by kind; one row per kind for the usage text.
 const Command kGdiCommands[] = {
-    {"capture", "screen OUT.bmp [--cursor]", -1, Capture, "the whole screen, with the cursor if asked"},
-    {"capture", "rect L T R B OUT.bmp", -1, Capture, "a screen rectangle, clamped to the screen"},
-    {"capture", "window TITLE OUT.bmp [--client]", -1, Capture, "a window, or its client area"},
-    {"capture", "demo OUT.bmp", -1, Capture, "opens a window of its own and captures it"},
-    {"convert", "IN.bmp OUT.bmp --bits N [--rle]", -1, Convert, "another depth (1, 4, 8, 24), RLE for 4 or 8"},
-    {nullptr, nullptr, 0, nullptr, nullptr},
+    {"capture", "screen OUT.bmp [--cursor]", 1, kAnyNumber, Capture, "the whole screen, with the cursor if asked"},
+    {"capture", "rect L T R B OUT.bmp", 1, kAnyNumber, Capture, "a screen rectangle, clamped to the screen"},
+    {"capture", "window TITLE OUT.bmp [--client]", 1, kAnyNumber, Capture, "a window, or its client area"},
+    {"capture", "demo OUT.bmp", 1, kAnyNumber, Capture, "opens a window of its own and captures it"},
+    {"convert", "IN.bmp OUT.bmp --bits N [--rle]", 1, kAnyNumber, Convert, "another depth (1, 4, 8, 24), RLE for 4 or 8"},
+    {nullptr, nullptr, 0, 0, nullptr, nullptr},
 };
 
 }  // namespace host

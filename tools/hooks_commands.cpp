@@ -145,8 +145,8 @@ int Shortcuts(char** argv) {
 }  // namespace
 
 const Command kHooksCommands[] = {
-    {"shortcuts", "HELPFILE [--seconds N]", 1, Shortcuts, "prints the commands the shortcut hooks send", 2},
-    {nullptr, nullptr, 0, nullptr, nullptr},
+    {"shortcuts", "HELPFILE [--seconds N]", 1, 3, Shortcuts, "prints the commands the shortcut hooks send"},
+    {nullptr, nullptr, 0, 0, nullptr, nullptr},
 };
 
 }  // namespace host

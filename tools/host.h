@@ -71,17 +71,18 @@ bool HoldsDibBytes(const char* name, const LoadedBmp& bmp, std::uint64_t needed)
 // palette are deleted; null when the library cannot convert it.
 HANDLE CaptureToDib(HBITMAP bitmap);
 
-// A command: its name, its operands for the usage text, the number of operands,
-// and what runs it (argv holds just the operands, ended by a null pointer). Up to
-// optionalOperandCount more operands may follow the required ones. A negative
-// number -n means at least n operands, the rest checked by the command.
+// A command: its name, its operands for the usage text, how many operands it
+// takes (kAnyNumber as the most: any number from the least on, the rest checked
+// by the command), and what runs it (argv holds just the operands, ended by a
+// null pointer). A command may have several entries, one per form.
+constexpr int kAnyNumber = -1;
 struct Command {
     const char* name;
     const char* operands;
-    int operandCount;
+    int leastOperands;
+    int mostOperands;
     int (*run)(char** argv);
     const char* summary;
-    int optionalOperandCount = 0;
 };
 
 // The commands of each subsystem, ended by an entry with a null name.

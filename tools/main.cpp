@@ -41,10 +41,7 @@ int main(int argc, char** argv) {
         for (const host::Command* c = table; c->name; ++c) {
             if (std::strcmp(argv[1], c->name) != 0) continue;
             int operands = argc - 2;
-            bool open = c->operandCount < 0;  // at least -operandCount
-            bool fits = open ? operands >= -c->operandCount
-                             : operands >= c->operandCount && operands <= c->operandCount + c->optionalOperandCount;
-            if (!fits) {
+            if (operands < c->leastOperands || (c->mostOperands != host::kAnyNumber && operands > c->mostOperands)) {
                 if (!named) named = c;
                 continue;
             }
@@ -53,9 +50,13 @@ int main(int argc, char** argv) {
         }
     }
     if (named) {
-        bool open = named->operandCount < 0;
-        host::Fail("'%s' takes %s%d operand(s): %s", named->name, open ? "at least " : "",
-                   open ? -named->operandCount : named->operandCount, named->operands);
+        if (named->mostOperands == host::kAnyNumber)
+            host::Fail("'%s' takes at least %d operand(s): %s", named->name, named->leastOperands, named->operands);
+        else if (named->mostOperands == named->leastOperands)
+            host::Fail("'%s' takes %d operand(s): %s", named->name, named->leastOperands, named->operands);
+        else
+            host::Fail("'%s' takes %d to %d operands: %s", named->name, named->leastOperands, named->mostOperands,
+                       named->operands);
         return Usage();
     }
     host::Fail("unknown command '%s'", argv[1]);

@@ -75,9 +75,9 @@ int Print(char** argv) {
 }  // namespace
 
 const Command kPrintCommands[] = {
-    {"print", "IN.bmp [--mode N] [--landscape] [--centre]", -1, Print,
+    {"print", "IN.bmp [--mode N] [--landscape] [--centre]", 1, kAnyNumber, Print,
      "prints IN on one page after the print dialog"},
-    {nullptr, nullptr, 0, nullptr, nullptr},
+    {nullptr, nullptr, 0, 0, nullptr, nullptr},
 };
 
 }  // namespace host
