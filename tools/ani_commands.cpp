@@ -8,21 +8,6 @@
 namespace host {
 namespace {
 
-// The folder the library writes frame files into, found as the library finds
-// it; false when HKCU\Software\Farandole is missing (the library then writes none).
-bool TempFolder(std::string* folder) {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Farandole", 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    char value[MAX_PATH] = {};
-    DWORD size = sizeof value;
-    LONG status = RegQueryValueExA(key, "pathTemp", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
-    RegCloseKey(key);
-    value[MAX_PATH - 1] = '\0';
-    if (status != ERROR_SUCCESS || value[0] == '\0') GetTempPathA(sizeof value, value);
-    *folder = value;
-    return true;
-}
-
 std::string BaseName(const char* path) {
     const char* name = path;
     for (const char* p = path; *p; ++p)
@@ -72,7 +57,9 @@ int ReadAll(char** argv) {
     auto readAni = FARIMG(ReadANI);
     if (!readAni) return kExitFailed;
     std::string folder;
-    bool configured = TempFolder(&folder);
+    char found[MAX_PATH];
+    bool configured = TemporaryFolder(found, sizeof found);
+    folder = found;
     DWORD files = readAni(0, const_cast<LPSTR>(name));
     if (files == 0) {
         if (!configured)

@@ -15,21 +15,6 @@ namespace {
 constexpr int kStatusItem = 233;
 constexpr int kProgressItem = 1262;
 
-// The folder the library writes the frames to: "pathTemp" of
-// HKCU\Software\Farandole, or the system's temporary path when that is empty.
-// False when the key does not exist: the library then writes nothing.
-bool FrameFolder(char* folder, DWORD size) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Farandole", 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    std::memset(folder, 0, size);
-    DWORD got = size - 1;
-    LONG status = RegQueryValueExA(key, "pathTemp", nullptr, nullptr, reinterpret_cast<BYTE*>(folder), &got);
-    RegCloseKey(key);
-    folder[size - 1] = '\0';
-    if (status != ERROR_SUCCESS || folder[0] == '\0') GetTempPathA(size, folder);
-    return true;
-}
-
 bool ParseIndex(const char* text, int* value) {
     char* end = nullptr;
     long v = std::strtol(text, &end, 10);
@@ -59,7 +44,7 @@ int ExportFrames(const char* clip, int first, int end) {
     auto aviToBmp = FARIMG(AVItoBMP);
     if (!aviToBmp) return kExitFailed;
     char folder[MAX_PATH];
-    if (!FrameFolder(folder, sizeof folder)) {
+    if (!TemporaryFolder(folder, sizeof folder)) {
         Fail("HKCU\\Software\\Farandole does not exist: the library writes no frame without it "
              "(create it, with \"pathTemp\" naming the folder for the frames)");
         return kExitFailed;

@@ -45,19 +45,9 @@ bool WriteTrigger(long code) {
     return status == ERROR_SUCCESS;
 }
 
-// The host's temporary folder: its "pathTemp" setting, or the system's
-// temporary path when that is not set.
-void TemporaryFolder(char* folder, DWORD size) {
-    folder[0] = '\0';
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Farandole", 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        DWORD bytes = size - 1;
-        if (RegQueryValueExA(key, "pathTemp", nullptr, nullptr, reinterpret_cast<BYTE*>(folder), &bytes) != ERROR_SUCCESS)
-            folder[0] = '\0';
-        folder[bytes < size ? bytes : size - 1] = '\0';
-        RegCloseKey(key);
-    }
-    if (folder[0] == '\0') GetTempPathA(size, folder);
+// The folder captures go to: the temporary folder, without its final backslash.
+void CaptureFolder(char* folder, DWORD size) {
+    TemporaryFolder(folder, size);
     std::size_t length = std::strlen(folder);
     if (length && folder[length - 1] == '\\') folder[length - 1] = '\0';
 }
@@ -139,7 +129,7 @@ int HotKey(char** argv) {
     auto install = FARIMG(installeHookCapture);
     auto remove = FARIMG(desinstalleHookCapture);
     if (!session.copyWholeScreen || !session.saveDib || !install || !remove) return kExitFailed;
-    TemporaryFolder(session.folder, sizeof session.folder);
+    CaptureFolder(session.folder, sizeof session.folder);
     if (!WriteTrigger(code)) {
         Fail("cannot write the trigger code to HKCU\\Software\\Farandole\\Capture");
         return kExitFailed;

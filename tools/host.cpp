@@ -149,4 +149,19 @@ bool HoldsDibBytes(const char* name, const LoadedBmp& bmp, std::uint64_t needed)
     return false;
 }
 
+bool TemporaryFolder(char* folder, DWORD size) {
+    std::memset(folder, 0, size);
+    HKEY key = nullptr;
+    bool configured = RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Farandole", 0, KEY_READ, &key) == ERROR_SUCCESS;
+    LONG status = ERROR_FILE_NOT_FOUND;
+    if (configured) {
+        DWORD got = size - 1;
+        status = RegQueryValueExA(key, "pathTemp", nullptr, nullptr, reinterpret_cast<BYTE*>(folder), &got);
+        RegCloseKey(key);
+    }
+    folder[size - 1] = '\0';
+    if (status != ERROR_SUCCESS || folder[0] == '\0') GetTempPathA(size, folder);
+    return configured;
+}
+
 }  // namespace host

@@ -66,6 +66,12 @@ std::uint64_t DibBytesNeeded(const std::uint8_t* dib, WORD paletteSize);
 // "NAME: truncated: ...".
 bool HoldsDibBytes(const char* name, const LoadedBmp& bmp, std::uint64_t needed);
 
+// The library's temporary folder as the library finds it: "pathTemp" of
+// HKCU\Software\Farandole, or the system's temporary path when that value is
+// missing or empty. `size` bytes are filled either way; false when the key itself
+// is missing (the library then writes no file there).
+bool TemporaryFolder(char* folder, DWORD size);
+
 // A capture bitmap as the host keeps it: a DIB handle made by BitmapToDIB with
 // the system palette (none on a true-colour display). The bitmap and the
 // palette are deleted; null when the library cannot convert it.
