@@ -36,6 +36,16 @@ inline bool SetPathTemp(const std::string& folder) {
     return status == ERROR_SUCCESS;
 }
 
+// Removes the .bmp files of `folder` (the frames of the last export).
+inline void EmptyBmpFiles(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*.bmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do DeleteFileA((folder + "\\" + found.cFileName).c_str());
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
 // The host's progress dialog, as the host has it: status text 233, progress bar 1262.
 inline HWND MakeProgressDialog() {
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};

@@ -16,18 +16,7 @@
 #include "bench_support.h"
 #include "farimg.h"
 
-namespace {
-
-void EmptyFolder(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*.bmp").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do DeleteFileA((folder + "\\" + found.cFileName).c_str());
-    while (FindNextFileA(search, &found));
-    FindClose(search);
-}
-
-}  // namespace
+using bench::EmptyBmpFiles;
 
 int main(int argc, char** argv) {
     if (argc < 5) {
@@ -58,7 +47,7 @@ int main(int argc, char** argv) {
         double best = 0;
         int frames = 0;
         for (int r = 0; r < runs; ++r) {
-            EmptyFolder(folder);
+            EmptyBmpFiles(folder);
             LARGE_INTEGER start, end;
             QueryPerformanceCounter(&start);
             frames = aviToBmp(argv[c], 0, dialog, -1, -1);
@@ -70,7 +59,7 @@ int main(int argc, char** argv) {
         const char* name = std::strrchr(argv[c], '\\');
         std::printf("%s %d %.3f %.1f\n", name ? name + 1 : argv[c], frames, best, frames / best);
     }
-    EmptyFolder(folder);
+    EmptyBmpFiles(folder);
     DestroyWindow(dialog);
     RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Farandole");
     return status;

@@ -27,22 +27,14 @@
 
 namespace {
 
+using bench::EmptyBmpFiles;
 using bench::Now;
-
-void EmptyFolder(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*.bmp").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do DeleteFileA((folder + "\\" + found.cFileName).c_str());
-    while (FindNextFileA(search, &found));
-    FindClose(search);
-}
 
 // Best time of `runs` runs of `step`, the folder emptied before each.
 double Best(int runs, const std::string& folder, const std::function<void()>& step) {
     double best = 0;
     for (int r = 0; r < runs; ++r) {
-        EmptyFolder(folder);
+        EmptyBmpFiles(folder);
         double start = Now();
         step();
         double seconds = Now() - start;
@@ -203,7 +195,7 @@ int main(int argc, char** argv) {
                 }));
     std::printf("avitobmp %.4f\n", Best(runs, folder, [&] { aviToBmp(clip, 0, dialog, -1, -1); }));
 
-    EmptyFolder(folder);
+    EmptyBmpFiles(folder);
     DestroyWindow(dialog);
     RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Farandole");
     return 0;
