@@ -53,7 +53,10 @@ int Print(char** argv) {
         Fail("%s: only pictures with a 40-byte header can be printed", in);
         return kExitFailed;
     }
-    if (!HoldsDibBytes(in, bmp, needed)) return kExitFailed;
+    if (needed > bmp.dibBytes) {
+        Fail("%s: truncated: the file holds fewer pixels than its header says", in);
+        return kExitFailed;
+    }
 
     // The host prints the bitmap it shows: the DIB made into a screen bitmap.
     HBITMAP bitmap = dibToBitmap(bmp.handle, nullptr);
