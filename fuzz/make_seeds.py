@@ -76,6 +76,10 @@ def seeds():
 
     yield 'tiff', 'xmp_in_head.tif', b'II*\0\x08\0\0\0' + b'\0' * 16 + PACKET + b'\0trailer'
     yield 'tiff', 'no_terminator.tif', b'MM\0*' + PACKET
+    # Image bytes without a zero right after the packet, and a packet that
+    # crosses the end of the 15,000-byte head window.
+    yield 'tiff', 'packet_then_pixels.tif', b'II*\0\x08\0\0\0' + PACKET + b'\xff\xfe' * 40 + b'\0\0'
+    yield 'tiff', 'packet_across_window.tif', b'II*\0' + b'\x80' * (15000 - 60 - 4) + PACKET + b'\xff' * 200
     yield 'tiff', 'search_four.bin', b'\x04\r\n\r\nbase64\r\n\r\nbody'
     yield 'tiff', 'search_pattern.bin', b'\x36base64' + b'Content-Transfer-Encoding: base64'
 

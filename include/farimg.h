@@ -42,7 +42,9 @@ int WINAPI addWAVtoAVI(LPSTR lpDestFile, LPSTR lpSrcFile);
 /* Embedded content extraction.
  * XMP copies the XMP packet of a JPEG (every APP1 packet, "<?xpacket begin=" through
  * the '>' of its closing instruction, no terminator) or of a .tif/.tiff file (from
- * "<?xpacket begin=" to the first zero byte of the first 15000 bytes, zero-terminated)
+ * "<?xpacket begin=" in the first 15000 bytes through the '>' of its "<?xpacket end="
+ * instruction, zero-terminated; without that end before a zero byte and within the
+ * buffer, up to the first zero byte of the first 15000 bytes)
  * into lpBuffer and returns its length, 0 when there is none. lpBuffer must hold
  * FARIMG_XMP_CAPACITY bytes: the library writes no more, and a longer packet is cut
  * there. A damaged JPEG gives a message on the standard error stream and 0.

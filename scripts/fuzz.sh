@@ -41,7 +41,9 @@ corpus_of() {
     esac
 }
 max_len_of() {
-    # The TIFF route reads a 15,000-byte head window and nothing more; a JPEG
+    # The TIFF route reads a 15,000-byte head window, and beyond it only for a
+    # packet that crosses its end (the target also runs it with a small window
+    # and capacity, so short inputs reach that path too); a JPEG
     # segment's length field reaches 65,535, but the walk treats every segment
     # alike, so 8 KiB inputs (several segments) reach every path at a speed that
     # allows millions of runs.

@@ -1,7 +1,12 @@
-// The TIFF route of XMP and hasXMP, FindBytes and FindFourBytes: the input is the
-// head of a file (up to the 15,000-byte window the library reads), in a buffer
-// of exactly window + 1 bytes as the route requires. The searches are checked
-// against a plain search, with a pattern taken from the input's first bytes.
+// The TIFF route of XMP and hasXMP, FindBytes and FindFourBytes. The input is a
+// whole file: its head window goes into a buffer of exactly the route's capacity,
+// and the rest is read on in steps of a size the input picks. The route runs with
+// the library's window and capacity, and again with a small window and capacity
+// taken from the input's last bytes, so that packets crossing the window's edge
+// and the capacity's are reached by small inputs. Results are checked against a
+// plain search; the searches as well, with a pattern taken from the input's
+// first bytes.
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -20,20 +25,88 @@ std::int32_t PlainSearch(const std::uint8_t* bytes, std::int32_t count, const st
     return -1;
 }
 
-void TiffRoute(const std::uint8_t* data, std::size_t size) {
-    auto n = static_cast<std::int32_t>(size < farimg::kXmpHeadWindow ? size : farimg::kXmpHeadWindow);
-    auto* buffer = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(n) + 1));
+std::int32_t PlainSearch(const std::uint8_t* bytes, std::int32_t count, const char* text) {
+    return PlainSearch(bytes, count, reinterpret_cast<const std::uint8_t*>(text), std::strlen(text));
+}
+
+std::int32_t BeforeZero(const std::uint8_t* bytes, std::int32_t count) {
+    std::int32_t i = 0;
+    while (i < count && bytes[i] != 0) ++i;
+    return i;
+}
+
+// Within the text of the first `count` bytes (up to a zero byte), the end of
+// the packet: just after the "?>" that follows the first "<?xpacket end=" after
+// the opening text; -1 without one.
+std::int32_t PlainEnd(const std::uint8_t* packet, std::int32_t count) {
+    std::int32_t text = BeforeZero(packet, count);
+    std::int32_t closing = PlainSearch(packet + 16, text - 16, "<?xpacket end=");
+    if (closing < 0) return -1;
+    std::int32_t after = 16 + closing + 14;
+    std::int32_t end = PlainSearch(packet + after, text - after, "?>");
+    return end < 0 ? -1 : after + end + 2;
+}
+
+// The packet the route must give, found the plain way: it starts at the opening
+// text within the window and ends as PlainEnd says, within what the buffer holds
+// of the file from there with a terminator; without an end, the window's part up
+// to its first zero byte. The file is read beyond the window only when that part
+// has neither a zero byte nor the end.
+struct Expected {
+    std::int32_t start;   // in the file, or -1
+    std::int32_t length;
+    bool readsOn;
+};
+
+Expected PlainTiffPacket(const std::uint8_t* data, std::int32_t size, std::int32_t window, std::int32_t capacity) {
+    std::int32_t n = size < window ? size : window;
+    std::int32_t start = PlainSearch(data, n, "<?xpacket begin=");
+    if (start < 0) return {-1, 0, false};
+    const std::uint8_t* packet = data + start;
+    const std::int32_t inWindow = n - start;
+    bool readsOn = BeforeZero(packet, inWindow) == inWindow && PlainEnd(packet, inWindow) < 0;
+    std::int32_t available = size - start < capacity - 1 ? size - start : capacity - 1;
+    std::int32_t end = PlainEnd(packet, available);
+    return {start, end >= 0 ? end : BeforeZero(packet, inWindow), readsOn};
+}
+
+struct StepSource {
+    const std::uint8_t* bytes;
+    std::int32_t size;
+    std::int32_t position;
+    std::int32_t step;
+};
+
+std::int32_t ReadStep(void* source, std::uint8_t* bytes, std::int32_t count) {
+    auto* s = static_cast<StepSource*>(source);
+    FUZZ_CHECK(count > 0);
+    std::int32_t got = s->size - s->position;
+    if (got > count) got = count;
+    if (got > s->step) got = s->step;
+    std::memcpy(bytes, s->bytes + s->position, static_cast<std::size_t>(got));
+    s->position += got;
+    return got;
+}
+
+void TiffRoute(const std::uint8_t* data, std::int32_t size, std::int32_t window, std::int32_t capacity,
+               std::int32_t step) {
+    // Exactly the capacity: a write past it is a sanitizer report.
+    auto* buffer = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(capacity)));
+    std::int32_t n = size < window ? size : window;
     if (n) std::memcpy(buffer, data, static_cast<std::size_t>(n));
-    std::int32_t start = farimg::FindBytes(buffer, farimg::kXmpOpeningText, n);
-    std::int32_t moved = farimg::TakeTiffPacket(buffer, n);
-    if (start < 0) {
-        FUZZ_CHECK(moved == 0);
-    } else {
-        FUZZ_CHECK(moved > 0 && moved <= n - start);
-        FUZZ_CHECK(buffer[moved] == 0);
-        FUZZ_CHECK(std::memcmp(buffer, data + start, static_cast<std::size_t>(moved)) == 0);
-        FUZZ_CHECK(std::memchr(buffer, 0, static_cast<std::size_t>(moved)) == nullptr);
+    StepSource rest{data, size, n, step};
+    farimg::BlockReader reader{ReadStep, &rest};
+    std::int32_t length = farimg::TakeTiffPacket(buffer, n, capacity, reader);
+
+    Expected expected = PlainTiffPacket(data, size, window, capacity);
+    FUZZ_CHECK(length == expected.length);
+    if (expected.start >= 0) {
+        FUZZ_CHECK(length > 0 && length < capacity);
+        FUZZ_CHECK(std::memcmp(buffer, data + expected.start, static_cast<std::size_t>(length)) == 0);
+        FUZZ_CHECK(buffer[length] == 0);
+        FUZZ_CHECK(std::memchr(buffer, 0, static_cast<std::size_t>(length)) == nullptr);
     }
+    if (!expected.readsOn) FUZZ_CHECK(rest.position == n);
     std::free(buffer);
 }
 
@@ -66,7 +139,15 @@ void Searches(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int Fuzz_tiff(const std::uint8_t* data, std::size_t size) {
-    TiffRoute(data, size);
+    // Inputs beyond 2 GiB are no files of ours; the route's counts are 32-bit.
+    if (size > 0x7FFFFFFF) return 0;
+    auto length = static_cast<std::int32_t>(size);
+    const std::uint8_t last = size > 0 ? data[size - 1] : 0;
+    const std::uint8_t second = size > 1 ? data[size - 2] : 0;
+    TiffRoute(data, length, farimg::kXmpHeadWindow, farimg::kXmpCapacity, 1 + second * 64);
+    // A window of 1 to 256 bytes, a capacity of 1 to 512 bytes beyond it, steps
+    // of 1 to 16 bytes.
+    TiffRoute(data, length, 1 + last, 2 + last + second * 2, 1 + (second & 0x0F));
     Searches(data, size);
     return 0;
 }

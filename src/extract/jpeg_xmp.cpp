@@ -166,15 +166,67 @@ JpegStatus ScanJpegForXmp(const JpegReader& in, XmpSink& out) {
     }
 }
 
-std::int32_t TakeTiffPacket(std::uint8_t* buffer, std::int32_t n) {
+namespace {
+
+constexpr std::int32_t kOpeningLength = sizeof kXmpOpeningText - 1;
+constexpr std::int32_t kEndTextLength = sizeof kXmpEndText - 1;
+constexpr std::int32_t kInstructionEndLength = sizeof kXmpInstructionEnd - 1;
+// How much more of the file the TIFF route asks for at a time while it looks
+// for a packet's end: a packet that crosses the head window mostly ends within
+// a few kilobytes of it.
+constexpr std::int32_t kTiffReadStep = 4096;
+
+// Bytes before the first zero byte among the first `count`, or count.
+std::int32_t TextLength(const std::uint8_t* bytes, std::int32_t count) {
+    if (count <= 0) return 0;
+    const void* zero = std::memchr(bytes, 0, static_cast<std::size_t>(count));
+    return zero ? static_cast<std::int32_t>(static_cast<const std::uint8_t*>(zero) - bytes) : count;
+}
+
+// The length of the packet at the start of `bytes` through the '>' of its
+// closing instruction, or -1 when that instruction does not lie wholly within
+// the first `count` bytes before any zero byte. A packet is text: a zero byte
+// ends it, so an instruction after one belongs to no packet of ours.
+std::int32_t TiffPacketEnd(const std::uint8_t* bytes, std::int32_t count) {
+    std::int32_t text = TextLength(bytes, count);
+    if (text <= kOpeningLength) return -1;
+    std::int32_t closing = FindBytes(bytes + kOpeningLength, kXmpEndText, text - kOpeningLength);
+    if (closing < 0) return -1;
+    std::int32_t after = kOpeningLength + closing + kEndTextLength;
+    std::int32_t end = FindBytes(bytes + after, kXmpInstructionEnd, text - after);
+    return end < 0 ? -1 : after + end + kInstructionEndLength;
+}
+
+}  // namespace
+
+std::int32_t TakeTiffPacket(std::uint8_t* buffer, std::int32_t n, std::int32_t capacity, const BlockReader& more) {
+    if (n >= capacity) n = capacity - 1;  // room for the terminator, whatever the caller read
     std::int32_t start = FindBytes(buffer, kXmpOpeningText, n);
     if (start < 0) return 0;
-    const void* zero = std::memchr(buffer + start, 0, static_cast<std::size_t>(n - start));
-    std::int32_t end = zero ? static_cast<std::int32_t>(static_cast<const std::uint8_t*>(zero) - buffer) : n;
-    std::int32_t moved = end - start;
-    std::memmove(buffer, buffer + start, static_cast<std::size_t>(moved));
-    buffer[moved] = 0;
-    return moved;
+    std::int32_t held = n - start;
+    std::memmove(buffer, buffer + start, static_cast<std::size_t>(held));
+
+    // What the window alone gives when the packet's end is not found: the bytes
+    // up to its first zero byte, or up to its end.
+    const std::int32_t inWindow = TextLength(buffer, held);
+    std::int32_t length = TiffPacketEnd(buffer, held);
+    // Only a packet that runs to the window's end may go on beyond it; the
+    // file is read on behind the packet's head, so any packet that fits in
+    // the buffer with its terminator can be found whole.
+    if (length < 0 && inWindow == held) {
+        const std::int32_t room = capacity - 1;
+        while (held < room) {
+            std::int32_t want = room - held < kTiffReadStep ? room - held : kTiffReadStep;
+            std::int32_t got = more.read(more.source, buffer + held, want);
+            if (got <= 0) break;
+            held += got;
+            length = TiffPacketEnd(buffer, held);
+            if (length >= 0 || TextLength(buffer + held - got, got) < got) break;
+        }
+    }
+    if (length < 0) length = inWindow;
+    buffer[length] = 0;
+    return length;
 }
 
 int ReadMemorySource(void* source) {

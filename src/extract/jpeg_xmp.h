@@ -18,6 +18,9 @@ static_assert(kXmpCapacity >= kXmpHeadWindow + 1, "the TIFF route needs the wind
 constexpr char kXmpPacketId[] = "W5M0MpCehiHzreSzNTczkc9d";
 constexpr char kXmpOpeningText[] = "<?xpacket begin=";
 constexpr char kXmpClosingText[] = "<?xpacket";
+// The closing instruction of a packet in a TIFF file, from its start to its end.
+constexpr char kXmpEndText[] = "<?xpacket end=";
+constexpr char kXmpInstructionEnd[] = "?>";
 
 // The source of the JPEG walk: `read` returns the next byte (0 to 255), or -1 at
 // the end of the input.
@@ -57,12 +60,24 @@ JpegStatus ReadJpegLength(const JpegReader& in, std::uint32_t* length);
 JpegStatus NextJpegMarker(const JpegReader& in, std::uint8_t* marker);
 JpegStatus SkipJpegSegment(const JpegReader& in);
 
-// The TIFF route on the `n` bytes of the head window in `buffer` (which holds at
-// least n + 1 bytes): moves the bytes from the opening text up to the first zero
-// byte (or the end of the window) to the start of the buffer, puts a zero byte
-// after them and returns their number; 0 when the opening text is not in the
-// window.
-std::int32_t TakeTiffPacket(std::uint8_t* buffer, std::int32_t n);
+// The rest of a file for the TIFF route: `read` puts up to `count` bytes into
+// `bytes` and returns how many it put there, 0 at the end of the file.
+struct BlockReader {
+    std::int32_t (*read)(void* source, std::uint8_t* bytes, std::int32_t count);
+    void* source;
+};
+
+// The TIFF route on the `n` bytes of the head window at the start of `buffer`,
+// which holds `capacity` bytes (n < capacity). The packet begins at the opening
+// text, which must lie wholly in the window; 0 when it does not. The packet ends
+// with the '>' of its closing instruction ("<?xpacket end=" ... "?>") when that
+// comes before any zero byte; a packet that reaches the window's end with neither
+// is read on from `more` until its end is found, as long as it fits in the buffer
+// with a terminator. A packet whose end is not found that way is the bytes from
+// the opening text to the first zero byte of the window, or to the window's end.
+// The packet is moved to the start of the buffer with a zero byte after it, and
+// its length is returned. Bytes after the terminator are left as read.
+std::int32_t TakeTiffPacket(std::uint8_t* buffer, std::int32_t n, std::int32_t capacity, const BlockReader& more);
 
 // A reader over bytes in memory.
 struct MemorySource {

@@ -39,6 +39,11 @@ int ReadBufferedSource(void* source) {
     return s->bytes[s->position++];
 }
 
+// The TIFF route reads on from where the head window ended.
+std::int32_t ReadSourceBlock(void* file, std::uint8_t* bytes, std::int32_t count) {
+    return static_cast<std::int32_t>(std::fread(bytes, 1, static_cast<std::size_t>(count), static_cast<std::FILE*>(file)));
+}
+
 void CloseSourceFile() {
     std::fclose(g_sourceFile);
     g_sourceFile = nullptr;
@@ -58,7 +63,8 @@ extern "C" int WINAPI XMP(LPSTR lpFileName, LPBYTE lpBuffer) {
 
     if (IsTiffExtension(extension)) {
         auto n = static_cast<std::int32_t>(std::fread(lpBuffer, 1, farimg::kXmpHeadWindow, g_sourceFile));
-        g_outputCount = farimg::TakeTiffPacket(lpBuffer, n);
+        farimg::BlockReader rest{ReadSourceBlock, g_sourceFile};
+        g_outputCount = farimg::TakeTiffPacket(lpBuffer, n, farimg::kXmpCapacity, rest);
         CloseSourceFile();
         return g_outputCount;
     }

@@ -5,6 +5,8 @@ Run natively before the suite (a CTest fixture), it writes into OUT:
   xmp/NAME.xmp             exiftool -b -XMP of each corpus JPEG and TIFF file
   xmp-written/NAME.jpg     JPEGs whose XMP exiftool itself wrote, and
   xmp-written/NAME.xmp     exiftool -b -XMP of each of them
+  xmp-tiff-written/NAME.tif  TIFFs that ImageMagick wrote and exiftool tagged,
+  xmp-tiff-written/NAME.xmp  and exiftool -b -XMP of each of them
   mht/NAME.mht             MHT archives built by Python's email package (CRLF)
   mht/NAME/N.bin           for those and for the corpus archives: the decoded
                            payload of the N-th base64 part, as the email package
@@ -61,6 +63,39 @@ def written_xmp():
             os.remove(jpg)
         subprocess.run(["exiftool", "-q", "-o", jpg] + tags + [os.path.join(corpus, source)], check=True)
         write(os.path.join(target, name + ".xmp"), exiftool_xmp(jpg))
+
+
+def written_tiff_xmp():
+    """ImageMagick's TIFFs of 16-bit gradients, tagged by exiftool: it puts the
+    packet right after the tags, and the pixels follow it. A packet of odd length
+    is followed by a zero byte that aligns the pixels; one more character in the
+    tag's text makes it even, so that the pixels' bytes follow the packet."""
+    target = os.path.join(out, "xmp-tiff-written")
+    os.makedirs(target, exist_ok=True)
+    cases = {
+        # a packet of a few hundred bytes (no padding), then a red-blue gradient
+        "short": ("gradient:red-blue", ["-api", "Compact=NoPadding"], "-XMP-dc:Title=A title"),
+        # about 9 KB, wholly in the first 15000 bytes, then white pixels
+        "9k": ("gradient:white-yellow", [], "-XMP-dc:Description=" + "long text " * 620),
+        # about 17 KB from byte 276: it crosses the 15000th byte
+        "17k": ("gradient:white-yellow", [], "-XMP-dc:Description=" + "long text " * 1450),
+    }
+    for name, (picture, options, tag) in cases.items():
+        plain = os.path.join(target, name + "_plain.tif")
+        subprocess.run(["convert", "-size", "64x48", "-depth", "16", picture, "-compress", "none", plain], check=True)
+        tif = os.path.join(target, name + ".tif")
+        for extra in ("", "."):
+            if os.path.exists(tif):
+                os.remove(tif)
+            subprocess.run(["exiftool", "-q", "-o", tif] + options + [tag + extra, plain], check=True)
+            packet = exiftool_xmp(tif)
+            with open(tif, "rb") as f:
+                data = f.read()
+            after = data.find(packet) + len(packet)
+            if after < len(data) and data[after] != 0:
+                break
+        os.remove(plain)
+        write(os.path.join(target, name + ".xmp"), packet)
 
 
 def payloads(name, data):
@@ -133,5 +168,6 @@ def corpus_archives():
 
 corpus_xmp()
 written_xmp()
+written_tiff_xmp()
 built_archives()
 corpus_archives()

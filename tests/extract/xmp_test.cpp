@@ -38,6 +38,7 @@ const char kBadLength[] = "Erroneous JPEG marker length\n";
 struct XmpResult {
     int count = 0;
     Bytes packet;
+    bool zeroAfter = false;  // a zero byte right after the count
     bool wroteBeyondCount = false;
     bool wroteBeyondCapacity = false;
     std::string errors;
@@ -56,7 +57,8 @@ XmpResult RunXmp(const std::string& path) {
     std::size_t count = result.count > 0 ? static_cast<std::size_t>(result.count) : 0;
     result.packet.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(count));
     // The TIFF route puts a zero byte after the packet; nothing else is written.
-    std::size_t firstUntouched = count + (result.count > 0 && buffer[count] == 0 ? 1 : 0);
+    result.zeroAfter = buffer[count] == 0;
+    std::size_t firstUntouched = count + (result.count > 0 && result.zeroAfter ? 1 : 0);
     for (std::size_t i = firstUntouched; i < buffer.size(); ++i) {
         if (buffer[i] == kSentinel) continue;
         if (i < FARIMG_XMP_CAPACITY) result.wroteBeyondCount = true;
@@ -185,13 +187,35 @@ TEST(Xmp, FileThatCannotBeOpenedGivesZero) {
     EXPECT_FALSE(jpeg.wroteBeyondCount || tiff.wroteBeyondCount);
 }
 
-// The TIFF route: the first 15000 bytes, from the opening text to the first zero.
+// The TIFF route: the packet from its opening text in the first 15000 bytes
+// through the '>' of its closing instruction, or, without one, to the first zero
+// byte of those 15000 bytes.
+constexpr std::size_t kHeadWindow = 15000;
+
 Bytes TiffWith(std::size_t offset, const std::string& text, std::size_t size) {
     Bytes file(size, 'x');
     const Bytes header = {'I', 'I', 42, 0, 8, 0, 0, 0};
     std::copy(header.begin(), header.end(), file.begin());
     for (std::size_t i = 0; i < text.size() && offset + i < size; ++i) file[offset + i] = static_cast<std::uint8_t>(text[i]);
     return file;
+}
+
+// A packet of exactly `size` bytes, its closing instruction included.
+std::string PacketOfSize(std::size_t size) { return Packet(std::string(size - Packet("").size(), 'a')); }
+
+// XMP on the file at `path`: the result must be the packet with a
+// zero byte after it, nothing written past the buffer's capacity, and the file
+// closed.
+void ExpectTiffPacket(const std::string& path, const std::string& expected, const std::string& name) {
+    XmpResult r = RunXmp(path);
+    ASSERT_EQ(static_cast<int>(expected.size()), r.count) << name;
+    EXPECT_EQ(expected, AsText(r.packet)) << name;
+    if (r.count > 0) {
+        EXPECT_TRUE(r.zeroAfter) << name << ": terminator";
+    }
+    EXPECT_FALSE(r.wroteBeyondCapacity) << name;
+    EXPECT_EQ("", r.errors) << name;
+    EXPECT_TRUE(DeleteFileA(path.c_str())) << name << ": the file is closed";
 }
 
 struct TiffCase {
@@ -204,17 +228,46 @@ struct TiffCase {
 std::vector<TiffCase> TiffCases() {
     const std::string packetAndZero = kPacketA + std::string(1, '\0') + "after the zero";
     const std::string opening = "<?xpacket begin=";
+    // A packet whose closing instruction is missing, or comes after a zero byte.
+    const std::string unclosed = kPacketA.substr(0, kPacketA.find("<?xpacket end="));
+    const std::string closingTooEarly = kPacketA.substr(0, kPacketA.size() - 2);
+    const std::size_t endText = kPacketA.find("<?xpacket end=");
+    const std::size_t capacity = FARIMG_XMP_CAPACITY;
     return {
         {"packet ended by a zero byte", "photo.TIFF", TiffWith(100, packetAndZero, 2000), kPacketA},
         {"lower-case .tif", "photo.tif", TiffWith(100, packetAndZero, 2000), kPacketA},
         {"mixed case .Tif", "a.b.Tif", TiffWith(100, packetAndZero, 2000), kPacketA},
-        {"no zero byte: up to the end of the window", "photo.tif", TiffWith(14000, kPacketA, 20000),
-         kPacketA + std::string(15000 - 14000 - kPacketA.size(), 'x')},
-        {"no zero byte in a short file: up to its end", "photo.tif", TiffWith(100, kPacketA, 100 + kPacketA.size() + 5),
-         kPacketA + "xxxxx"},
-        {"opening text ends exactly at the window's edge", "photo.tif", TiffWith(15000 - opening.size(), kPacketA, 20000),
-         opening},
-        {"opening text across the window's edge", "photo.tif", TiffWith(15000 - opening.size() + 1, kPacketA, 20000),
+        {"image bytes after the packet stay out", "photo.tif", TiffWith(100, kPacketA, 2000), kPacketA},
+        {"packet ending at the window's edge, image bytes after it", "photo.tif",
+         TiffWith(kHeadWindow - kPacketA.size(), kPacketA, 20000), kPacketA},
+        {"packet ending at the end of a short file", "photo.tif", TiffWith(100, kPacketA, 100 + kPacketA.size()),
+         kPacketA},
+        {"only the first closing instruction counts", "photo.tif", TiffWith(100, kPacketA + kPacketB, 2000), kPacketA},
+        // Crossing the window's end: the file is read on to the packet's end.
+        {"closing instruction across the window's edge", "photo.tif",
+         TiffWith(kHeadWindow - endText - 5, kPacketA, 20000), kPacketA},
+        {"'?>' across the window's edge", "photo.tif", TiffWith(kHeadWindow - kPacketA.size() + 1, kPacketA, 20000),
+         kPacketA},
+        {"opening text ends exactly at the window's edge", "photo.tif",
+         TiffWith(kHeadWindow - opening.size(), kPacketA, 20000), kPacketA},
+        {"packet of the buffer's capacity less its terminator", "photo.tif",
+         TiffWith(100, PacketOfSize(capacity - 1), capacity + 2000), PacketOfSize(capacity - 1)},
+        // No end found: from the opening text to the first zero of the window,
+        // or to the window's end.
+        {"packet one byte beyond the capacity: the window's part", "photo.tif",
+         TiffWith(100, PacketOfSize(capacity), capacity + 2000), PacketOfSize(capacity).substr(0, kHeadWindow - 100)},
+        {"no closing instruction: up to the window's end", "photo.tif", TiffWith(100, unclosed, 30000),
+         unclosed + std::string(kHeadWindow - 100 - unclosed.size(), 'x')},
+        {"no closing instruction in a short file: up to its end", "photo.tif",
+         TiffWith(100, unclosed, 100 + unclosed.size() + 5), unclosed + "xxxxx"},
+        {"closing instruction without '?>': up to the zero byte", "photo.tif",
+         TiffWith(100, closingTooEarly + std::string(1, '\0') + "?>", 2000), closingTooEarly},
+        {"closing instruction after a zero byte: up to the zero byte", "photo.tif",
+         TiffWith(100, unclosed + std::string(1, '\0') + kPacketA.substr(endText), 2000), unclosed},
+        {"zero byte beyond the window before the closing instruction: the window's part", "photo.tif",
+         TiffWith(14000, unclosed + std::string(3000, 'y') + std::string(1, '\0') + kPacketA.substr(endText), 30000),
+         (unclosed + std::string(3000, 'y')).substr(0, kHeadWindow - 14000)},
+        {"opening text across the window's edge", "photo.tif", TiffWith(kHeadWindow - opening.size() + 1, kPacketA, 20000),
          ""},
         {"packet beyond the window", "photo.tif", TiffWith(16000, kPacketA, 20000), ""},
         {"no packet", "photo.tif", TiffWith(0, "", 3000), ""},
@@ -225,7 +278,7 @@ std::vector<TiffCase> TiffCases() {
     };
 }
 
-TEST(Xmp, TiffRouteTakesTheHeadWindowFromTheOpeningText) {
+TEST(Xmp, TiffRouteTakesThePacketFromTheOpeningTextInTheHeadWindow) {
     for (const TiffCase& c : TiffCases()) {
         farimg_test::TempFolder temp;
         std::string name = c.fileName;
@@ -233,15 +286,7 @@ TEST(Xmp, TiffRouteTakesTheHeadWindowFromTheOpeningText) {
         if (slash != std::string::npos) CreateDirectoryA(temp.File(name.substr(0, slash)).c_str(), nullptr);
         std::string path = temp.File(name);
         ASSERT_TRUE(farimg_test::WriteFileBytes(path, c.file)) << c.name;
-
-        std::vector<std::uint8_t> buffer(FARIMG_XMP_CAPACITY, kSentinel);
-        int count = FARIMG(XMP)(const_cast<LPSTR>(path.c_str()), buffer.data());
-        ASSERT_EQ(static_cast<int>(c.expected.size()), count) << c.name;
-        EXPECT_EQ(c.expected, std::string(buffer.begin(), buffer.begin() + count)) << c.name;
-        if (count > 0) {
-            EXPECT_EQ(0, buffer[static_cast<std::size_t>(count)]) << c.name << ": terminator";
-        }
-        EXPECT_TRUE(DeleteFileA(path.c_str())) << c.name << ": the file is closed";
+        ExpectTiffPacket(path, c.expected, c.name);
     }
 }
 
@@ -334,24 +379,60 @@ TEST(XmpPeer, JpegsWrittenByExiftoolGiveExiftoolsPacket) {
     }
 }
 
-// On the TIFF route the library gives the head window from the opening text: the
-// whole packet when it ends (followed by a zero) within the first 15000 bytes,
-// else exiftool's packet cut at the window's end; 0 when it starts beyond it.
-TEST(XmpPeer, CorpusTiffsGiveExiftoolsPacketWithinTheHeadWindow) {
-    for (const char* name : {"exiftool_ExifTool_noxmp.tif", "pillow_hopper.Lab.tif", "pillow_lab.tif",
-                             "pillow_tiff_16bit_RGBa.tiff", "pillow_tiff_strip_cmyk_jpeg.tif"}) {
-        std::string file = farimg_test::CorpusFile(std::string("xmp-tiff/") + name);
-        std::string packet = ThroughClosingInstruction(ReadText(extract_test::PeerFile(std::string("xmp/") + name + ".xmp")));
-        std::size_t offset = packet.empty() ? std::string::npos : ReadText(file).find(packet);
-        std::string expected;
-        if (offset != std::string::npos && offset + 16 <= 15000) expected = packet.substr(0, 15000 - offset);
-        XmpResult r = RunXmp(file);
-        if (offset + packet.size() <= 15000) {
-            EXPECT_EQ(expected, AsText(r.packet).substr(0, expected.size())) << name;
-        } else {
-            EXPECT_EQ(expected, AsText(r.packet)) << name;
+// TIFFs that ImageMagick wrote and exiftool tagged (tests/extract/peers.py): the
+// packet lies right after the tags and the pixels' bytes follow it, without a
+// zero byte between them. XMP gives exiftool's packet, byte for byte.
+TEST(XmpPeer, TiffsWrittenByExiftoolGiveExiftoolsPacket) {
+    struct WrittenTiff {
+        const char* name;
+        bool crossesWindow;  // the packet begins in the head window and ends beyond it
+    };
+    for (const WrittenTiff& c : {WrittenTiff{"short", false}, WrittenTiff{"9k", false}, WrittenTiff{"17k", true}}) {
+        std::string path = extract_test::PeerFile(std::string("xmp-tiff-written/") + c.name + ".tif");
+        std::string file = ReadText(path);
+        std::string packet = ReadText(extract_test::PeerFile(std::string("xmp-tiff-written/") + c.name + ".xmp"));
+        // The files show what they are written for.
+        ASSERT_EQ(0u, packet.find("<?xpacket begin=")) << c.name << ": exiftool wrote no packet";
+        std::size_t offset = file.find(packet);
+        ASSERT_LT(offset + 16, kHeadWindow) << c.name << ": the packet begins in the head window";
+        ASSERT_EQ(c.crossesWindow, offset + packet.size() > kHeadWindow) << c.name;
+        ASSERT_LT(offset + packet.size(), file.size()) << c.name;
+        ASSERT_NE('\0', file[offset + packet.size()]) << c.name << ": image bytes follow the packet";
+
+        XmpResult r = RunXmp(path);
+        EXPECT_EQ(static_cast<int>(packet.size()), r.count) << c.name;
+        EXPECT_EQ(packet, AsText(r.packet)) << c.name;
+        EXPECT_TRUE(r.zeroAfter) << c.name << ": terminator";
+        EXPECT_EQ(1, FARIMG(hasXMP)(const_cast<LPSTR>(path.c_str()))) << c.name;
+    }
+}
+
+// The corpus TIFFs: exiftool's packet where it is wrapped and begins in the head
+// window; nothing for a file without a packet, for a packet that begins beyond
+// the window, or for one without the "<?xpacket begin=" wrapper.
+TEST(XmpPeer, CorpusTiffsGiveExiftoolsPacket) {
+    struct CorpusTiff {
+        const char* name;
+        bool found;
+    };
+    const CorpusTiff cases[] = {
+        {"exiftool_ExifTool_noxmp.tif", false},
+        {"pillow_hopper.Lab.tif", true},  // 15,493 bytes from byte 336: crosses the window
+        {"pillow_lab.tif", true},         // 15,198 bytes from byte 326: crosses the window
+        {"pillow_tiff_16bit_RGBa.tiff", false},      // no wrapper
+        {"pillow_tiff_strip_cmyk_jpeg.tif", false},  // begins at byte 24,156
+    };
+    for (const CorpusTiff& c : cases) {
+        std::string file = farimg_test::CorpusFile(std::string("xmp-tiff/") + c.name);
+        std::string packet = ReadText(extract_test::PeerFile(std::string("xmp/") + c.name + ".xmp"));
+        if (c.found) {
+            ASSERT_EQ(0u, packet.find("<?xpacket begin=")) << c.name;
         }
-        EXPECT_EQ(FARIMG(hasXMP)(const_cast<LPSTR>(file.c_str())), expected.empty() ? 0 : 1) << name;
+        std::string expected = c.found ? packet : "";
+        XmpResult r = RunXmp(file);
+        EXPECT_EQ(static_cast<int>(expected.size()), r.count) << c.name;
+        EXPECT_EQ(expected, AsText(r.packet)) << c.name;
+        EXPECT_EQ(c.found ? 1 : 0, FARIMG(hasXMP)(const_cast<LPSTR>(file.c_str()))) << c.name;
     }
 }
 

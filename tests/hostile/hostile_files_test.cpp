@@ -271,10 +271,27 @@ struct XmpBuffer {
     }
 };
 
+// The TIFF route's packet in `file`: from the opening text in the head window
+// through the "?>" after its first "<?xpacket end=", within its text (up to a
+// zero byte) as far as the buffer holds it with a terminator; without that end,
+// up to the first zero byte of the head window.
+std::string TiffPacketIn(const Bytes& file) {
+    const std::string text(file.begin(), file.end());
+    const std::size_t start = text.find(kOpening);
+    if (start == std::string::npos || start + std::strlen(kOpening) > kHeadWindow) return "";
+    std::string packet = text.substr(start, FARIMG_XMP_CAPACITY - 1);
+    packet = packet.substr(0, packet.find('\0'));
+    std::size_t closing = packet.find("<?xpacket end=", std::strlen(kOpening));
+    std::size_t end = closing == std::string::npos ? closing : packet.find("?>", closing + 14);
+    if (end != std::string::npos) return packet.substr(0, end + 2);
+    std::string window = text.substr(start, kHeadWindow - start);
+    return window.substr(0, window.find('\0'));
+}
+
 // hasXMP tells exactly whether the opening text lies in the first 15000 bytes.
 // XMP on the JPEG route gives 0 for a damaged file, or packets found in it; on
-// the TIFF route, the bytes from the opening text to the first zero byte of the
-// head window, and a zero after them, and nothing written beyond those.
+// the TIFF route, the packet as TiffPacketIn finds it and a zero after it; and
+// nothing is written beyond the buffer's capacity.
 TEST(HostileFiles, XmpReaders) {
     Setting setting;
     auto check = [&](const char* seedName, const char* name, bool tiff, const std::vector<Variant>& variants) {
@@ -288,19 +305,15 @@ TEST(HostileFiles, XmpReaders) {
             int n = FARIMG(XMP)(&path[0], buffer.bytes.data());
             ASSERT_GE(n, 0);
             ASSERT_LE(n, FARIMG_XMP_CAPACITY);
+            EXPECT_TRUE(buffer.BeyondIntact(FARIMG_XMP_CAPACITY)) << "written beyond the buffer's capacity";
             if (tiff) {
-                std::size_t head = std::min(v.bytes.size(), kHeadWindow);
-                auto end = v.bytes.begin() + static_cast<std::ptrdiff_t>(head);
-                auto start = std::search(v.bytes.begin(), end, kOpening, kOpening + std::strlen(kOpening));
-                int expected = start == end ? 0 : static_cast<int>(std::find(start, end, 0) - start);
-                EXPECT_EQ(expected, n);
-                if (expected) {
-                    EXPECT_EQ(0, std::memcmp(buffer.bytes.data(), &*start, static_cast<std::size_t>(expected)));
-                    EXPECT_EQ(0, buffer.bytes[static_cast<std::size_t>(expected)]);
+                std::string expected = TiffPacketIn(v.bytes);
+                EXPECT_EQ(expected.size(), static_cast<std::size_t>(n));
+                EXPECT_EQ(expected, std::string(buffer.bytes.begin(), buffer.bytes.begin() + n));
+                if (n > 0) {
+                    EXPECT_EQ(0, buffer.bytes[static_cast<std::size_t>(n)]);
                 }
-                EXPECT_TRUE(buffer.BeyondIntact(kHeadWindow + 1)) << "written beyond the head window and its zero";
             } else {
-                EXPECT_TRUE(buffer.BeyondIntact(FARIMG_XMP_CAPACITY)) << "written beyond the buffer's capacity";
                 if (n > 0) {
                     std::size_t probe = std::min<std::size_t>(static_cast<std::size_t>(n), 64);
                     EXPECT_TRUE(hostile_test::ContainsBytes(v.bytes, buffer.bytes.data(), probe))
