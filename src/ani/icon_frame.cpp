@@ -132,19 +132,6 @@ void SetStepFrame(AniStep* step, IconFrame* frame) {
     step->frame = frame;
 }
 
-void FrameBaseName(const char* aniPath, char* base) {
-    // Directory parts end at a backslash, a slash or a drive's colon; the
-    // extension starts at the last dot of the file name.
-    const char* name = aniPath;
-    for (const char* p = aniPath; *p; ++p)
-        if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
-    const char* dot = std::strrchr(name, '.');
-    std::size_t length = dot ? static_cast<std::size_t>(dot - name) : std::strlen(name);
-    if (length >= kFramePathSize) length = kFramePathSize - 1;
-    std::memcpy(base, name, length);
-    base[length] = '\0';
-}
-
 bool FormatFramePath(const char* folder, const char* aniPath, std::uint32_t counter, char* path) {
     // A path too long for the 256-byte name is skipped rather than cut, since a
     // cut name could be another frame's file (or another file altogether). It
@@ -152,7 +139,7 @@ bool FormatFramePath(const char* folder, const char* aniPath, std::uint32_t coun
     // normalised one.
     path[0] = '\0';
     char base[kFramePathSize];
-    FrameBaseName(aniPath, base);
+    PathBaseName(aniPath, base, sizeof base);
     char formatted[2 * kPathSize + 32];
     int n = std::snprintf(formatted, sizeof formatted, "%s\\%s%04lu.cur", folder, base,
                           static_cast<unsigned long>(counter));

@@ -7,7 +7,7 @@
 
 #include "extract/find_bytes.h"
 #include "extract/jpeg_xmp.h"
-#include "extract/path_parts.h"
+#include "frame/path.h"
 #include "farimg.h"
 
 static_assert(farimg::kXmpCapacity == FARIMG_XMP_CAPACITY, "one capacity for the library and the host");
