@@ -16,8 +16,8 @@ namespace {
 
 // The reader's module state: the file both exports read, and the number of bytes
 // written into the caller's buffer by the last XMP call. One call at a time.
-std::FILE* g_sourceFile = nullptr;
-std::int32_t g_outputCount = 0;
+std::FILE* XmpSourceFile = nullptr;
+std::int32_t XmpOutputCount = 0;
 
 // The JPEG walk reads byte by byte; it reads the current source file through a
 // buffer of the call's own, since a run-time call per byte costs more than the
@@ -40,8 +40,8 @@ int ReadBufferedSource(void* source) {
 }
 
 void CloseSourceFile() {
-    std::fclose(g_sourceFile);
-    g_sourceFile = nullptr;
+    std::fclose(XmpSourceFile);
+    XmpSourceFile = nullptr;
 }
 
 bool IsTiffExtension(const char* extension) {
@@ -52,20 +52,20 @@ bool IsTiffExtension(const char* extension) {
 
 extern "C" int WINAPI XMP(LPSTR lpFileName, LPBYTE lpBuffer) {
     const char* extension = farimg::PathExtension(lpFileName);
-    g_outputCount = 0;
-    g_sourceFile = std::fopen(lpFileName, "rb");
-    if (!g_sourceFile) return 0;
+    XmpOutputCount = 0;
+    XmpSourceFile = std::fopen(lpFileName, "rb");
+    if (!XmpSourceFile) return 0;
 
     if (IsTiffExtension(extension)) {
-        auto n = static_cast<std::int32_t>(std::fread(lpBuffer, 1, farimg::kXmpHeadWindow, g_sourceFile));
-        g_outputCount = farimg::TakeTiffPacket(lpBuffer, n);
+        auto n = static_cast<std::int32_t>(std::fread(lpBuffer, 1, farimg::kXmpHeadWindow, XmpSourceFile));
+        XmpOutputCount = farimg::TakeTiffPacket(lpBuffer, n);
         CloseSourceFile();
-        return g_outputCount;
+        return XmpOutputCount;
     }
 
-    BufferedSource source{g_sourceFile, 0, 0, {}};
+    BufferedSource source{XmpSourceFile, 0, 0, {}};
     farimg::JpegReader reader{ReadBufferedSource, &source};
-    farimg::XmpSink sink{lpBuffer, farimg::kXmpCapacity, &g_outputCount};
+    farimg::XmpSink sink{lpBuffer, farimg::kXmpCapacity, &XmpOutputCount};
     farimg::JpegStatus status = farimg::ScanJpegForXmp(reader, sink);
     CloseSourceFile();
     if (status != farimg::JpegStatus::Ok) {
@@ -74,21 +74,21 @@ extern "C" int WINAPI XMP(LPSTR lpFileName, LPBYTE lpBuffer) {
         // ending the host's process.
         std::fprintf(stderr, "%s\n", farimg::JpegStatusMessage(status));
         std::fflush(stderr);
-        g_outputCount = 0;
+        XmpOutputCount = 0;
     }
-    return g_outputCount;
+    return XmpOutputCount;
 }
 
 extern "C" int WINAPI hasXMP(LPSTR lpFileName) {
     constexpr std::size_t kWorkingBufferSize = 16000;
-    g_sourceFile = std::fopen(lpFileName, "rb");
-    if (!g_sourceFile) return 0;
+    XmpSourceFile = std::fopen(lpFileName, "rb");
+    if (!XmpSourceFile) return 0;
     auto* buffer = static_cast<std::uint8_t*>(std::malloc(kWorkingBufferSize));
     if (!buffer) {
         CloseSourceFile();
         return 0;
     }
-    auto n = static_cast<std::int32_t>(std::fread(buffer, 1, farimg::kXmpHeadWindow, g_sourceFile));
+    auto n = static_cast<std::int32_t>(std::fread(buffer, 1, farimg::kXmpHeadWindow, XmpSourceFile));
     CloseSourceFile();
     int found = farimg::FindBytes(buffer, farimg::kXmpOpeningText, n) >= 0 ? 1 : 0;
     std::free(buffer);

@@ -18,8 +18,8 @@ constexpr FixedFilter kFixedFilters[] = {
     {".dxf", "dxf32.flt", true},
     {".3dmf", "ie3dmf115.flt", true},
     {".wvl", "iewvl115.flt", true},
-    // Drive i: for the DWG module, unlike its siblings on c:, is the path as it
-    // has always stood; it is loaded unchanged.
+    // Drive i: for the DWG module, unlike its siblings on c:: installations that
+    // put the module there rely on this path, so it is loaded unchanged.
     {".dwg", "i:\\flt\\emigs2.flt", false},
     {".dwf", "c:\\flt\\emdwf2.flt", false},
     {".igs", "c:\\flt\\emigs2.flt", false},
