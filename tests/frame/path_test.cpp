@@ -138,7 +138,7 @@ TEST(EqualsIgnoringCase, AsciiLettersOnlyAndWholeTexts) {
         {"[", "{", false},  {"\xC9", "\xE9", false},  // only ASCII letters fold
     };
     for (const Case& c : cases) EXPECT_EQ(c.equal, farimg::EqualsIgnoringCase(c.a, c.b)) << c.a << " / " << c.b;
-    EXPECT_TRUE(farimg::EqualsIgnoringCase(std::string_view("CDR ccx", 3), ".cdr" + 1));
+    EXPECT_TRUE(farimg::EqualsIgnoringCase(std::string_view("CDR ccx", 3), "cdr"));
     EXPECT_FALSE(farimg::EqualsIgnoringCase(std::string_view("CDR ccx", 3), "cdr "));
 }
 
