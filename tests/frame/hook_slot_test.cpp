@@ -33,28 +33,29 @@ TEST(HookSlot, NothingInstalledFails) {
 }
 
 // The system reuses hook handles: a removed slot whose stored value now names
-// someone else's live hook (here the test's own) leaves that hook alone.
-TEST(HookSlot, StaleHandleOfAnotherHookIsNeverUnhooked) {
+// someone else's live hook (here the test's own, `others`).
+farimg::HookSlot RemovedSlotNaming(HHOOK others) {
     farimg::HookSlot slot;
-    ASSERT_TRUE(farimg::ReplaceHook(&slot, WH_GETMESSAGE, PassOn, GetCurrentThreadId()));
-    ASSERT_NE(FALSE, farimg::RemoveHook(&slot));
+    EXPECT_TRUE(farimg::ReplaceHook(&slot, WH_GETMESSAGE, PassOn, GetCurrentThreadId()));
+    EXPECT_NE(FALSE, farimg::RemoveHook(&slot));
+    slot.handle = others;  // the value the system handed out again
+    return slot;
+}
 
+TEST(HookSlot, StaleHandleOfAnotherHookIsNeverUnhooked) {
     HHOOK others = ThreadHook();
     ASSERT_NE(nullptr, others);
-    slot.handle = others;  // the value the system handed out again
+    farimg::HookSlot slot = RemovedSlotNaming(others);
 
     EXPECT_EQ(FALSE, farimg::RemoveHook(&slot));
     EXPECT_NE(FALSE, UnhookWindowsHookEx(others)) << "the other owner's hook was unhooked by the slot";
 }
 
-// Replacing after a removal installs anew and leaves a stale value alone too.
+// Replacing after a removal installs anew and leaves the stale value's hook alone.
 TEST(HookSlot, ReplaceAfterRemovalKeepsTheOtherHook) {
-    farimg::HookSlot slot;
-    ASSERT_TRUE(farimg::ReplaceHook(&slot, WH_GETMESSAGE, PassOn, GetCurrentThreadId()));
-    ASSERT_NE(FALSE, farimg::RemoveHook(&slot));
     HHOOK others = ThreadHook();
     ASSERT_NE(nullptr, others);
-    slot.handle = others;
+    farimg::HookSlot slot = RemovedSlotNaming(others);
 
     ASSERT_TRUE(farimg::ReplaceHook(&slot, WH_GETMESSAGE, PassOn, GetCurrentThreadId()));
     EXPECT_NE(others, slot.handle);
