@@ -17,7 +17,9 @@ function(farimg_sources folder)
     cmake_parse_arguments(ARG "" "" "BYTES;EDGE;ENTRY" ${ARGN})
     set(dir ${FARIMG_SOURCE_ROOT}/${folder})
     set(declared ${ARG_BYTES} ${ARG_EDGE} ${ARG_ENTRY})
-    file(GLOB present RELATIVE ${dir} ${dir}/*.cpp)
+    # Globbed again at every build, so a file added since the last configuration
+    # is judged too.
+    file(GLOB present CONFIGURE_DEPENDS RELATIVE ${dir} ${dir}/*.cpp)
     foreach(file IN LISTS present)
         list(FIND declared ${file} at)
         if(at EQUAL -1)
