@@ -75,6 +75,7 @@ WebInterface No
   </Limit>
 </Policy>
 EOF
+        rm -f "$root/state/cupsd.pid"
         setsid cupsd -f -c "$root/cupsd.conf" -s "$root/cups-files.conf" >/dev/null 2>&1 </dev/null &
         WINE_SESSION_CUPSD_PID=$!
         i=0
@@ -83,6 +84,9 @@ EOF
             i=$((i + 1))
             sleep 0.1
         done
+        # setsid forks when it starts as a process group leader (a shell with job
+        # control): the pid that counts is the one cupsd writes into its state.
+        [ -s "$root/state/cupsd.pid" ] && WINE_SESSION_CUPSD_PID=$(cat "$root/state/cupsd.pid")
         wine_session_cupsd_on_port "$port" && return 0
         kill "$WINE_SESSION_CUPSD_PID" >/dev/null 2>&1 || true
         wait "$WINE_SESSION_CUPSD_PID" 2>/dev/null || true
