@@ -5,8 +5,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${FARIMG_BUILD:-$here/build}
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# Configured every time (quick once cached): subsystem folders are found at
-# configure time, so a folder that appeared since the last run must be seen.
+# Configured every time (quick once cached): each source folder's .cpp files are
+# checked against its sources.cmake at configure time, so a file that appeared
+# since the last run must be seen.
 if [ -f "$build/CMakeCache.txt" ]; then
     cmake -S "$here" -B "$build" >/dev/null
 else

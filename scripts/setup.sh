@@ -17,8 +17,9 @@ NATIVE_PKGS="$NATIVE_PKGS x11-apps imagemagick bc"
 NATIVE_PKGS="$NATIVE_PKGS clang libclang-rt-14-dev"
 I386_PKGS="wine32:i386"
 # Printing: the CUPS spooler with a PDF printer, 32-bit CUPS for Wine, and
-# pdftoppm to turn printed pages back into pixels.
-NATIVE_PKGS="$NATIVE_PKGS cups printer-driver-cups-pdf poppler-utils ghostscript"
+# pdftoppm to turn printed pages back into pixels; ss (iproute2) finds a free
+# port for the session's own cupsd.
+NATIVE_PKGS="$NATIVE_PKGS cups printer-driver-cups-pdf poppler-utils ghostscript iproute2"
 I386_PKGS="$I386_PKGS libcups2:i386"
 
 missing=""

@@ -8,14 +8,19 @@
 #   wine_session_prefix PREFIX          the Wine environment on PREFIX (made once),
 #                                        a persistent wineserver and Wine's services
 # The user's own prefix and display are never used.
-# It also starts a print spooler (CUPS with a PDF printer whose files land in
-# BUILD_DIR/print-output, exported as FARIMG_PRINT_OUTPUT) before any Wine
-# process, since Wine reads the printers at each process start; a cupsd that was
-# already running is used as it is and left running.
+# It also starts a print spooler of the session's own before any Wine process,
+# since Wine reads the printers at each process start: a cupsd with its own server
+# root, configuration, socket and port, whose one queue "PDF" (the default) writes
+# each job as a PDF file into BUILD_DIR/print-output. The session's Wine processes
+# find it through CUPS_SERVER and PRINTER; the folder is exported as
+# FARIMG_PRINT_OUTPUT. The machine's cupsd, printers and cups-pdf.conf are left
+# alone, so sessions running at the same time never see each other's jobs.
 
 WINE_SESSION_XVFB_PID=""
 WINE_SESSION_SERVER_PID=""
 WINE_SESSION_CUPSD_PID=""
+WINE_SESSION_CUPS_ROOT=""
+WINE_SESSION_CUPS_PDF_CONF=""
 
 wine_session_stop_printer() {
     if [ -n "$WINE_SESSION_CUPSD_PID" ]; then
@@ -23,38 +28,129 @@ wine_session_stop_printer() {
         wait "$WINE_SESSION_CUPSD_PID" 2>/dev/null || true
         WINE_SESSION_CUPSD_PID=""
     fi
+    if [ -n "$WINE_SESSION_CUPS_PDF_CONF" ]; then
+        rm -f "$WINE_SESSION_CUPS_PDF_CONF"
+        WINE_SESSION_CUPS_PDF_CONF=""
+    fi
+    if [ -n "$WINE_SESSION_CUPS_ROOT" ]; then
+        rm -rf "$WINE_SESSION_CUPS_ROOT"
+        WINE_SESSION_CUPS_ROOT=""
+    fi
 }
 
-cupsd_running() { lpstat -r 2>/dev/null | grep -q "is running"; }
+# Whether this session's cupsd (by its pid) listens on TCP port $1.
+wine_session_cupsd_on_port() {
+    ss -ltnpH "sport = :$1" 2>/dev/null | grep -q "pid=$WINE_SESSION_CUPSD_PID,"
+}
 
-# The PDF printer of the printing tests: cups-pdf writes each job as a PDF file
-# into BUILD_DIR/print-output. Without CUPS installed the session has no printer.
-wine_session_start_printer() {
-    out="$1/print-output"
-    command -v cupsd >/dev/null 2>&1 && [ -f /etc/cups/cups-pdf.conf ] || return 0
-    mkdir -p "$out"
-    if grep -q '^Out ' /etc/cups/cups-pdf.conf; then
-        sed -i "s|^Out .*|Out $out|" /etc/cups/cups-pdf.conf
-    else
-        echo "Out $out" >>/etc/cups/cups-pdf.conf
-    fi
-    if ! cupsd_running; then
-        setsid cupsd -f >/dev/null 2>&1 </dev/null &
+# Starts cupsd on the session's server root and the first free port from $1.
+# Another session may take a port between our look and cupsd's bind: try on.
+wine_session_start_cupsd() {
+    root=$WINE_SESSION_CUPS_ROOT
+    port=$1
+    while [ "$port" -lt 65000 ]; do
+        if [ -n "$(ss -ltnH "sport = :$port" 2>/dev/null)" ]; then
+            port=$((port + 1))
+            continue
+        fi
+        cat >"$root/cupsd.conf" <<EOF
+LogLevel warn
+Listen $root/cups.sock
+Listen 127.0.0.1:$port
+Browsing No
+BrowseLocalProtocols none
+DefaultAuthType None
+WebInterface No
+<Location />
+  Order allow,deny
+  Allow localhost
+</Location>
+<Policy default>
+  JobPrivateAccess default
+  JobPrivateValues default
+  SubscriptionPrivateAccess default
+  SubscriptionPrivateValues default
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+EOF
+        rm -f "$root/state/cupsd.pid"
+        setsid cupsd -f -c "$root/cupsd.conf" -s "$root/cups-files.conf" >/dev/null 2>&1 </dev/null &
         WINE_SESSION_CUPSD_PID=$!
         i=0
-        while ! cupsd_running && kill -0 "$WINE_SESSION_CUPSD_PID" 2>/dev/null && [ $i -lt 100 ]; do
+        while ! CUPS_SERVER="$root/cups.sock" lpstat -r 2>/dev/null | grep -q "is running" &&
+            kill -0 "$WINE_SESSION_CUPSD_PID" 2>/dev/null && [ $i -lt 100 ]; do
             i=$((i + 1))
             sleep 0.1
         done
-        if ! cupsd_running; then
-            echo "wine-session: cupsd did not start; no printer in this session" >&2
-            wine_session_stop_printer
-            return 0
-        fi
+        # setsid forks when it starts as a process group leader (a shell with job
+        # control): the pid that counts is the one cupsd writes into its state.
+        [ -s "$root/state/cupsd.pid" ] && WINE_SESSION_CUPSD_PID=$(cat "$root/state/cupsd.pid")
+        wine_session_cupsd_on_port "$port" && return 0
+        kill "$WINE_SESSION_CUPSD_PID" >/dev/null 2>&1 || true
+        wait "$WINE_SESSION_CUPSD_PID" 2>/dev/null || true
+        WINE_SESSION_CUPSD_PID=""
+        rm -f "$root/cups.sock"
+        port=$((port + 1))
+    done
+    return 1
+}
+
+# The PDF printer of the printing tests. Without CUPS and cups-pdf installed the
+# session has no printer.
+wine_session_start_printer() {
+    out="$1/print-output"
+    command -v cupsd >/dev/null 2>&1 && [ -x /usr/lib/cups/backend/cups-pdf ] && [ -d /etc/cups ] || return 0
+    mkdir -p "$out"
+    # A short folder of its own: the socket's path must fit a Unix socket address.
+    WINE_SESSION_CUPS_ROOT=$(mktemp -d /tmp/farimg-cups.XXXXXX) || return 0
+    root=$WINE_SESSION_CUPS_ROOT
+    # cupsd runs its filters as user lp, which must reach the spool below it.
+    chmod 755 "$root"
+    mkdir -p "$root/spool/tmp" "$root/cache" "$root/state" "$root/log"
+    cat >"$root/cups-files.conf" <<EOF
+ServerRoot $root
+RequestRoot $root/spool
+TempDir $root/spool/tmp
+CacheDir $root/cache
+StateDir $root/state
+Printcap $root/printcap
+AccessLog $root/log/access_log
+ErrorLog $root/log/error_log
+PageLog $root/log/page_log
+SystemGroup root lpadmin
+PeerCred on
+EOF
+    # cups-pdf reads its settings from /etc/cups only: cups-pdf-NAME.conf for a
+    # queue whose device is cups-pdf:/NAME, else the machine's cups-pdf.conf. The
+    # session's queue gets a file of its own there, named after the session's
+    # folder (so no two live sessions share one), removed when the session ends.
+    name="farimg-${root##*.}"
+    WINE_SESSION_CUPS_PDF_CONF="/etc/cups/cups-pdf-$name.conf"
+    if ! cat >"$WINE_SESSION_CUPS_PDF_CONF" 2>/dev/null <<EOF; then
+Spool $root/pdf-spool
+Log $root/log
+Out $out
+Grp lpadmin
+DecodeHexStrings 1
+EOF
+        echo "wine-session: $WINE_SESSION_CUPS_PDF_CONF could not be written; no printer in this session" >&2
+        wine_session_stop_printer
+        return 0
     fi
-    lpadmin -p PDF -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd >/dev/null 2>&1 &&
+    # The first port tried depends on the shell's pid, so sessions started
+    # together rarely race for the same one.
+    if ! wine_session_start_cupsd $((20000 + $$ % 20000)); then
+        echo "wine-session: cupsd did not start; no printer in this session" >&2
+        wine_session_stop_printer
+        return 0
+    fi
+    export CUPS_SERVER="$root/cups.sock"
+    lpadmin -p PDF -E -v "cups-pdf:/$name" -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd >/dev/null 2>&1 &&
         lpadmin -d PDF >/dev/null 2>&1 ||
         echo "wine-session: the PDF printer could not be added" >&2
+    export PRINTER=PDF
     export FARIMG_PRINT_OUTPUT="$out"
 }
 

@@ -3,18 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "frame/path.h"
 #include "host.h"
 
 namespace host {
 namespace {
-
-std::string BaseName(const char* path) {
-    const char* name = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
-    const char* dot = std::strrchr(name, '.');
-    return dot ? std::string(name, dot) : std::string(name);
-}
 
 // The title and author as the library keeps them: the first 80 bytes of the
 // last "INAM" and "IART" of the file's "INFO" lists, up to their first zero byte.
@@ -70,9 +63,10 @@ int ReadAll(char** argv) {
                  name, folder.c_str());
         return kExitFailed;
     }
-    std::string base = BaseName(name);
+    char base[256];  // the library's frame names hold a base name of at most 255 characters
+    farimg::PathBaseName(name, base, sizeof base);
     std::printf("%s: %lu frame file(s) in %s: %s0000.cur to %s%04lu.cur\n", name, static_cast<unsigned long>(files),
-                folder.c_str(), base.c_str(), base.c_str(), static_cast<unsigned long>(files - 1));
+                folder.c_str(), base, base, static_cast<unsigned long>(files - 1));
     PrintTexts(name);
     return kExitDone;
 }

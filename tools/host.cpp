@@ -155,7 +155,7 @@ bool TemporaryFolder(char* folder, DWORD size) {
     bool configured = RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Farandole", 0, KEY_READ, &key) == ERROR_SUCCESS;
     LONG status = ERROR_FILE_NOT_FOUND;
     if (configured) {
-        DWORD got = size - 1;
+        DWORD got = size;  // as the library reads it: the whole buffer, its last byte then zeroed
         status = RegQueryValueExA(key, "pathTemp", nullptr, nullptr, reinterpret_cast<BYTE*>(folder), &got);
         RegCloseKey(key);
     }

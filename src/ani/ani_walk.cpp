@@ -190,7 +190,7 @@ Next ReadList(Walk* walk, const ChunkHeader& list) {
 }
 
 Next ReadTopChunk(Walk* walk, const ChunkHeader& chunk) {
-    // Tested in this order, as the reader always has.
+    // Four chunk kinds are read; any other top-level chunk is skipped whole.
     if (chunk.id == kSeqId) return ReadStepTable(walk, chunk, walk->tables.StepSequence);
     if (chunk.id == kListId) return ReadList(walk, chunk);
     if (chunk.id == kRateId) return ReadStepTable(walk, chunk, walk->tables.StepRates);

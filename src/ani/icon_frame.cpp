@@ -58,7 +58,7 @@ struct FrameIndex {
     bool dropped = false;
 };
 
-FrameIndex Index;
+FrameIndex FrameCacheIndex;
 
 bool SameKey(const IconFrame* a, const IconFrame* b) {
     return a->checksum == b->checksum && a->chunkSize == b->chunkSize;
@@ -82,16 +82,16 @@ void PutInSlots(IconFrame** slots, std::uint32_t capacity, IconFrame* frame) {
 
 // Makes room for one more record; false when the table cannot grow.
 bool ReserveSlot() {
-    if (static_cast<std::uint64_t>(Index.used + 1) * 2 <= Index.capacity) return true;
-    std::uint64_t capacity = Index.capacity ? 2ull * Index.capacity : 1024;
+    if (static_cast<std::uint64_t>(FrameCacheIndex.used + 1) * 2 <= FrameCacheIndex.capacity) return true;
+    std::uint64_t capacity = FrameCacheIndex.capacity ? 2ull * FrameCacheIndex.capacity : 1024;
     if (capacity > UINT32_MAX || capacity * sizeof(IconFrame*) > SIZE_MAX) return false;
     auto** slots = static_cast<IconFrame**>(std::calloc(static_cast<std::size_t>(capacity), sizeof(IconFrame*)));
     if (!slots) return false;
-    for (std::uint32_t i = 0; i < Index.capacity; ++i)
-        if (Index.slots[i]) PutInSlots(slots, static_cast<std::uint32_t>(capacity), Index.slots[i]);
-    std::free(Index.slots);
-    Index.slots = slots;
-    Index.capacity = static_cast<std::uint32_t>(capacity);
+    for (std::uint32_t i = 0; i < FrameCacheIndex.capacity; ++i)
+        if (FrameCacheIndex.slots[i]) PutInSlots(slots, static_cast<std::uint32_t>(capacity), FrameCacheIndex.slots[i]);
+    std::free(FrameCacheIndex.slots);
+    FrameCacheIndex.slots = slots;
+    FrameCacheIndex.capacity = static_cast<std::uint32_t>(capacity);
     return true;
 }
 
@@ -100,29 +100,29 @@ bool ReserveSlot() {
 IconFrame* FindCachedFrame(const IconFrame* frame) {
     // The cache never holds two equal records, so the one match the index finds
     // is the newest equal record, the one the walk from the head would find.
-    if (Index.dropped) {
+    if (FrameCacheIndex.dropped) {
         for (IconFrame* cached = FrameCache; cached; cached = cached->next)
             if (SameFrame(cached, frame)) return cached;
         return nullptr;
     }
-    if (!Index.capacity) return nullptr;
-    for (std::uint32_t i = Slot(frame, Index.capacity); Index.slots[i]; i = (i + 1) & (Index.capacity - 1))
-        if (SameFrame(Index.slots[i], frame)) return Index.slots[i];
+    if (!FrameCacheIndex.capacity) return nullptr;
+    for (std::uint32_t i = Slot(frame, FrameCacheIndex.capacity); FrameCacheIndex.slots[i]; i = (i + 1) & (FrameCacheIndex.capacity - 1))
+        if (SameFrame(FrameCacheIndex.slots[i], frame)) return FrameCacheIndex.slots[i];
     return nullptr;
 }
 
 void AddCachedFrame(IconFrame* frame) {
     frame->next = FrameCache;
     FrameCache = frame;
-    if (Index.dropped) return;
+    if (FrameCacheIndex.dropped) return;
     if (!ReserveSlot()) {
-        std::free(Index.slots);
-        Index = FrameIndex{};
-        Index.dropped = true;
+        std::free(FrameCacheIndex.slots);
+        FrameCacheIndex = FrameIndex{};
+        FrameCacheIndex.dropped = true;
         return;
     }
-    PutInSlots(Index.slots, Index.capacity, frame);
-    ++Index.used;
+    PutInSlots(FrameCacheIndex.slots, FrameCacheIndex.capacity, frame);
+    ++FrameCacheIndex.used;
 }
 
 AniStep* NewAniStep() { return static_cast<AniStep*>(std::calloc(1, sizeof(AniStep))); }
@@ -132,19 +132,6 @@ void SetStepFrame(AniStep* step, IconFrame* frame) {
     step->frame = frame;
 }
 
-void FrameBaseName(const char* aniPath, char* base) {
-    // Directory parts end at a backslash, a slash or a drive's colon; the
-    // extension starts at the last dot of the file name.
-    const char* name = aniPath;
-    for (const char* p = aniPath; *p; ++p)
-        if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
-    const char* dot = std::strrchr(name, '.');
-    std::size_t length = dot ? static_cast<std::size_t>(dot - name) : std::strlen(name);
-    if (length >= kFramePathSize) length = kFramePathSize - 1;
-    std::memcpy(base, name, length);
-    base[length] = '\0';
-}
-
 bool FormatFramePath(const char* folder, const char* aniPath, std::uint32_t counter, char* path) {
     // A path too long for the 256-byte name is skipped rather than cut, since a
     // cut name could be another frame's file (or another file altogether). It
@@ -152,7 +139,7 @@ bool FormatFramePath(const char* folder, const char* aniPath, std::uint32_t coun
     // normalised one.
     path[0] = '\0';
     char base[kFramePathSize];
-    FrameBaseName(aniPath, base);
+    PathBaseName(aniPath, base, sizeof base);
     char formatted[2 * kPathSize + 32];
     int n = std::snprintf(formatted, sizeof formatted, "%s\\%s%04lu.cur", folder, base,
                           static_cast<unsigned long>(counter));

@@ -70,9 +70,6 @@ void SetStepFrame(AniStep* step, IconFrame* frame);
 // Frame files: "<folder>\<base name of the ANI file><counter, 4 digits>.cur".
 extern std::uint32_t FrameFileCounter;
 constexpr std::size_t kFramePathSize = 256;  // terminator included
-// The ANI path's file name without directory and extension, into `base`
-// (kFramePathSize bytes, always terminated).
-void FrameBaseName(const char* aniPath, char* base);
 // Formats and normalises the frame file's path into `path` (kFramePathSize
 // bytes). False, with `path` empty, when it would be longer than 255 characters.
 bool FormatFramePath(const char* folder, const char* aniPath, std::uint32_t counter, char* path);

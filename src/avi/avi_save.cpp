@@ -9,7 +9,7 @@
 namespace farimg {
 namespace {
 
-AviStreamTable g_table = {};
+AviStreamTable AviStreams = {};
 
 void SetVideoOptions(AVICOMPRESSOPTIONS* o) {
     o->dwFlags = AVICOMPRESSF_DATARATE | AVICOMPRESSF_KEYFRAMES | AVICOMPRESSF_VALID;
@@ -50,10 +50,10 @@ void SetAudioOptions(PAVISTREAM stream, AVICOMPRESSOPTIONS* o) {
 
 }  // namespace
 
-AviStreamTable& StreamTable() { return g_table; }
+AviStreamTable& StreamTable() { return AviStreams; }
 
 void SetStreamOptions() {
-    AviStreamTable& t = g_table;
+    AviStreamTable& t = AviStreams;
     for (int i = 0; i < t.count; ++i) {
         AVISTREAMINFOA info = {};
         AVIStreamInfoA(t.streams[i], &info, sizeof info);
@@ -70,7 +70,7 @@ void SetStreamOptions() {
 }
 
 void ReleaseStreamTable() {
-    AviStreamTable& t = g_table;
+    AviStreamTable& t = AviStreams;
     if (t.count > 0) AVISaveOptionsFree(t.count, t.optionPointers);
     for (int i = 0; i < t.count; ++i) {
         AVIStreamRelease(t.streams[i]);
@@ -87,7 +87,7 @@ bool TakeFileStreams(const char* path) {
     if (AVIFileOpenA(&file, path, OF_READ, nullptr) != AVIERR_OK) return false;
     ReleaseStreamTable();
 
-    AviStreamTable& t = g_table;
+    AviStreamTable& t = AviStreams;
     for (LONG k = 0;; ++k) {
         PAVISTREAM stream = nullptr;
         if (AVIFileGetStream(file, &stream, 0, k) != AVIERR_OK) break;

@@ -15,7 +15,7 @@
 namespace farimg {
 namespace {
 
-HookSlot g_captureHook;
+HookSlot CaptureHook;
 
 // The trigger code the host wrote, read afresh at every event: the host may
 // change the hot key at any time. False when the key or the value cannot be read
@@ -42,10 +42,10 @@ bool KeyDown(int virtualKey) { return GetKeyState(virtualKey) < 0; }
 LRESULT CALLBACK CaptureHookProc(int code, WPARAM wParam, LPARAM lParam) {
     // Negative codes and HC_NOREMOVE (a peek that leaves the event queued) go on
     // untouched, without a registry read.
-    if (code != HC_ACTION) return CallNextHookEx(g_captureHook.handle, code, wParam, lParam);
+    if (code != HC_ACTION) return CallNextHookEx(CaptureHook.handle, code, wParam, lParam);
 
     std::int32_t trigger = 0;
-    if (!ReadTriggerCode(&trigger)) return CallNextHookEx(g_captureHook.handle, code, wParam, lParam);
+    if (!ReadTriggerCode(&trigger)) return CallNextHookEx(CaptureHook.handle, code, wParam, lParam);
 
     HotKey hotKey = HotKeyForTrigger(trigger);
     auto virtualKey = static_cast<unsigned>(wParam & 0xFFFF);
@@ -55,12 +55,12 @@ LRESULT CALLBACK CaptureHookProc(int code, WPARAM wParam, LPARAM lParam) {
         if (hotKey.modifier == HotKeyModifier::Shift) modifierHeld = KeyDown(VK_SHIFT);
     }
     HotKeyAction action = HotKeyActionFor(hotKey, virtualKey, static_cast<std::uint32_t>(lParam), modifierHeld);
-    if (action == HotKeyAction::PassOn) return CallNextHookEx(g_captureHook.handle, code, wParam, lParam);
+    if (action == HotKeyAction::PassOn) return CallNextHookEx(CaptureHook.handle, code, wParam, lParam);
 
     // Without the host's window nobody would act on the hot key, so the key is
     // left to the application in front, press and release alike.
     HWND host = FindWindowA(nullptr, "Farandole");
-    if (!host) return CallNextHookEx(g_captureHook.handle, code, wParam, lParam);
+    if (!host) return CallNextHookEx(CaptureHook.handle, code, wParam, lParam);
     if (action == HotKeyAction::Capture) PostMessageA(host, WM_COMMAND, kCaptureCommand, 0);
     return 1;
 }
@@ -71,10 +71,10 @@ extern "C" int WINAPI installeHookCapture(void) {
     using namespace farimg;
     // One capture hook at a time: a second installation replaces the first, so
     // the stored handle always names the live hook and it stays removable.
-    return ReplaceHook(&g_captureHook, WH_KEYBOARD, CaptureHookProc, 0) ? 1 : 0;
+    return ReplaceHook(&CaptureHook, WH_KEYBOARD, CaptureHookProc, 0) ? 1 : 0;
 }
 
 extern "C" BOOL WINAPI desinstalleHookCapture(void) {
     using namespace farimg;
-    return RemoveHook(&g_captureHook);
+    return RemoveHook(&CaptureHook);
 }

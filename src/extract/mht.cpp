@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "extract/mht_parts.h"
-#include "extract/path_parts.h"
+#include "frame/path.h"
 #include "farimg.h"
 
 namespace {

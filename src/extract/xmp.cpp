@@ -7,7 +7,7 @@
 
 #include "extract/find_bytes.h"
 #include "extract/jpeg_xmp.h"
-#include "extract/path_parts.h"
+#include "frame/path.h"
 #include "farimg.h"
 
 static_assert(farimg::kXmpCapacity == FARIMG_XMP_CAPACITY, "one capacity for the library and the host");
@@ -16,8 +16,8 @@ namespace {
 
 // The reader's module state: the file both exports read, and the number of bytes
 // written into the caller's buffer by the last XMP call. One call at a time.
-std::FILE* g_sourceFile = nullptr;
-std::int32_t g_outputCount = 0;
+std::FILE* XmpSourceFile = nullptr;
+std::int32_t XmpOutputCount = 0;
 
 // The JPEG walk reads byte by byte; it reads the current source file through a
 // buffer of the call's own, since a run-time call per byte costs more than the
@@ -45,8 +45,8 @@ std::int32_t ReadSourceBlock(void* file, std::uint8_t* bytes, std::int32_t count
 }
 
 void CloseSourceFile() {
-    std::fclose(g_sourceFile);
-    g_sourceFile = nullptr;
+    std::fclose(XmpSourceFile);
+    XmpSourceFile = nullptr;
 }
 
 bool IsTiffExtension(const char* extension) {
@@ -57,21 +57,21 @@ bool IsTiffExtension(const char* extension) {
 
 extern "C" int WINAPI XMP(LPSTR lpFileName, LPBYTE lpBuffer) {
     const char* extension = farimg::PathExtension(lpFileName);
-    g_outputCount = 0;
-    g_sourceFile = std::fopen(lpFileName, "rb");
-    if (!g_sourceFile) return 0;
+    XmpOutputCount = 0;
+    XmpSourceFile = std::fopen(lpFileName, "rb");
+    if (!XmpSourceFile) return 0;
 
     if (IsTiffExtension(extension)) {
-        auto n = static_cast<std::int32_t>(std::fread(lpBuffer, 1, farimg::kXmpHeadWindow, g_sourceFile));
-        farimg::BlockReader rest{ReadSourceBlock, g_sourceFile};
-        g_outputCount = farimg::TakeTiffPacket(lpBuffer, n, farimg::kXmpCapacity, rest);
+        auto n = static_cast<std::int32_t>(std::fread(lpBuffer, 1, farimg::kXmpHeadWindow, XmpSourceFile));
+        farimg::BlockReader rest{ReadSourceBlock, XmpSourceFile};
+        XmpOutputCount = farimg::TakeTiffPacket(lpBuffer, n, farimg::kXmpCapacity, rest);
         CloseSourceFile();
-        return g_outputCount;
+        return XmpOutputCount;
     }
 
-    BufferedSource source{g_sourceFile, 0, 0, {}};
+    BufferedSource source{XmpSourceFile, 0, 0, {}};
     farimg::JpegReader reader{ReadBufferedSource, &source};
-    farimg::XmpSink sink{lpBuffer, farimg::kXmpCapacity, &g_outputCount};
+    farimg::XmpSink sink{lpBuffer, farimg::kXmpCapacity, &XmpOutputCount};
     farimg::JpegStatus status = farimg::ScanJpegForXmp(reader, sink);
     CloseSourceFile();
     if (status != farimg::JpegStatus::Ok) {
@@ -80,21 +80,21 @@ extern "C" int WINAPI XMP(LPSTR lpFileName, LPBYTE lpBuffer) {
         // ending the host's process.
         std::fprintf(stderr, "%s\n", farimg::JpegStatusMessage(status));
         std::fflush(stderr);
-        g_outputCount = 0;
+        XmpOutputCount = 0;
     }
-    return g_outputCount;
+    return XmpOutputCount;
 }
 
 extern "C" int WINAPI hasXMP(LPSTR lpFileName) {
     constexpr std::size_t kWorkingBufferSize = 16000;
-    g_sourceFile = std::fopen(lpFileName, "rb");
-    if (!g_sourceFile) return 0;
+    XmpSourceFile = std::fopen(lpFileName, "rb");
+    if (!XmpSourceFile) return 0;
     auto* buffer = static_cast<std::uint8_t*>(std::malloc(kWorkingBufferSize));
     if (!buffer) {
         CloseSourceFile();
         return 0;
     }
-    auto n = static_cast<std::int32_t>(std::fread(buffer, 1, farimg::kXmpHeadWindow, g_sourceFile));
+    auto n = static_cast<std::int32_t>(std::fread(buffer, 1, farimg::kXmpHeadWindow, XmpSourceFile));
     CloseSourceFile();
     int found = farimg::FindBytes(buffer, farimg::kXmpOpeningText, n) >= 0 ? 1 : 0;
     std::free(buffer);

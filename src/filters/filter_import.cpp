@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "filters/filter_route.h"
+#include "frame/path.h"
 
 namespace farimg {
 
@@ -177,7 +178,7 @@ int FindRegisteredFilter(const char* extension, char* path, DWORD size) {
 
 std::int32_t ImportWithFilter(HWND owner, const char* path, const char* folder, FilterPicture* picture,
                               BOOL showPreferences, HWND preferencesParent) {
-    const char* extension = FileExtensionOf(path);
+    const char* extension = PathExtension(path);
     if (IsRegistryRouteExtension(extension))
         return ImportWithRegisteredFilter(path, extension, picture, showPreferences, preferencesParent);
     return ImportWithFixedFilter(owner, path, extension, folder, picture);

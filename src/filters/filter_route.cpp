@@ -9,17 +9,6 @@
 namespace farimg {
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Equal without regard to case over the first `length` bytes of `a`, and `b`
-// is exactly that long.
-bool SamePrefixIgnoringCase(const char* a, std::size_t length, const char* b) {
-    for (std::size_t i = 0; i < length; ++i) {
-        if (b[i] == '\0' || LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    }
-    return b[length] == '\0';
-}
-
 constexpr FixedFilter kFixedFilters[] = {
     {".cgm", "cgmimp32.flt", true},
     {".cgmb", "cgmimp32.flt", true},
@@ -29,8 +18,8 @@ constexpr FixedFilter kFixedFilters[] = {
     {".dxf", "dxf32.flt", true},
     {".3dmf", "ie3dmf115.flt", true},
     {".wvl", "iewvl115.flt", true},
-    // Drive i: for the DWG module, unlike its siblings on c:, is the path as it
-    // has always stood; it is loaded unchanged.
+    // Drive i: for the DWG module, unlike its siblings on c:: installations that
+    // put the module there rely on this path, so it is loaded unchanged.
     {".dwg", "i:\\flt\\emigs2.flt", false},
     {".dwf", "c:\\flt\\emdwf2.flt", false},
     {".igs", "c:\\flt\\emigs2.flt", false},
@@ -41,33 +30,16 @@ constexpr const char* kRegistryRouteExtensions[] = {".ccx", ".cdr", ".mix"};
 
 }  // namespace
 
-const char* FileExtensionOf(const char* path) {
-    const char* name = path;
-    for (const char* p = path; *p != '\0'; ++p) {
-        if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
-    }
-    const char* dot = nullptr;
-    const char* p = name;
-    for (; *p != '\0'; ++p) {
-        if (*p == '.') dot = p;
-    }
-    return dot ? dot : p;
-}
-
-bool SameTextIgnoringCase(const char* a, const char* b) {
-    return SamePrefixIgnoringCase(a, std::strlen(a), b);
-}
-
 bool IsRegistryRouteExtension(const char* extension) {
     for (const char* candidate : kRegistryRouteExtensions) {
-        if (SameTextIgnoringCase(candidate, extension)) return true;
+        if (EqualsIgnoringCase(candidate, extension)) return true;
     }
     return false;
 }
 
 const FixedFilter* FindFixedFilter(const char* extension) {
     for (const FixedFilter& filter : kFixedFilters) {
-        if (SameTextIgnoringCase(filter.extension, extension)) return &filter;
+        if (EqualsIgnoringCase(filter.extension, extension)) return &filter;
     }
     return nullptr;
 }
@@ -89,7 +61,7 @@ bool ExtensionListHas(const char* list, const char* extension) {
     for (;;) {
         const char* space = std::strchr(entry, ' ');
         std::size_t length = space ? static_cast<std::size_t>(space - entry) : std::strlen(entry);
-        if (SamePrefixIgnoringCase(entry, length, extension)) return true;
+        if (EqualsIgnoringCase(std::string_view(entry, length), extension)) return true;
         if (!space) return false;
         entry = space + 1;
     }

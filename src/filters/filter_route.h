@@ -8,14 +8,8 @@
 
 namespace farimg {
 
-// The extension of `path`: from the last dot of its file-name part (after the
-// last '\', '/' or drive colon) to the end, dot included; the terminator when
-// the file name has no dot. Points into `path`.
-const char* FileExtensionOf(const char* path);
-
-// ASCII comparison without regard to case; the extensions compared here are
-// ASCII.
-bool SameTextIgnoringCase(const char* a, const char* b);
+// A drawing's extension is PathExtension (frame/path.h) of its path, compared
+// with EqualsIgnoringCase.
 
 // ".ccx", ".cdr" and ".mix" go to the filters registered with the system.
 bool IsRegistryRouteExtension(const char* extension);

@@ -9,8 +9,9 @@
 
 #include <magick/MagickCore.h>
 
-// AllocateImage, SetImagePixels and SyncImagePixels are the deprecated names
-// of MagickCore 6 that this library has always called; they are kept on purpose.
+// AllocateImage, SetImagePixels and SyncImagePixels are marked deprecated in
+// MagickCore 6's headers, but every MagickCore 6 build exports them and the
+// host's image is made and filled through exactly these calls.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 #include "farimg.h"

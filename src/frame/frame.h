@@ -1,5 +1,22 @@
 // The library frame: the module instance handle and the two path rules that the
 // subsystems share.
+//
+// Module state: every variable that outlives a call. Each exists once per
+// process, lives while the library is loaded and is not locked; each is named
+// in PascalCase without a prefix and lives in the file that owns it (in an
+// unnamed namespace when only that file reads it):
+//   InstanceHandle                         frame/instance.cpp
+//   CaptureHook                            capture/capture_hook.cpp
+//   MainWindowHook, MainCommandWindow,     hooks/main_window_hook.cpp
+//     MainFocusWindow, HelpFilePath, HelpFilePathFits
+//   ViewWindowHook, ViewCommandWindow      hooks/view_window_hook.cpp
+//   AniHeader, AniTitle, AniAuthor,        ani/ani_walk.cpp (shared: ani_walk.h)
+//     LastAniSteps
+//   FrameCache, FrameFileCounter           ani/icon_frame.cpp (shared: icon_frame.h)
+//   FrameCacheIndex                        ani/icon_frame.cpp
+//   AviStreams                             avi/avi_save.cpp (through StreamTable())
+//   XmpSourceFile, XmpOutputCount          extract/xmp.cpp
+// Nothing else is kept between calls.
 #pragma once
 
 #include <windows.h>

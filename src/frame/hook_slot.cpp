@@ -12,6 +12,13 @@ bool ReplaceHook(HookSlot* slot, int idHook, HOOKPROC procedure, DWORD threadId)
 }
 
 BOOL RemoveHook(HookSlot* slot) {
+    if (!slot->live) {
+        // Once removed (or never installed) the stored value may name another
+        // owner's hook by now: fail as the system does for a handle that names
+        // no hook, without handing it the value.
+        SetLastError(ERROR_INVALID_HOOK_HANDLE);
+        return FALSE;
+    }
     BOOL removed = UnhookWindowsHookEx(slot->handle);
     if (removed) slot->live = false;
     return removed;

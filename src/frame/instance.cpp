@@ -2,10 +2,10 @@
 
 namespace farimg {
 namespace {
-HINSTANCE g_instance = nullptr;
+HINSTANCE InstanceHandle = nullptr;
 }
 
-HINSTANCE LibraryInstance() { return g_instance; }
-void SetLibraryInstance(HINSTANCE instance) { g_instance = instance; }
+HINSTANCE LibraryInstance() { return InstanceHandle; }
+void SetLibraryInstance(HINSTANCE instance) { InstanceHandle = instance; }
 
 }  // namespace farimg

@@ -18,61 +18,61 @@ constexpr char kHelpCommandFormat[] = "WinHlp32 %s";
 // for a help file path of 250 characters.
 constexpr std::size_t kLongestHelpPath = kPathSize - 1 - (sizeof "WinHlp32 " - 1);
 
-HookSlot g_mainHook;
-HWND g_commandWindow = nullptr;
-HWND g_focusWindow = nullptr;
-char g_helpPath[kPathSize] = {};
-bool g_helpPathFits = false;
+HookSlot MainWindowHook;
+HWND MainCommandWindow = nullptr;
+HWND MainFocusWindow = nullptr;
+char HelpFilePath[kPathSize] = {};
+bool HelpFilePathFits = false;
 
 void StartHelp() {
-    if (!g_helpPathFits) return;
+    if (!HelpFilePathFits) return;
     char commandLine[kPathSize];
-    std::snprintf(commandLine, sizeof commandLine, kHelpCommandFormat, g_helpPath);
+    std::snprintf(commandLine, sizeof commandLine, kHelpCommandFormat, HelpFilePath);
     WinExec(commandLine, SW_SHOW);  // the viewer's fate is not the hook's business
 }
 
 }  // namespace
 
 LRESULT CALLBACK MainWindowShortcutProc(int code, WPARAM wParam, LPARAM lParam) {
-    if (code != MSGF_DIALOGBOX) return CallNextHookEx(g_mainHook.handle, code, wParam, lParam);
+    if (code != MSGF_DIALOGBOX) return CallNextHookEx(MainWindowHook.handle, code, wParam, lParam);
 
     const MSG* message = reinterpret_cast<const MSG*>(lParam);
     if (message->message == WM_KEYDOWN) {
         auto virtualKey = static_cast<unsigned>(message->wParam);
         const MainWindowShortcut* row =
-            FindMainWindowShortcut(virtualKey, GetKeyState(VK_CONTROL) < 0, GetFocus() == g_focusWindow);
+            FindMainWindowShortcut(virtualKey, GetKeyState(VK_CONTROL) < 0, GetFocus() == MainFocusWindow);
         if (row && row->action == ShortcutAction::Send)
-            SendMessageA(g_commandWindow, row->message, row->value, 0);
+            SendMessageA(MainCommandWindow, row->message, row->value, 0);
         else if (row && row->action == ShortcutAction::StartHelp)
             StartHelp();
     }
     // The key goes on to the dialog in every case, after its command.
-    return CallNextHookEx(g_mainHook.handle, 0, wParam, lParam);
+    return CallNextHookEx(MainWindowHook.handle, 0, wParam, lParam);
 }
 
 }  // namespace farimg
 
 extern "C" int WINAPI installeHookClavierMainWindow(HWND commandWindow, HWND focusWindow, LPCSTR helpFile) {
     using namespace farimg;
-    g_commandWindow = commandWindow;
-    g_focusWindow = focusWindow;
+    MainCommandWindow = commandWindow;
+    MainFocusWindow = focusWindow;
     // A help file path too long for the command line is not cut: the viewer
     // would be started on some other file. F1 then starts nothing; the other
     // shortcuts work. A null path is taken as an empty one.
     std::size_t length = helpFile ? std::strlen(helpFile) : 0;
-    g_helpPathFits = length <= kLongestHelpPath;
-    if (g_helpPathFits)
-        std::snprintf(g_helpPath, sizeof g_helpPath, "%s", helpFile ? helpFile : "");
+    HelpFilePathFits = length <= kLongestHelpPath;
+    if (HelpFilePathFits)
+        std::snprintf(HelpFilePath, sizeof HelpFilePath, "%s", helpFile ? helpFile : "");
     else
-        g_helpPath[0] = '\0';
+        HelpFilePath[0] = '\0';
 
     // One main-window hook at a time: a second installation replaces the first,
     // so the stored handle always names the live hook.
-    ReplaceHook(&g_mainHook, WH_MSGFILTER, MainWindowShortcutProc, GetCurrentThreadId());
+    ReplaceHook(&MainWindowHook, WH_MSGFILTER, MainWindowShortcutProc, GetCurrentThreadId());
     return 1;
 }
 
 extern "C" BOOL WINAPI desinstalleHookClavierMainWindow(void) {
     using namespace farimg;
-    return RemoveHook(&g_mainHook);
+    return RemoveHook(&MainWindowHook);
 }

@@ -11,13 +11,13 @@
 namespace farimg {
 namespace {
 
-HookSlot g_viewHook;
-HWND g_viewCommandWindow = nullptr;
+HookSlot ViewWindowHook;
+HWND ViewCommandWindow = nullptr;
 
 }  // namespace
 
 LRESULT CALLBACK ViewWindowShortcutProc(int code, WPARAM wParam, LPARAM lParam) {
-    if (code != HC_ACTION) return CallNextHookEx(g_viewHook.handle, code, wParam, lParam);
+    if (code != HC_ACTION) return CallNextHookEx(ViewWindowHook.handle, code, wParam, lParam);
 
     // Each press of a combination sends its command once, auto-repeats included;
     // releases and other keys held meanwhile send nothing.
@@ -28,23 +28,23 @@ LRESULT CALLBACK ViewWindowShortcutProc(int code, WPARAM wParam, LPARAM lParam) 
     for (int i = 0; i < kViewWindowShortcutCount; ++i) {
         const ViewWindowShortcut& row = kViewWindowShortcuts[i];
         if (ViewWindowShortcutFires(row, virtualKey, flags, ctrlDown, shiftDown))
-            SendMessageA(g_viewCommandWindow, WM_COMMAND, row.command, 0);
+            SendMessageA(ViewCommandWindow, WM_COMMAND, row.command, 0);
     }
     // The key always goes on to the window.
-    return CallNextHookEx(g_viewHook.handle, 0, wParam, lParam);
+    return CallNextHookEx(ViewWindowHook.handle, 0, wParam, lParam);
 }
 
 }  // namespace farimg
 
 extern "C" int WINAPI installeHookClavierViewWindow(HWND commandWindow) {
     using namespace farimg;
-    g_viewCommandWindow = commandWindow;
+    ViewCommandWindow = commandWindow;
     // One view hook at a time: a second installation replaces the first.
-    ReplaceHook(&g_viewHook, WH_KEYBOARD, ViewWindowShortcutProc, GetCurrentThreadId());
+    ReplaceHook(&ViewWindowHook, WH_KEYBOARD, ViewWindowShortcutProc, GetCurrentThreadId());
     return 1;
 }
 
 extern "C" BOOL WINAPI desinstalleHookClavierViewWindow(void) {
     using namespace farimg;
-    return RemoveHook(&g_viewHook);
+    return RemoveHook(&ViewWindowHook);
 }

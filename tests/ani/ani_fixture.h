@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ani/ani_builder.h"
+#include "support/ani_builder.h"
 #include "support/registry.h"
 #include "support/temp_folder.h"
 

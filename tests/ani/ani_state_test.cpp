@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "ani/ani_builder.h"
+#include "support/ani_builder.h"
 #include "ani/ani_fixture.h"
 #include "ani/ani_walk.h"
 #include "farimg.h"

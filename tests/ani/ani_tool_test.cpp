@@ -83,4 +83,18 @@ TEST(AniCommand, FailuresAndBadOperands) {
     EXPECT_TRUE(Has(run.output, "HKCU\\Software\\Farandole is missing")) << run.output;
 }
 
+// The tool names the folder the library wrote into: a "pathTemp" of 259
+// characters fills the library's 260-byte read exactly, and the tool reads it
+// whole too (one byte less would make it fall back to the system's path).
+TEST(AniCommand, ReportsTheLongestTemporaryFolderTheLibraryReads) {
+    AniSetting setting;
+    std::string folder = "C:\\" + std::string(256, 'f');
+    ASSERT_EQ(259u, folder.size());
+    ASSERT_TRUE(setting.Registry().SetString("", "pathTemp", folder));
+    std::string missing = setting.Temp().File("missing.ani");
+    ToolRun run = Farimg("ani \"" + missing + "\"");
+    EXPECT_EQ(1u, run.exitCode) << run.output;
+    EXPECT_TRUE(Has(run.output, "stay in " + folder + ")")) << run.output;
+}
+
 }  // namespace

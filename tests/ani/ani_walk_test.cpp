@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ani/ani_builder.h"
+#include "support/ani_builder.h"
 #include "ani/ani_fixture.h"
 #include "support/library.h"
 

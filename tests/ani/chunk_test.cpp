@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "ani/ani_builder.h"
+#include "support/ani_builder.h"
 #include "ani/chunk.h"
 
 namespace {

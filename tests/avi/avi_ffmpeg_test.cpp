@@ -10,6 +10,7 @@
 
 #include "avi/avi_fixtures.h"
 #include "support/library.h"
+#include "support/platform.h"
 #include "support/message_boxes.h"
 #include "support/registry.h"
 #include "support/temp_folder.h"

@@ -336,11 +336,6 @@ bool ReadAviStreams(const std::string& path, std::vector<StreamContents>* stream
     return ok;
 }
 
-bool RunningOnWine() {
-    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-}
-
 // ---- the host's progress dialog ---------------------------------------------------
 
 namespace {

@@ -95,9 +95,6 @@ struct StreamContents {
 };
 bool ReadAviStreams(const std::string& path, std::vector<StreamContents>* streams);
 
-// True under Wine (ntdll exports wine_get_version), for platform notes in tests.
-bool RunningOnWine();
-
 // ---- the host's progress dialog ---------------------------------------------------
 
 constexpr int kStatusItem = 233;

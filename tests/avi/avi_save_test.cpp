@@ -9,6 +9,7 @@
 #include "avi/avi_fixtures.h"
 #include "avi/avi_save.h"
 #include "support/library.h"
+#include "support/platform.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "support/gdi.h"
 #include "support/library.h"
 #include "support/message_boxes.h"
+#include "support/platform.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ constexpr DWORD kPopup = WS_POPUP;
 
 RECT Rect(int left, int top, int right, int bottom) { return RECT{left, top, right, bottom}; }
 
-bool RunningOnWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
+using farimg_test::RunningOnWine;
 
 int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 int ScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }

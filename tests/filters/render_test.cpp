@@ -19,6 +19,7 @@
 #include "support/gdi.h"
 #include "support/library.h"
 #include "support/message_boxes.h"
+#include "support/platform.h"
 #include "support/temp_folder.h"
 #include "test_drawing.h"
 
@@ -99,7 +100,7 @@ std::vector<Bgr> PlayedByTheTest(HMETAFILE metafile, int width, int height, int 
     return pixels;
 }
 
-bool OnWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
+using farimg_test::RunningOnWine;
 
 // Compares every pixel with `expected` (index y * columns + x) and checks that
 // each is opaque; reports the first few differences.
@@ -137,7 +138,7 @@ void ExpectTestDrawingLayout(const Image* image, Bgr background) {
             const PixelPacket& p = pixels[y * image->columns + x];
             if (!(Bgr{p.blue, p.green, p.red} == LayoutAt(x, y, image->columns, image->rows, background))) ++wrong;
         }
-    if (OnWine()) {
+    if (RunningOnWine()) {
         EXPECT_GT(wrong, 0u) << "Wine now fills the isotropic frame: drop the Wine case";
     } else {
         EXPECT_EQ(0u, wrong) << "pixels outside the drawing's layout";

@@ -1,5 +1,5 @@
-// Which filter a drawing's extension names: the extension rule, the built-in
-// table and the registered filters' extension lists (pure text functions).
+// Which filter a drawing's extension names: the built-in table and the
+// registered filters' extension lists (pure text functions).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,24 +7,6 @@
 #include "filters/filter_route.h"
 
 namespace {
-
-TEST(FileExtensionOf, TakesTheLastDotOfTheFileNameOnly) {
-    struct Case {
-        const char* path;
-        const char* extension;
-    } const cases[] = {
-        {"D:\\Drawings\\PLAN.CGM", ".CGM"},
-        {"D:\\Drawings\\plan.v2.cgmb", ".cgmb"},
-        {"D:\\Drawings\\plan", ""},
-        {"D:\\Draw.ings\\plan", ""},  // a dot in a folder name is no extension
-        {"D:/Draw.ings/plan", ""},
-        {"D:plan.dxf", ".dxf"},
-        {"C:.cdr", ".cdr"},
-        {"plan.", "."},
-        {"", ""},
-    };
-    for (const Case& c : cases) EXPECT_STREQ(c.extension, farimg::FileExtensionOf(c.path)) << c.path;
-}
 
 TEST(FindFixedFilter, MapsEachExtensionOfTheTableWithoutRegardToCase) {
     struct Case {

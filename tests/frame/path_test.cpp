@@ -1,4 +1,6 @@
 // NormalizePath: every path the library forms from a folder and a name passes here.
+// The path splitter: the extension that chooses a drawing's filter or the XMP
+// route, the base name of frame files and MHT parts.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -60,6 +62,84 @@ TEST(NormalizePath, LongestPathStaysInsideItsBuffer) {
     std::memcpy(buffer, path.c_str(), 260);
     farimg::NormalizePath(buffer);
     EXPECT_EQ("C:\\" + std::string(254, 'a') + "\\", std::string(buffer));
+}
+
+TEST(PathExtension, TakesTheLastDotOfTheFileNameOnly) {
+    struct Case {
+        const char* path;
+        const char* extension;
+    } const cases[] = {
+        {"D:\\Drawings\\PLAN.CGM", ".CGM"},
+        {"D:\\Drawings\\plan.v2.cgmb", ".cgmb"},
+        {"D:\\Drawings\\plan", ""},
+        {"D:\\Draw.ings\\plan", ""},  // a dot in a folder name is no extension
+        {"D:/Draw.ings/plan", ""},
+        {"D:plan.dxf", ".dxf"},
+        {"C:.cdr", ".cdr"},
+        {"plan.", "."},
+        {"", ""},
+        // Only a drive's colon ends the folder part; any other is part of the name.
+        {"van.cgm:x", ".cgm:x"},
+        {"D:\\Drawings\\van.cgm:x", ".cgm:x"},
+        {"D:\\Drawings\\van:x.cgm", ".cgm"},
+        {"D:\\Drawings\\.:b", ".:b"},
+        {"x", ""},
+        {"C:", ""},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(c.extension, farimg::PathExtension(c.path)) << c.path;
+}
+
+TEST(PathBaseName, FileNameWithoutFolderAndExtension) {
+    struct Case {
+        const char* path;
+        const char* name;
+    } const cases[] = {
+        {"D:\\Tmp\\walk.ani", "walk"},
+        {"D:/Tmp/walk.v2.ani", "walk.v2"},
+        {"walk", "walk"},
+        {"D:walk.ani", "walk"},
+        {"D:\\Tmp\\", ""},
+        {"D:\\Tmp\\.ani", ""},
+        {"D:\\Tmp\\van.cgm:x", "van"},
+        {"D:\\Tmp\\a:b.ani", "a:b"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        char name[32];
+        std::memset(name, 'Z', sizeof name);
+        farimg::PathBaseName(c.path, name, sizeof name);
+        EXPECT_STREQ(c.name, name) << c.path;
+    }
+}
+
+TEST(PathBaseName, CutToItsBufferAndAlwaysTerminated) {
+    std::string path = "C:\\dir\\" + std::string(300, 'n') + ".mht";
+    char name[257];
+    std::memset(name, 'Z', sizeof name);
+    farimg::PathBaseName(path.c_str(), name, 256);
+    EXPECT_EQ(std::string(255, 'n'), std::string(name));
+    EXPECT_EQ('Z', name[256]) << "written past the size given";
+
+    char one[2] = {'Z', 'Z'};
+    farimg::PathBaseName("C:\\walk.ani", one, 1);
+    EXPECT_EQ('\0', one[0]);
+    EXPECT_EQ('Z', one[1]);
+}
+
+TEST(EqualsIgnoringCase, AsciiLettersOnlyAndWholeTexts) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    } const cases[] = {
+        {".tif", ".TIF", true}, {".Tiff", ".tIFF", true}, {"", "", true},
+        {".tif", ".tiff", false}, {".tiff", ".tif", false}, {".tif", "", false},
+        {"@", "`", false},  // the neighbours of 'A' and 'a' are not letters
+        {"[", "{", false},  {"\xC9", "\xE9", false},  // only ASCII letters fold
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.equal, farimg::EqualsIgnoringCase(c.a, c.b)) << c.a << " / " << c.b;
+    EXPECT_TRUE(farimg::EqualsIgnoringCase(std::string_view("CDR ccx", 3), "cdr"));
+    EXPECT_FALSE(farimg::EqualsIgnoringCase(std::string_view("CDR ccx", 3), "cdr "));
 }
 
 }  // namespace

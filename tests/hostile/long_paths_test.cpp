@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ani/ani_builder.h"
+#include "support/ani_builder.h"
 #include "support/files.h"
 #include "support/library.h"
 #include "support/message_boxes.h"

@@ -16,7 +16,7 @@
 #include <functional>
 #include <string>
 
-#include "ani/ani_builder.h"
+#include "support/ani_builder.h"
 #include "support/dib_builder.h"
 #include "support/files.h"
 #include "support/gdi.h"

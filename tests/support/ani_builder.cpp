@@ -1,4 +1,4 @@
-#include "ani/ani_builder.h"
+#include "support/ani_builder.h"
 
 #include <cstring>
 

@@ -1,0 +1,4 @@
+# XMP packets, MHT archives.
+farimg_sources(extract
+    BYTES find_bytes.cpp jpeg_xmp.cpp base64.cpp mht_parts.cpp
+    EDGE xmp.cpp mht.cpp)
