@@ -50,7 +50,7 @@ bool IsTiffExtension(const char* extension) {
 
 }  // namespace
 
-extern "C" int WINAPI XMP(LPSTR lpFileName, LPBYTE lpBuffer) {
+extern "C" int WINAPI XMP(LPCSTR lpFileName, LPBYTE lpBuffer) {
     const char* extension = farimg::PathExtension(lpFileName);
     g_outputCount = 0;
     g_sourceFile = std::fopen(lpFileName, "rb");
@@ -79,7 +79,7 @@ extern "C" int WINAPI XMP(LPSTR lpFileName, LPBYTE lpBuffer) {
     return g_outputCount;
 }
 
-extern "C" int WINAPI hasXMP(LPSTR lpFileName) {
+extern "C" int WINAPI hasXMP(LPCSTR lpFileName) {
     constexpr std::size_t kWorkingBufferSize = 16000;
     g_sourceFile = std::fopen(lpFileName, "rb");
     if (!g_sourceFile) return 0;
