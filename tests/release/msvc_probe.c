@@ -1,8 +1,10 @@
 /*
  * A program linked by lld-link, the MSVC-style linker, against farimg.lib alone:
- * no C runtime, its own entry point. It takes the address of every export, so the
- * system's loader must resolve all 34 imports of farimg.dll by their plain names
- * before the entry point runs, and calls one of them.
+ * no C runtime, its own entry point. It takes the address of every export, so its
+ * import table names all 34 (release_test.sh reads them back), and calls one.
+ * Windows refuses to start it if farimg.dll lacks one of the names; Wine instead
+ * binds a missing name to a stub that aborts when called, so the script checks
+ * the names before it runs the probe.
  * Exit status: the colour count of a 4-bit header (16), or 1 when an address is
  * missing.
  */

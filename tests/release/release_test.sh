@@ -9,6 +9,7 @@
 # Every setting comes from CMake (tests/release/CMakeLists.txt) in the
 # environment; Wine runs through the test launcher in the build's own prefix.
 set -u
+export LC_ALL=C
 : "${BUILD:?}" "${SOURCE:?}" "${VERSION:?}" "${LAUNCHER:?}" "${WINE_PREFIX:?}" "${CC:?}" "${CXX:?}"
 : "${NM:?}" "${OBJDUMP:?}" "${OBJCOPY:?}" "${ADDR2LINE:?}" "${DLLTOOL_LLVM:?}" "${LLD_LINK:?}" "${CPACK:?}"
 
@@ -32,6 +33,15 @@ wine_run() {
 }
 
 hex() { od -An -v -tx1 "$1" | tr -d ' \n'; }
+
+# The names a program imports from farimg.dll, sorted, as its import table has them.
+imports_of() {
+    "$OBJDUMP" -p "$1" | sed -n '/DLL Name: farimg.dll/,/^$/{
+        /DLL Name/d
+        /Hint\/Ord/d
+        s/^[[:space:]]*[0-9a-fA-F]*[[:space:]]*[0-9]*[[:space:]]*\([^[:space:]][^[:space:]]*\)$/\1/p
+    }' | sort
+}
 
 # The 34 export names, from the export list the DLL is linked with.
 names=$(sed -n 's/^ *\([A-Za-z_][A-Za-z_]*\)@[0-9]*$/\1/p' "$SOURCE/src/frame/farimg.def" | sort)
@@ -62,7 +72,7 @@ share/doc/farimg/LICENSE
 share/doc/farimg/MagickCore-LICENSE
 share/doc/farimg/MagickCore-NOTICE
 share/doc/farimg/README.md"
-tree=$(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+tree=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
 if [ "$tree" = "$expected_tree" ]; then
     pass "installed tree"
 else
@@ -181,7 +191,14 @@ for language in c c++; do
         fail "the example host does not link as $language"
         continue
     fi
-    "$OBJDUMP" -p "$exe" | grep -q 'DLL Name: farimg.dll' || fail "the $language host does not import farimg.dll"
+    # Wine binds an import the DLL does not export to a stub that aborts when
+    # called (and starts its debugger), so the names are checked before the run.
+    host_imports=$(imports_of "$exe")
+    if [ "$host_imports" != "SaveDIB
+XMP" ]; then
+        fail "the $language host imports from farimg.dll: $(echo $host_imports)"
+        continue
+    fi
     rm -f "$work/host/out.bmp" "$work/host/packet.xmp"
     out=$(wine_run "$prefix/bin" "$exe" "Z:$work/host/out.bmp" "Z:$photo" "Z:$work/host/packet.xmp" 2>&1)
     status=$?
@@ -206,14 +223,16 @@ printf 'LIBRARY kernel32.dll\nEXPORTS\nExitProcess@4\n' >"$work/kernel32.def"
 "$CC" -c -O1 -ffreestanding -I"$prefix/include" "$SOURCE/tests/release/msvc_probe.c" -o "$work/msvc_probe.obj"
 if "$LLD_LINK" /nologo /machine:x86 /safeseh:no /subsystem:console /nodefaultlib /entry:ProbeEntry@0 \
        /out:"$work/host/msvc_probe.exe" "$work/msvc_probe.obj" "$prefix/lib/farimg.lib" "$work/kernel32.lib"; then
-    imported=$("$OBJDUMP" -p "$work/host/msvc_probe.exe" |
-        sed -n '/DLL Name: farimg.dll/,/^$/s/^[[:space:]]*[0-9a-f]*[[:space:]]*[0-9]*  \([A-Za-z_]*\)$/\1/p' | sort)
-    [ "$imported" = "$names" ] && pass "lld-link imports the 34 plain names through farimg.lib" ||
-        fail "the MSVC-linked probe imports: $imported"
-    wine_run "$prefix/bin" "$work/host/msvc_probe.exe"
-    status=$?
-    [ $status -eq 16 ] && pass "the MSVC-linked probe loaded and called farimg.dll" ||
-        fail "the MSVC-linked probe exited with $status, not 16"
+    imported=$(imports_of "$work/host/msvc_probe.exe")
+    if [ "$imported" = "$names" ]; then
+        pass "lld-link imports the 34 plain names through farimg.lib"
+        wine_run "$prefix/bin" "$work/host/msvc_probe.exe"
+        status=$?
+        [ $status -eq 16 ] && pass "the MSVC-linked probe loaded and called farimg.dll" ||
+            fail "the MSVC-linked probe exited with $status, not 16"
+    else
+        fail "the MSVC-linked probe imports from farimg.dll: $(echo $imported)"
+    fi
 else
     fail "lld-link could not link against farimg.lib"
 fi
@@ -250,7 +269,7 @@ if "$CPACK" --config "$BUILD/CPackConfig.cmake" -B "$work/package" >"$work/cpack
     mkdir -p "$work/unzipped"
     (cd "$work/unzipped" && cmake -E tar xf "$work/package/farimg-$VERSION-win32.zip")
     top=$work/unzipped/farimg-$VERSION-win32
-    ziptree=$( (cd "$top" 2>/dev/null && find . -type f | sed 's|^\./||' | LC_ALL=C sort) )
+    ziptree=$( (cd "$top" 2>/dev/null && find . -type f | sed 's|^\./||' | sort) )
     [ "$ziptree" = "$expected_tree" ] && pass "farimg-$VERSION-win32.zip holds the installed tree" ||
         fail "the zip holds: $ziptree"
     got=$("$LAUNCHER" "$WINE_PREFIX" "$top/bin/farimg.exe" --version | tr -d '\r')
