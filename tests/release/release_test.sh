@@ -10,7 +10,7 @@
 # environment; Wine runs through the test launcher in the build's own prefix.
 set -u
 export LC_ALL=C
-: "${BUILD:?}" "${SOURCE:?}" "${VERSION:?}" "${LAUNCHER:?}" "${WINE_PREFIX:?}" "${CC:?}" "${CXX:?}"
+: "${CMAKE:?}" "${BUILD:?}" "${SOURCE:?}" "${VERSION:?}" "${LAUNCHER:?}" "${WINE_PREFIX:?}" "${CC:?}" "${CXX:?}"
 : "${NM:?}" "${OBJDUMP:?}" "${OBJCOPY:?}" "${ADDR2LINE:?}" "${DLLTOOL_LLVM:?}" "${LLD_LINK:?}" "${CPACK:?}"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/farimg-release.XXXXXX")
@@ -48,7 +48,7 @@ names=$(sed -n 's/^ *\([A-Za-z_][A-Za-z_]*\)@[0-9]*$/\1/p' "$SOURCE/src/frame/fa
 [ "$(printf '%s\n' "$names" | wc -l)" -eq 34 ] || fail "farimg.def does not list 34 exports"
 
 # ---- the installed tree -------------------------------------------------------
-if ! cmake --install "$BUILD" --prefix "$prefix" >"$work/install.log" 2>&1; then
+if ! "$CMAKE" --install "$BUILD" --prefix "$prefix" >"$work/install.log" 2>&1; then
     cat "$work/install.log"
     fail "cmake --install failed"
     exit 1
@@ -178,15 +178,19 @@ info_header=${info_header}00000000000000000000000000000000
 rows=0000ff00ff000000ff0000ffffff0000            # red green | blue white, bottom-up
 expected_bmp=$file_header$info_header$rows
 
+# The example host as the build made it, then as C and as C++ with the link
+# line of the README's host section against the installed tree.
 mkdir -p "$work/host"
-for language in c c++; do
+for language in build c c++; do
     case $language in
+        build) compile="" ;;
         c) compile="$CC -std=c89 -pedantic" ;;
         c++) compile="$CXX -x c++ -std=c++17 -pedantic -static-libgcc -static-libstdc++" ;;
     esac
     exe=$work/host/example_host_$language.exe
-    # The link line of the README's host section.
-    if ! $compile -Wall -Wextra -Werror "$SOURCE/examples/host.c" -I"$prefix/include" \
+    if [ -z "$compile" ]; then
+        cp "$BUILD/bin/example_host.exe" "$exe"
+    elif ! $compile -Wall -Wextra -Werror "$SOURCE/examples/host.c" -I"$prefix/include" \
          -L"$prefix/lib" -lfarimg -o "$exe"; then
         fail "the example host does not link as $language"
         continue
@@ -267,7 +271,7 @@ done
 if "$CPACK" --config "$BUILD/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 &&
    [ -f "$work/package/farimg-$VERSION-win32.zip" ]; then
     mkdir -p "$work/unzipped"
-    (cd "$work/unzipped" && cmake -E tar xf "$work/package/farimg-$VERSION-win32.zip")
+    (cd "$work/unzipped" && "$CMAKE" -E tar xf "$work/package/farimg-$VERSION-win32.zip")
     top=$work/unzipped/farimg-$VERSION-win32
     ziptree=$( (cd "$top" 2>/dev/null && find . -type f | sed 's|^\./||' | sort) )
     [ "$ziptree" = "$expected_tree" ] && pass "farimg-$VERSION-win32.zip holds the installed tree" ||
