@@ -6,7 +6,9 @@
 # (it enables deb-src in the apt sources and writes below /opt).
 #
 # The result: DIR/bin/libMagickCore-6.Q8-6.dll with the compiler runtime DLLs it
-# imports beside it, DIR/include/ImageMagick-6, DIR/lib/libMagickCore-6.Q8.dll.a.
+# imports beside it, DIR/include/ImageMagick-6, DIR/lib/libMagickCore-6.Q8.dll.a,
+# and the licence and notice of the source package in DIR/share/doc/ImageMagick-6,
+# which a release of farimg ships beside the DLL.
 set -eu
 
 log() { printf 'build-imagemagick: %s\n' "$*"; }
@@ -15,8 +17,11 @@ version=6.9.11.60
 deps=${FARIMG_DEPS:-/opt/farimg-deps}
 prefix=$deps/imagemagick-$version
 stamp=$prefix/.farimg-complete
+doc=$prefix/share/doc/ImageMagick-6
 
-if [ -f "$stamp" ]; then
+has_licence() { [ -f "$doc/LICENSE" ] && [ -f "$doc/NOTICE" ]; }
+
+if [ -f "$stamp" ] && has_licence; then
     exit 0
 fi
 
@@ -59,6 +64,22 @@ if [ -z "$orig" ]; then
     cat "$work/download.log" >&2
     exit 1
 fi
+orig=$work/$orig
+# The licence and notice of the source, from its top folder.
+copy_licence() {
+    top=$(tar -tf "$orig" | head -n 1 | cut -d / -f 1)
+    mkdir -p "$work/licence" "$doc"
+    tar -xf "$orig" -C "$work/licence" "$top/LICENSE" "$top/NOTICE"
+    cp "$work/licence/$top/LICENSE" "$work/licence/$top/NOTICE" "$doc/"
+}
+
+# A build made before the licence was kept needs only the licence.
+if [ -f "$stamp" ]; then
+    copy_licence
+    log "added the licence of the source package to $doc"
+    exit 0
+fi
+
 mkdir src
 tar -xf "$orig" -C src --strip-components=1
 cd src
@@ -94,5 +115,6 @@ if [ ! -f "$prefix/bin/libMagickCore-6.Q8-6.dll" ]; then
     echo "build-imagemagick: $prefix/bin/libMagickCore-6.Q8-6.dll was not installed" >&2
     exit 1
 fi
+copy_licence
 touch "$stamp"
 log "installed into $prefix"

@@ -5,9 +5,12 @@
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${FARIMG_BUILD:-$here/build}
+# A build of its own without the tests: only what the demo runs (the DLL,
+# farimg.exe, the sample filter), in seconds, and no test's output in the way.
+bin=$build/demo-build/bin
 
 "$here/scripts/setup.sh"
-FARIMG_BUILD=$build "$here/scripts/build.sh" >/dev/null
+FARIMG_BUILD=$build/demo-build FARIMG_TESTING=OFF "$here/scripts/build.sh" >/dev/null
 
 . "$here/scripts/wine-session.sh"
 trap wine_session_stop EXIT INT TERM
@@ -18,10 +21,11 @@ rm -rf "$out"
 mkdir -p "$out"
 farimg() {
     echo "\$ farimg $*" >&2
-    wine "$build/bin/farimg.exe" "$@"
+    wine "$bin/farimg.exe" "$@"
 }
 
 cd "$here"
+farimg --version
 for sample in samples/*.bmp; do
     name=$(basename "$sample" .bmp)
     echo
@@ -77,7 +81,7 @@ farimg mht tests/corpus/mht/testim_hn.mhtml "$out/mht"
 echo
 echo "== vector drawing: a placeable WMF through the sample import filter"
 cp tests/corpus/wmf/libwmf_2doorvan.wmf "$out/van.cgm"
-farimg render "$out/van.cgm" "$build/bin/sample-filters" "$out/van.bmp"
+farimg render "$out/van.cgm" "$bin/sample-filters" "$out/van.bmp"
 
 wine reg delete 'HKCU\Software\Farandole' /f >/dev/null 2>&1 || true
 

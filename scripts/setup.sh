@@ -15,6 +15,9 @@ NATIVE_PKGS="g++-mingw-w64-i686 wine xvfb xauth cmake make googletest ffmpeg pyt
 NATIVE_PKGS="$NATIVE_PKGS x11-apps imagemagick bc"
 # The native fuzz build: clang with libFuzzer and the sanitizer runtimes.
 NATIVE_PKGS="$NATIVE_PKGS clang libclang-rt-14-dev"
+# The release: llvm-dlltool makes the MSVC import library; the release test
+# links against it with lld-link, the MSVC-style linker.
+NATIVE_PKGS="$NATIVE_PKGS llvm lld"
 I386_PKGS="wine32:i386"
 # Printing: the CUPS spooler with a PDF printer, 32-bit CUPS for Wine, and
 # pdftoppm to turn printed pages back into pixels; ss (iproute2) finds a free

@@ -31,6 +31,10 @@ int Usage() {
 
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("farimg %s\n", FARIMG_VERSION);
+        return host::kExitDone;
+    }
     if (std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0) {
         Usage();
         return host::kExitDone;

@@ -139,14 +139,14 @@ AniWalkEnd ReadAniFile(const char* path, AniWalkMode mode, FrameRead* read) {
 
 }  // namespace farimg
 
-extern "C" DWORD WINAPI ReadANI(DWORD, LPSTR lpFileName) {
+extern "C" DWORD WINAPI ReadANI(DWORD, LPCSTR lpFileName) {
     farimg::FrameRead read{lpFileName, nullptr, 0};
     if (farimg::ReadAniFile(lpFileName, farimg::AniWalkMode::AllFrames, &read) != farimg::AniWalkEnd::Ended)
         return 0;
     return farimg::FrameFileCounter;
 }
 
-extern "C" DWORD WINAPI ReadOneANI(DWORD, LPSTR lpFileName, LPBYTE* lplpFrame) {
+extern "C" DWORD WINAPI ReadOneANI(DWORD, LPCSTR lpFileName, LPBYTE* lplpFrame) {
     farimg::FrameRead read{lpFileName, lplpFrame, 0};
     switch (farimg::ReadAniFile(lpFileName, farimg::AniWalkMode::FirstFrame, &read)) {
         case farimg::AniWalkEnd::FirstFrameRead: return lplpFrame ? read.length : 0;

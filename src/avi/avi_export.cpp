@@ -33,7 +33,7 @@ bool ExportFrame(PGETFRAME decoder, LONG index, LONG number, const char* folder)
 
 }  // namespace
 
-extern "C" int WINAPI AVItoBMP(LPSTR lpFileName, DWORD /*unused*/, HWND hDlg, int first, int end) {
+extern "C" int WINAPI AVItoBMP(LPCSTR lpFileName, DWORD /*unused*/, HWND hDlg, int first, int end) {
     HWND progress = GetDlgItem(hDlg, kProgressItem);
 
     char folder[farimg::kPathSize];

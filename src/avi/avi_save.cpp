@@ -109,7 +109,7 @@ bool TakeFileStreams(const char* path) {
 
 }  // namespace farimg
 
-extern "C" int WINAPI addWAVtoAVI(LPSTR lpDestFile, LPSTR lpSrcFile) {
+extern "C" int WINAPI addWAVtoAVI(LPCSTR lpDestFile, LPCSTR lpSrcFile) {
     AVIFileInit();
     if (!farimg::TakeFileStreams(lpSrcFile)) {
         AVIFileExit();

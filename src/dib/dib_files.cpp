@@ -43,7 +43,7 @@ BmpStatus WriteBmpFile(std::uint8_t* dib, LPCSTR fileName) {
 
 }  // namespace
 
-extern "C" WORD WINAPI SaveDIB(HANDLE hDib, LPSTR lpFileName) {
+extern "C" WORD WINAPI SaveDIB(HANDLE hDib, LPCSTR lpFileName) {
     if (!hDib) return Result(BmpStatus::NullHandle);
     auto* dib = static_cast<std::uint8_t*>(GlobalLock(hDib));
     if (!dib) return Result(BmpStatus::NotLockable);
@@ -52,11 +52,11 @@ extern "C" WORD WINAPI SaveDIB(HANDLE hDib, LPSTR lpFileName) {
     return Result(status);
 }
 
-extern "C" WORD WINAPI SaveDIB_fromLPBI(LPBITMAPINFOHEADER lpbi, LPSTR lpFileName) {
+extern "C" WORD WINAPI SaveDIB_fromLPBI(LPBITMAPINFOHEADER lpbi, LPCSTR lpFileName) {
     return Result(WriteBmpFile(reinterpret_cast<std::uint8_t*>(lpbi), lpFileName));
 }
 
-extern "C" void WINAPI WriteDIBPalette(HANDLE hDib, LPSTR lpFileName) {
+extern "C" void WINAPI WriteDIBPalette(HANDLE hDib, LPCSTR lpFileName) {
     if (!hDib) return;
     auto* dib = static_cast<const std::uint8_t*>(GlobalLock(hDib));
     if (!dib) return;

@@ -72,7 +72,7 @@ bool TakePart(void* context, const farimg::MhtPartBody& part) {
 
 }  // namespace
 
-extern "C" int WINAPI extract_from_mht(LPSTR lpIniFile, LPSTR lpArchive, LPSTR lpFolder) {
+extern "C" int WINAPI extract_from_mht(LPCSTR lpIniFile, LPCSTR lpArchive, LPCSTR lpFolder) {
     char baseName[256];
     farimg::PathBaseName(lpArchive, baseName, sizeof baseName);
 

@@ -55,7 +55,7 @@ bool IsTiffExtension(const char* extension) {
 
 }  // namespace
 
-extern "C" int WINAPI XMP(LPSTR lpFileName, LPBYTE lpBuffer) {
+extern "C" int WINAPI XMP(LPCSTR lpFileName, LPBYTE lpBuffer) {
     const char* extension = farimg::PathExtension(lpFileName);
     XmpOutputCount = 0;
     XmpSourceFile = std::fopen(lpFileName, "rb");
@@ -85,7 +85,7 @@ extern "C" int WINAPI XMP(LPSTR lpFileName, LPBYTE lpBuffer) {
     return XmpOutputCount;
 }
 
-extern "C" int WINAPI hasXMP(LPSTR lpFileName) {
+extern "C" int WINAPI hasXMP(LPCSTR lpFileName) {
     constexpr std::size_t kWorkingBufferSize = 16000;
     XmpSourceFile = std::fopen(lpFileName, "rb");
     if (!XmpSourceFile) return 0;

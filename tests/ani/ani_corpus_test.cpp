@@ -66,8 +66,8 @@ TEST(CorpusAni, ReadAsTheirChunksSay) {
             EXPECT_EQ(name, files[i]);
         }
         EXPECT_EQ(c.steps, farimg::LastAniSteps.count);
-        if (c.title) EXPECT_STREQ(c.title, farimg::AniTitle);
-        if (c.author) EXPECT_STREQ(c.author, farimg::AniAuthor);
+        if (c.title) { EXPECT_STREQ(c.title, farimg::AniTitle); }
+        if (c.author) { EXPECT_STREQ(c.author, farimg::AniAuthor); }
 
         LPBYTE bytes = nullptr;
         DWORD length = ReadOneANI(0, const_cast<LPSTR>(path.c_str()), &bytes);

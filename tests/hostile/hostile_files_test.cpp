@@ -166,8 +166,8 @@ TEST(HostileFiles, AniReaders) {
             DWORD frames = FARIMG(ReadANI)(0, &path[0]);
             Names written = ListFolder(setting.Out());
             for (const std::string& name : written) EXPECT_TRUE(EndsWith(name, ".cur")) << name;
-            if (frames != 0) EXPECT_EQ(written.size(), frames);
-            if (v.bytes.size() < 12) EXPECT_EQ(0u, frames);
+            if (frames != 0) { EXPECT_EQ(written.size(), frames); }
+            if (v.bytes.size() < 12) { EXPECT_EQ(0u, frames); }
 
             setting.Reset();
             BYTE* copy = nullptr;
@@ -379,7 +379,7 @@ TEST(HostileFiles, MhtExtraction) {
             setting.Reset();
             std::string ini = setting.Ini(), parts = setting.Parts();
             int n = FARIMG(extract_from_mht)(&ini[0], &path[0], &parts[0]);
-            if (!hostile_test::Contains(v.bytes, "base64")) EXPECT_EQ(0, n);
+            if (!hostile_test::Contains(v.bytes, "base64")) { EXPECT_EQ(0, n); }
             CheckMhtCall(setting, path, n);
         }
     }
@@ -528,7 +528,7 @@ TEST(HostileFiles, AviTools) {
                     EXPECT_TRUE(box.text == kCannotOpen || box.text == kNoDecompressor) << box.text;
                     EXPECT_EQ(static_cast<UINT>(MB_ICONERROR | MB_OK), box.style);
                 }
-                if (v.bytes.size() < 12) EXPECT_EQ(before + 1, boxes.Boxes().size()) << "no message for a file that cannot be opened";
+                if (v.bytes.size() < 12) { EXPECT_EQ(before + 1, boxes.Boxes().size()) << "no message for a file that cannot be opened"; }
             }
 
             if (!saveSurvives) continue;

@@ -162,7 +162,7 @@ TEST_F(LongPaths, InputFiles) {
         std::printf("[long paths] %u characters: CreateFileA %s, fopen %s, AVIFileOpenA %s\n",
                     static_cast<unsigned>(length), opensFile ? "opens" : "fails", opensStream ? "opens" : "fails",
                     opensAvi ? "opens" : "fails");
-        if (length <= 259) EXPECT_TRUE(opensFile && opensStream && opensAvi);
+        if (length <= 259) { EXPECT_TRUE(opensFile && opensStream && opensAvi); }
 
         EXPECT_EQ(opensFile ? 1u : 0u, FARIMG(ReadANI)(0, &aniPath[0]));
         EXPECT_EQ(opensFile ? Names{"out\\a0000.cur"} : Names{}, Written());
@@ -186,7 +186,7 @@ TEST_F(LongPaths, InputFiles) {
         EXPECT_EQ(opensAvi ? aviFrames : 0, FARIMG(AVItoBMP)(&aviPath[0], 0, nullptr, -1, -1));
         EXPECT_EQ(static_cast<std::size_t>(opensAvi ? aviFrames : 0), ListFolder(out_).size());
         EXPECT_EQ(before + (opensAvi ? 0 : 1), boxes.Boxes().size());
-        if (boxes.Boxes().size() > before) EXPECT_EQ("Impossible d'ouvrir le fichier!", boxes.Boxes().back().text);
+        if (boxes.Boxes().size() > before) { EXPECT_EQ("Impossible d'ouvrir le fichier!", boxes.Boxes().back().text); }
         ClearOut();
 
         std::string dest = out_ + "\\dest.avi";
@@ -235,7 +235,7 @@ TEST_F(LongPaths, OutputFolders) {
         // 260-character name too, and fails on the 300-character one.
         std::string dest = LongPath(root, "o.avi", length, nullptr);
         int saved = FARIMG(addWAVtoAVI)(&dest[0], &aviPath[0]);
-        if (length <= 259) EXPECT_EQ(1, saved);
+        if (length <= 259) { EXPECT_EQ(1, saved); }
         EXPECT_EQ(saved == 1, LongFileExists(dest));
 
         // "pathTemp" of that length: 259 characters are read whole, and the frame

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -545,13 +546,13 @@ TEST_F(PrintJob, MYPrintDIBHandsAWmQuitBackToTheHostAfterwards) {
 // Writes the quadrant picture as a BMP file.
 bool WriteQuadrantBmp(const std::string& path, int width, int height) {
     std::vector<std::uint8_t> dib = QuadrantDib(width, height);
-    std::vector<std::uint8_t> file(14);
-    const std::uint32_t size = static_cast<std::uint32_t>(14 + dib.size()), offBits = 14 + 40;
+    std::vector<std::uint8_t> file(14 + dib.size());
+    const std::uint32_t size = static_cast<std::uint32_t>(file.size()), offBits = 14 + 40;
     file[0] = 'B';
     file[1] = 'M';
     std::memcpy(&file[2], &size, 4);     // bfSize
     std::memcpy(&file[10], &offBits, 4); // bfOffBits
-    file.insert(file.end(), dib.begin(), dib.end());
+    std::copy(dib.begin(), dib.end(), file.begin() + 14);
     return farimg_test::WriteFileBytes(path, file);
 }
 
@@ -634,7 +635,7 @@ TEST_F(PrintJob, FarimgPrintRejectsBadOptionsBeforeAnyDialog) {
         farimg_test::ProcessResult run = farimg_test::RunProgram("farimg.exe", c.arguments);
         ASSERT_TRUE(run.started);
         EXPECT_EQ(c.exitCode, run.exitCode);
-        if (c.firstLine) EXPECT_EQ(c.firstLine, run.err.substr(0, run.err.find('\n')));
+        if (c.firstLine) { EXPECT_EQ(c.firstLine, run.err.substr(0, run.err.find('\n'))); }
         EXPECT_TRUE(run.out.empty()) << run.out;
     }
 }

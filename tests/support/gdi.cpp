@@ -214,7 +214,11 @@ std::size_t GdiObjectsInUse() {
     if (reported) return reported;
     // Wine: GetGuiResources is a stub that returns 0. Its handle table is shared
     // with the process through the PEB, as on Windows, with Wine's entry layout.
-    auto* peb = NtCurrentTeb()->ProcessEnvironmentBlock;
+    // The PEB's address is read from the thread block (fs:0x30) directly:
+    // NtCurrentTeb() of the mingw-w64 headers makes gcc 12 warn (-Warray-bounds)
+    // about its constant-address operand.
+    void* peb = nullptr;
+    __asm__("movl %%fs:0x30, %0" : "=r"(peb));
     auto* table = *reinterpret_cast<WineGdiHandleEntry* const*>(reinterpret_cast<const char*>(peb) + 0x94);
     if (!table) return 0;
     std::size_t count = 0;

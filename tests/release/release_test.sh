@@ -1,0 +1,293 @@
+#!/bin/sh
+# The release as a host program's developer gets it: installs the build into a
+# temporary prefix and checks the tree, the stripped binaries and their debug
+# files, both import libraries, the header from C89 to C++17, the example host
+# linked in C and C++ against the installed files and run under Wine, a program
+# linked by the MSVC-style linker against farimg.lib, both version resources as
+# the system reads them back, and the zip package unpacked and run.
+#
+# Every setting comes from CMake (tests/release/CMakeLists.txt) in the
+# environment; Wine runs through the test launcher in the build's own prefix.
+set -u
+export LC_ALL=C
+: "${CMAKE:?}" "${BUILD:?}" "${SOURCE:?}" "${VERSION:?}" "${LAUNCHER:?}" "${WINE_PREFIX:?}" "${CC:?}" "${CXX:?}"
+: "${NM:?}" "${OBJDUMP:?}" "${OBJCOPY:?}" "${ADDR2LINE:?}" "${DLLTOOL_LLVM:?}" "${LLD_LINK:?}" "${CPACK:?}"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/farimg-release.XXXXXX")
+trap 'rm -rf "$work"' EXIT INT TERM
+prefix=$work/prefix
+failures=0
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+pass() { echo "ok: $*"; }
+
+# wine_run DIR PROGRAM ARGS...: runs PROGRAM under Wine with DIR (Unix path) on
+# the DLL search path, as a host finds farimg.dll installed on the PATH.
+wine_run() {
+    dir=$1
+    shift
+    WINEPATH="Z:$(printf '%s' "$dir" | tr / '\\')" "$LAUNCHER" "$WINE_PREFIX" "$@"
+}
+
+hex() { od -An -v -tx1 "$1" | tr -d ' \n'; }
+
+# The names a program imports from farimg.dll, sorted, as its import table has them.
+imports_of() {
+    "$OBJDUMP" -p "$1" | sed -n '/DLL Name: farimg.dll/,/^$/{
+        /DLL Name/d
+        /Hint\/Ord/d
+        s/^[[:space:]]*[0-9a-fA-F]*[[:space:]]*[0-9]*[[:space:]]*\([^[:space:]][^[:space:]]*\)$/\1/p
+    }' | sort
+}
+
+# The 34 export names, from the export list the DLL is linked with.
+names=$(sed -n 's/^ *\([A-Za-z_][A-Za-z_]*\)@[0-9]*$/\1/p' "$SOURCE/src/frame/farimg.def" | sort)
+[ "$(printf '%s\n' "$names" | wc -l)" -eq 34 ] || fail "farimg.def does not list 34 exports"
+
+# ---- the installed tree -------------------------------------------------------
+if ! "$CMAKE" --install "$BUILD" --prefix "$prefix" >"$work/install.log" 2>&1; then
+    cat "$work/install.log"
+    fail "cmake --install failed"
+    exit 1
+fi
+
+expected_tree="bin/farimg.dll
+bin/farimg.dll.debug
+bin/farimg.exe
+bin/farimg.exe.debug
+bin/libMagickCore-6.Q8-6.dll
+bin/libMagickCore-6.Q8-6.dll.debug
+bin/libgcc_s_dw2-1.dll
+bin/libgcc_s_dw2-1.dll.debug
+bin/libwinpthread-1.dll
+bin/libwinpthread-1.dll.debug
+include/farimg.h
+lib/farimg.def
+lib/farimg.lib
+lib/libfarimg.dll.a
+share/doc/farimg/LICENSE
+share/doc/farimg/MagickCore-LICENSE
+share/doc/farimg/MagickCore-NOTICE
+share/doc/farimg/README.md"
+tree=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
+if [ "$tree" = "$expected_tree" ]; then
+    pass "installed tree"
+else
+    fail "installed tree differs:"
+    printf '%s\n' "$expected_tree" >"$work/expected_tree"
+    printf '%s\n' "$tree" | diff "$work/expected_tree" - | sed 's/^/    /'
+fi
+
+for pair in include/farimg.h=include/farimg.h lib/farimg.def=src/frame/farimg.def \
+            share/doc/farimg/LICENSE=LICENSE share/doc/farimg/README.md=README.md; do
+    cmp -s "$prefix/${pair%%=*}" "$SOURCE/${pair#*=}" || fail "${pair%%=*} is not ${pair#*=} of the source"
+done
+grep -q "Licensed under the ImageMagick License" "$prefix/share/doc/farimg/MagickCore-LICENSE" ||
+    fail "MagickCore-LICENSE is not ImageMagick's licence text"
+grep -q "ImageMagick copyright" "$prefix/share/doc/farimg/MagickCore-NOTICE" ||
+    fail "MagickCore-NOTICE is not ImageMagick's notice"
+grep -q "^MIT License" "$prefix/share/doc/farimg/LICENSE" || fail "LICENSE is not the MIT licence"
+
+# ---- stripped binaries, debug information beside them -------------------------
+for name in farimg.dll farimg.exe libMagickCore-6.Q8-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll; do
+    binary=$prefix/bin/$name
+    debug=$binary.debug
+    [ -f "$binary" ] && [ -f "$debug" ] || continue   # the tree check has said so
+    sections=$("$OBJDUMP" -h "$binary")
+    if printf '%s\n' "$sections" | grep -q ' \.debug_'; then
+        fail "$name still holds debug sections"
+    fi
+    "$OBJDUMP" -h "$debug" | grep -q ' \.debug_info ' || fail "$name.debug holds no .debug_info"
+    "$OBJDUMP" -h "$debug" | grep -q ' \.debug_line ' || fail "$name.debug holds no .debug_line"
+    # .gnu_debuglink: the debug file's name, zero-padded to a multiple of 4 bytes,
+    # then the CRC-32 of the debug file, little-endian (as gzip's trailer has it).
+    link=$("$OBJDUMP" -s -j .gnu_debuglink "$binary" 2>/dev/null |
+        sed '1,/^Contents of section/d' | awk '{ printf "%s", substr($0, length($1) + 3, 35) }' | tr -d ' ')
+    linked_name=$(printf '%s' "$name.debug" | od -An -v -tx1 | tr -d ' \n')
+    padding=$((4 - (${#name} + 6) % 4))
+    while [ $padding -gt 0 ]; do
+        linked_name=${linked_name}00
+        padding=$((padding - 1))
+    done
+    crc=$(gzip -c "$debug" | tail -c 8 | head -c 4 | od -An -tx1 | tr -d ' \n')
+    [ "$link" = "$linked_name$crc" ] ||
+        fail "$name's .gnu_debuglink ($link) is not $name.debug with its CRC ($linked_name$crc)"
+    built=$(stat -c %s "$BUILD/bin/$name")
+    shipped=$(stat -c %s "$binary")
+    echo "    $name: $built bytes built, $shipped bytes shipped"
+done
+
+# A crash address in an export of the stripped DLL reads back as its source
+# line through the debug file.
+exports=$("$OBJDUMP" -p "$prefix/bin/farimg.dll")
+base=$(printf '%s\n' "$exports" | sed -n 's/^ImageBase[[:space:]]*\([0-9a-fA-F]*\)$/\1/p')
+index=$(printf '%s\n' "$exports" | sed -n 's/^[[:space:]]*\[ *\([0-9]*\)\] DIBNumColors$/\1/p')
+rva=$(printf '%s\n' "$exports" | sed -n "s/^[[:space:]]*\[ *$index\] +base\[ *[0-9]*\] \([0-9a-fA-F]*\) Export RVA$/\1/p")
+if [ -n "$base" ] && [ -n "$rva" ]; then
+    where=$("$ADDR2LINE" -f -e "$prefix/bin/farimg.dll.debug" "$(printf '0x%x' $((0x$base + 0x$rva)))")
+    case $where in
+        DIBNumColors*dib_header.cpp:[0-9]*) pass "DIBNumColors of the stripped DLL reads back as $(echo $where)" ;;
+        *) fail "the debug file reads DIBNumColors's address as: $where" ;;
+    esac
+else
+    fail "no export address of DIBNumColors in the installed DLL"
+fi
+
+# ---- the export table and both import libraries -------------------------------
+exported=$(printf '%s\n' "$exports" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] \(.*\)$/\1/p' | sort)
+[ "$exported" = "$names" ] && pass "the DLL exports the 34 names" || fail "the DLL's export table is not the 34 names: $exported"
+for lib in libfarimg.dll.a farimg.lib; do
+    imported=$("$NM" "$prefix/lib/$lib" | sed -n 's/^[0-9a-fA-F]* [A-Z] __imp__\([A-Za-z_]*\)@[0-9]*$/\1/p' | sort -u)
+    if [ "$imported" = "$names" ]; then
+        pass "$lib names all 34 exports (__imp__Name@N)"
+    else
+        fail "$lib does not name the 34 exports:"
+        printf '%s\n' "$names" >"$work/names"
+        printf '%s\n' "$imported" | diff "$work/names" - | sed 's/^/    /'
+    fi
+done
+
+# ---- the header, C89 to C++17 --------------------------------------------------
+for std in c89 c99 c11 c17; do
+    "$CC" -std=$std -pedantic -Wall -Wextra -Wstrict-prototypes -Werror -fsyntax-only \
+        -I"$prefix/include" "$SOURCE/tests/release/header_check.c" || fail "farimg.h as $std"
+done
+for std in c++98 c++11 c++14 c++17; do
+    "$CXX" -x c++ -std=$std -pedantic -Wall -Wextra -Werror -fsyntax-only \
+        -I"$prefix/include" "$SOURCE/tests/release/header_check.c" || fail "farimg.h as $std"
+done
+pass "farimg.h compiled as C89 to C17 and C++98 to C++17"
+
+# ---- the example host against the installed MinGW import library -------------
+photo=$SOURCE/tests/corpus/xmp-jpeg/exiftool_MWG.jpg
+# The packet the host must copy: "<?xpacket begin=" through the '>' of the
+# closing processing instruction, found in the file's bytes.
+begin=$(grep -obUaP '<\?xpacket begin=' "$photo" | head -n 1 | cut -d : -f 1)
+closing=$(grep -obUaP "<\?xpacket end=[^>]*>" "$photo" | head -n 1)
+closing_text=${closing#*:}
+end=$((${closing%%:*} + ${#closing_text}))
+tail -c +$((begin + 1)) "$photo" | head -c $((end - begin)) >"$work/expected.xmp"
+# The 2 x 2 picture of the host as a BMP file.
+file_header=424d460000000000000036000000         # "BM", 70 bytes, pixels at 14 + 40
+info_header=28000000020000000200000001001800     # 40 bytes, 2 x 2, 1 plane, 24 bits
+info_header=${info_header}0000000010000000       # BI_RGB, the image size SaveDIB stores
+info_header=${info_header}00000000000000000000000000000000
+rows=0000ff00ff000000ff0000ffffff0000            # red green | blue white, bottom-up
+expected_bmp=$file_header$info_header$rows
+
+# The example host as the build made it, then as C and as C++ with the link
+# line of the README's host section against the installed tree.
+mkdir -p "$work/host"
+for language in build c c++; do
+    case $language in
+        build) compile="" ;;
+        c) compile="$CC -std=c89 -pedantic" ;;
+        c++) compile="$CXX -x c++ -std=c++17 -pedantic -static-libgcc -static-libstdc++" ;;
+    esac
+    exe=$work/host/example_host_$language.exe
+    if [ -z "$compile" ]; then
+        cp "$BUILD/bin/example_host.exe" "$exe"
+    elif ! $compile -Wall -Wextra -Werror "$SOURCE/examples/host.c" -I"$prefix/include" \
+         -L"$prefix/lib" -lfarimg -o "$exe"; then
+        fail "the example host does not link as $language"
+        continue
+    fi
+    # Wine binds an import the DLL does not export to a stub that aborts when
+    # called (and starts its debugger), so the names are checked before the run.
+    host_imports=$(imports_of "$exe")
+    if [ "$host_imports" != "SaveDIB
+XMP" ]; then
+        fail "the $language host imports from farimg.dll: $(echo $host_imports)"
+        continue
+    fi
+    rm -f "$work/host/out.bmp" "$work/host/packet.xmp"
+    out=$(wine_run "$prefix/bin" "$exe" "Z:$work/host/out.bmp" "Z:$photo" "Z:$work/host/packet.xmp" 2>&1)
+    status=$?
+    if [ $status -ne 0 ]; then
+        fail "the $language host exited with $status: $out"
+        continue
+    fi
+    [ -f "$work/host/out.bmp" ] && [ "$(hex "$work/host/out.bmp")" = "$expected_bmp" ] ||
+        fail "the $language host's BMP file is not the 2 x 2 picture"
+    cmp -s "$work/host/packet.xmp" "$work/expected.xmp" ||
+        fail "the $language host's XMP packet is not the file's ($(wc -c <"$work/expected.xmp") bytes)"
+    case $out in
+        *"XMP packet of $(wc -c <"$work/expected.xmp") bytes"*) pass "the example host in $language: $(echo $out)" ;;
+        *) fail "the $language host printed: $out" ;;
+    esac
+done
+
+# ---- farimg.lib through the MSVC-style linker -----------------------------------
+# kernel32's one import the probe uses, as an MSVC import library of its own.
+printf 'LIBRARY kernel32.dll\nEXPORTS\nExitProcess@4\n' >"$work/kernel32.def"
+"$DLLTOOL_LLVM" -m i386 -k -d "$work/kernel32.def" -l "$work/kernel32.lib"
+"$CC" -c -O1 -ffreestanding -I"$prefix/include" "$SOURCE/tests/release/msvc_probe.c" -o "$work/msvc_probe.obj"
+if "$LLD_LINK" /nologo /machine:x86 /safeseh:no /subsystem:console /nodefaultlib /entry:ProbeEntry@0 \
+       /out:"$work/host/msvc_probe.exe" "$work/msvc_probe.obj" "$prefix/lib/farimg.lib" "$work/kernel32.lib"; then
+    imported=$(imports_of "$work/host/msvc_probe.exe")
+    if [ "$imported" = "$names" ]; then
+        pass "lld-link imports the 34 plain names through farimg.lib"
+        wine_run "$prefix/bin" "$work/host/msvc_probe.exe"
+        status=$?
+        [ $status -eq 16 ] && pass "the MSVC-linked probe loaded and called farimg.dll" ||
+            fail "the MSVC-linked probe exited with $status, not 16"
+    else
+        fail "the MSVC-linked probe imports from farimg.dll: $(echo $imported)"
+    fi
+else
+    fail "lld-link could not link against farimg.lib"
+fi
+
+# ---- version resources -----------------------------------------------------------
+for name in farimg.dll farimg.exe; do
+    case $name in
+        *.dll) type=2 description="farimg imaging services library" ;;
+        *.exe) type=1 description="farimg command-line host" ;;
+    esac
+    expected="FixedFileVersion=$VERSION.0
+FixedProductVersion=$VERSION.0
+FixedFileType=$type
+Translation=040904B0
+FileVersion=$VERSION
+ProductVersion=$VERSION
+ProductName=farimg
+FileDescription=$description
+LegalCopyright=Copyright (C) 2026 the farimg developers. MIT licence.
+OriginalFilename=$name"
+    got=$(wine_run "$prefix/bin" "$BUILD/bin/version_info.exe" "Z:$prefix/bin/$name" | tr -d '\r')
+    if [ "$got" = "$expected" ]; then
+        pass "version resource of $name"
+    else
+        fail "version resource of $name:"
+        printf '%s\n' "$expected" >"$work/expected_version"
+        printf '%s\n' "$got" | diff "$work/expected_version" - | sed 's/^/    /'
+    fi
+done
+
+# ---- the zip package ---------------------------------------------------------------
+if "$CPACK" --config "$BUILD/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 &&
+   [ -f "$work/package/farimg-$VERSION-win32.zip" ]; then
+    mkdir -p "$work/unzipped"
+    (cd "$work/unzipped" && "$CMAKE" -E tar xf "$work/package/farimg-$VERSION-win32.zip")
+    top=$work/unzipped/farimg-$VERSION-win32
+    ziptree=$( (cd "$top" 2>/dev/null && find . -type f | sed 's|^\./||' | sort) )
+    [ "$ziptree" = "$expected_tree" ] && pass "farimg-$VERSION-win32.zip holds the installed tree" ||
+        fail "the zip holds: $ziptree"
+    got=$("$LAUNCHER" "$WINE_PREFIX" "$top/bin/farimg.exe" --version | tr -d '\r')
+    [ "$got" = "farimg $VERSION" ] && pass "farimg.exe --version from the zip: $got" ||
+        fail "farimg.exe --version from the zip printed '$got'"
+    "$LAUNCHER" "$WINE_PREFIX" "$top/bin/farimg.exe" info "Z:$SOURCE/samples/grey_8bit.bmp" >"$work/info.txt" 2>&1 ||
+        fail "farimg.exe info from the zip failed: $(cat "$work/info.txt")"
+else
+    cat "$work/cpack.log"
+    fail "cpack made no farimg-$VERSION-win32.zip"
+fi
+
+if [ $failures -ne 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "release: all checks passed"
