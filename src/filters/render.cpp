@@ -83,9 +83,10 @@ struct ExtentOrder {
 };
 
 // Records that may stand between a held viewport extent and the window extent
-// without seeing the viewport: they neither draw nor read the extents.
+// without seeing the viewport: they neither draw nor read nor reset the
+// extents (a new mapping mode resets them, so it is played in its place).
 bool LeavesExtentsAlone(DWORD type) {
-    return type == EMR_HEADER || type == EMR_GDICOMMENT || type == EMR_SETMAPMODE || type == EMR_SETWINDOWORGEX ||
+    return type == EMR_HEADER || type == EMR_GDICOMMENT || type == EMR_SETWINDOWORGEX ||
            type == EMR_SETVIEWPORTORGEX;
 }
 
@@ -103,10 +104,11 @@ int CALLBACK PlayInExtentOrder(HDC dc, HANDLETABLE* handles, const ENHMETARECORD
         PlayEnhMetaFileRecord(dc, handles, reinterpret_cast<const ENHMETARECORD*>(&order->viewport), count);
         order->holding = false;
     }
+    const int modeBefore = type == EMR_SETMAPMODE ? GetMapMode(dc) : 0;
     PlayEnhMetaFileRecord(dc, handles, record, count);
     if (type == EMR_SETMAPMODE) {
-        // A new mapping mode starts from its default extents again.
-        order->windowSet = false;
+        // Another mapping mode starts from its default extents again.
+        if (GetMapMode(dc) != modeBefore) order->windowSet = false;
     } else if (type == EMR_SETWINDOWEXTEX) {
         order->windowSet = true;
         if (order->holding) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dib/dib.h"
+#include "dib/dib_nearest.h"
 #include "dib/dib_rle.h"
 #include "support/dib_builder.h"
 #include "support/gdi.h"
@@ -83,6 +84,60 @@ TEST(EncodeRle, NeverWritesBeyondTheCapacity) {
 TEST(EncodeRle, OtherBitCountsGiveNothing) {
     std::uint8_t row[4] = {};
     for (std::uint32_t bits : {1u, 2u, 16u, 24u}) EXPECT_EQ(0u, farimg::EncodeRle(row, bits, 1, 1, nullptr, 0)) << bits;
+}
+
+// ---- nearest colour-table entries, on bytes -----------------------------------
+
+// The library's choice is the system's: GetNearestPaletteIndex over the same
+// entries, for colours spread over the cube and for colours exactly between
+// two entries (the lower index wins).
+TEST(NearestEntry, ChoosesAsTheSystemDoes) {
+    HPALETTE stock = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+    PALETTEENTRY entries[20];
+    ASSERT_EQ(20u, GetPaletteEntries(stock, 0, 20, entries));
+    std::uint8_t table[4 * 21];
+    for (int i = 0; i < 20; ++i) {
+        table[4 * i] = entries[i].peBlue;
+        table[4 * i + 1] = entries[i].peGreen;
+        table[4 * i + 2] = entries[i].peRed;
+        table[4 * i + 3] = 0;
+    }
+    std::uint32_t state = 99;
+    for (int n = 0; n < 3000; ++n) {
+        state = state * 1103515245u + 12345u;
+        std::uint8_t r = static_cast<std::uint8_t>(state >> 8), g = static_cast<std::uint8_t>(state >> 16),
+                     b = static_cast<std::uint8_t>(state >> 24);
+        if (n % 3 == 0) r = g = b = static_cast<std::uint8_t>(n % 256);  // greys sit between entries
+        ASSERT_EQ(GetNearestPaletteIndex(stock, RGB(r, g, b)), farimg::NearestEntry(table, 20, r, g, b))
+            << "colour " << int(r) << ", " << int(g) << ", " << int(b);
+    }
+}
+
+TEST(MapRowsToTable, PacksIndicesAtEachBitCount) {
+    // Table: black, white, red; three pixels a row, two rows (each row padded).
+    const std::uint8_t table[] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0xFF, 0};
+    const std::uint8_t pixels[] = {
+        /* bgr */ 0xF0, 0xF0, 0xF0, 0x10, 0x00, 0xE0, 0x05, 0x05, 0x05, 0, 0, 0,
+        /* bgr */ 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0, 0, 0,
+    };
+    struct {
+        std::uint32_t bits;
+        std::vector<std::uint8_t> rows;
+    } const kCases[] = {
+        {8, {1, 2, 0, 0, 2, 0, 1, 0}},
+        {4, {0x12, 0x00, 0, 0, 0x20, 0x10, 0, 0}},
+        {1, {0x80, 0, 0, 0, 0x20, 0, 0, 0}},  // red is out of reach of one bit: white and black only
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.bits);
+        std::vector<std::uint8_t> out(c.rows.size(), 0xAA);
+        ASSERT_TRUE(farimg::MapRowsToTable(pixels, 3, 2, table, 3, c.bits, out.data()));
+        EXPECT_EQ(c.rows, out);
+    }
+    std::uint8_t untouched = 0xAA;
+    EXPECT_FALSE(farimg::MapRowsToTable(pixels, 1, 1, table, 3, 24, &untouched));
+    EXPECT_FALSE(farimg::MapRowsToTable(pixels, 1, 1, table, 0, 8, &untouched));
+    EXPECT_EQ(0xAA, untouched);
 }
 
 // ---- pictures -----------------------------------------------------------------
