@@ -179,6 +179,25 @@ int Capture(char** argv) {
     return status;
 }
 
+// A palette of the colour table of the packed DIB `dib` (`tableBytes` bytes
+// of 4-byte entries after a 40-byte header, 3-byte ones after a core header),
+// or null when it has none or more entries than `bits` per pixel can index.
+HPALETTE TablePalette(const std::uint8_t* dib, std::uint32_t tableBytes, int bits) {
+    const bool info = U32(dib) == 40;
+    const std::uint32_t entrySize = info ? 4 : 3;
+    const std::uint32_t count = tableBytes / entrySize;
+    if (count == 0 || count > (1u << bits)) return nullptr;
+    const std::uint8_t* table = dib + (info ? 40 : 12);
+    struct {
+        WORD version;
+        WORD entries;
+        PALETTEENTRY entry[256];
+    } logical = {0x300, static_cast<WORD>(count), {}};
+    for (std::uint32_t i = 0; i < count; ++i)
+        logical.entry[i] = {table[i * entrySize + 2], table[i * entrySize + 1], table[i * entrySize], 0};
+    return CreatePalette(reinterpret_cast<const LOGPALETTE*>(&logical));
+}
+
 int Convert(char** argv) {
     int count = CountOperands(argv);
     const char* in = count >= 1 ? argv[0] : nullptr;
@@ -206,26 +225,37 @@ int Convert(char** argv) {
     bool drawable = stored == BI_RGB || stored == BI_RLE8 || stored == BI_RLE4;
     std::uint64_t needed = drawable ? DibBytesNeeded(bytes, paletteSize(dib)) : 0;
     std::uint32_t pixelOffset = static_cast<std::uint32_t>(findDibBits(dib) - dib);
+    // The picture's own colour table becomes the conversion's palette when the
+    // target depth holds all of it, so its colours survive the conversion.
+    HPALETTE palette = nullptr;
+    if (needed != 0 && bits <= 8) palette = TablePalette(bytes, paletteSize(dib), static_cast<int>(bits));
     GlobalUnlock(bmp.handle);
     if (needed == 0) {
+        if (palette) DeleteObject(palette);
         Fail("%s: only uncompressed or RLE pictures with a 40- or 12-byte header can be converted", in);
         return kExitFailed;
     }
-    if (!HoldsDibBytes(in, bmp, needed)) return kExitFailed;
+    if (!HoldsDibBytes(in, bmp, needed)) {
+        if (palette) DeleteObject(palette);
+        return kExitFailed;
+    }
     if (bmp.fileOffBits != 14 + pixelOffset) {
+        if (palette) DeleteObject(palette);
         Fail("%s: the pixels do not follow the colour table (offset %lu, expected %lu)", in,
              static_cast<unsigned long>(bmp.fileOffBits), static_cast<unsigned long>(14 + pixelOffset));
         return kExitFailed;
     }
 
-    HBITMAP bitmap = dibToBitmap(bmp.handle, nullptr);
+    HBITMAP bitmap = dibToBitmap(bmp.handle, palette);
     if (!bitmap) {
+        if (palette) DeleteObject(palette);
         Fail("%s: the system cannot make a bitmap of it", in);
         return kExitFailed;
     }
     DWORD compression = !rle ? BI_RGB : bits == 4 ? BI_RLE4 : BI_RLE8;
-    HANDLE converted = changeFormat(bitmap, static_cast<WORD>(bits), compression, nullptr);
+    HANDLE converted = changeFormat(bitmap, static_cast<WORD>(bits), compression, palette);
     DeleteObject(bitmap);
+    if (palette) DeleteObject(palette);
     if (!converted) {
         Fail("%s: cannot be converted to %ld bits%s", in, bits, rle ? " RLE" : "");
         return kExitFailed;
@@ -241,7 +271,7 @@ const Command kGdiCommands[] = {
     {"capture", "rect L T R B OUT.bmp", 1, kAnyNumber, Capture, "a screen rectangle, clamped to the screen"},
     {"capture", "window TITLE OUT.bmp [--client]", 1, kAnyNumber, Capture, "a window, or its client area"},
     {"capture", "demo OUT.bmp", 1, kAnyNumber, Capture, "opens a window of its own and captures it"},
-    {"convert", "IN.bmp OUT.bmp --bits N [--rle]", 1, kAnyNumber, Convert, "another depth (1, 4, 8, 24), RLE for 4 or 8"},
+    {"convert", "IN.bmp OUT.bmp --bits N [--rle]", 1, kAnyNumber, Convert, "another depth (1, 4, 8, 24), RLE for 4 or 8; a colour table that the depth holds is kept"},
     {nullptr, nullptr, 0, 0, nullptr, nullptr},
 };
 

@@ -3,11 +3,13 @@
 // header). The layouts are checked against the arithmetic, the bytes they read
 // are read from an exact-size copy, and the RLE encoder (whose output becomes
 // the BMP image of a compressed DIB) is run on the input's pixels and decoded
-// again.
+// again; the nearest-entry mapping is run on a table and 24-bit rows taken from
+// the input.
 #include <cstring>
 #include <vector>
 
 #include "dib/dib_math.h"
+#include "dib/dib_nearest.h"
 #include "dib/dib_rle.h"
 #include "frame/bytes.h"
 #include "../fuzz_target.h"
@@ -137,10 +139,43 @@ void Rle(const std::uint8_t* data, std::size_t size) {
     std::free(out);
 }
 
+void NearestIndices(const std::uint8_t* data, std::size_t size) {
+    // Bytes 0-3: bit count (1, 4 or 8 by bits 0-1), width (up to 63), rows (up
+    // to 15), table entries (up to 255); then the table, then 24-bit rows.
+    if (size < 4) return;
+    static constexpr std::uint32_t kBits[4] = {1, 4, 8, 8};
+    std::uint32_t bitCount = kBits[data[0] & 3];
+    std::uint32_t width = data[1] & 0x3F;
+    std::uint32_t rows = data[2] & 0x0F;
+    std::uint32_t count = data[3];
+    std::uint32_t inRow = farimg::DibRowSize(24, width);
+    std::uint32_t outRow = farimg::DibRowSize(bitCount, width);
+    if (4 + 4 * std::uint64_t{count} + std::uint64_t{inRow} * rows > size) return;
+    const std::uint8_t* table = data + 4;
+    const std::uint8_t* pixels = table + 4 * count;
+    std::vector<std::uint8_t> out(std::size_t{outRow} * rows + 1, 0xA5);
+    bool mapped = farimg::MapRowsToTable(pixels, width, rows, table, count, bitCount, out.data());
+    FUZZ_CHECK(mapped == (count > 0));
+    FUZZ_CHECK(out.back() == 0xA5);  // nothing written past the rows
+    if (!mapped) return;
+    std::uint32_t reach = count < (1u << bitCount) ? count : (1u << bitCount);
+    for (std::uint32_t y = 0; y < rows; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint8_t* in = pixels + std::size_t{inRow} * y + 3 * x;
+            const std::uint8_t* o = out.data() + std::size_t{outRow} * y;
+            std::uint32_t got = bitCount == 8   ? o[x]
+                                : bitCount == 4 ? ((x & 1) ? (o[x / 2] & 0x0F) : (o[x / 2] >> 4))
+                                                : (o[x / 8] >> (7 - x % 8)) & 1;
+            FUZZ_CHECK(got < reach);
+            FUZZ_CHECK(got == farimg::NearestEntry(table, reach, in[2], in[1], in[0]));
+        }
+}
+
 }  // namespace
 
 extern "C" int Fuzz_dib(const std::uint8_t* data, std::size_t size) {
     HeaderAndFiles(data, size);
     Rle(data, size);
+    NearestIndices(data, size);
     return 0;
 }

@@ -29,8 +29,11 @@ void PaintCursor(HDC memory, int originX, int originY) {
 
 // Copies width x height pixels from (left, top) of `source` into a new bitmap
 // compatible with it, through `memory`; the cursor is painted in when asked.
-// Null when the bitmap cannot be made.
-HBITMAP CopyArea(HDC source, HDC memory, int left, int top, int width, int height, bool cursor) {
+// With `readable`, only the part of the area inside it is copied, to its place
+// in the bitmap, and the rest keeps the new bitmap's content. Null when the
+// bitmap cannot be made.
+HBITMAP CopyArea(HDC source, HDC memory, int left, int top, int width, int height, bool cursor,
+                 const RECT* readable = nullptr) {
     HBITMAP bitmap = CreateCompatibleBitmap(source, width, height);
     if (!bitmap) return nullptr;
     HGDIOBJ previous = SelectObject(memory, bitmap);
@@ -38,7 +41,17 @@ HBITMAP CopyArea(HDC source, HDC memory, int left, int top, int width, int heigh
         DeleteObject(bitmap);
         return nullptr;
     }
-    BitBlt(memory, 0, 0, width, height, source, left, top, SRCCOPY);
+    // In 64 bits: a far-off rectangle cannot wrap into the readable part.
+    long long fromX = left, fromY = top, toX = fromX + width, toY = fromY + height;
+    if (readable) {
+        if (fromX < readable->left) fromX = readable->left;
+        if (fromY < readable->top) fromY = readable->top;
+        if (toX > readable->right) toX = readable->right;
+        if (toY > readable->bottom) toY = readable->bottom;
+    }
+    if (toX > fromX && toY > fromY)
+        BitBlt(memory, static_cast<int>(fromX - left), static_cast<int>(fromY - top), static_cast<int>(toX - fromX),
+               static_cast<int>(toY - fromY), source, static_cast<int>(fromX), static_cast<int>(fromY), SRCCOPY);
     if (cursor) PaintCursor(memory, left, top);
     return static_cast<HBITMAP>(SelectObject(memory, previous));
 }
@@ -73,7 +86,15 @@ HBITMAP CaptureDisplay(const RECT* rect, bool cursor) {
 }
 
 // Copies a rectangle of a window's client area (the screen for a null window)
-// without clamping or cursor, through the context GetDC gives.
+// without clamping or cursor, through the context GetDC gives. The bitmap has
+// the rectangle's full size.
+//
+// Wine copies nothing at all when a BitBlt from the screen's context reaches
+// outside the screen, not even the part on the screen, and the capture would
+// stay wholly black. From the screen only the on-screen part is copied, then,
+// to its place in the bitmap; a rectangle wholly on the screen is copied in one
+// BitBlt as before. A window's context copies its client area right, also where
+// the rectangle reaches past it or past the screen, and is left to the system.
 HBITMAP CaptureWindowContext(HWND window, int left, int top, int right, int bottom) {
     HDC source = GetDC(window);
     if (!source) return nullptr;
@@ -82,7 +103,9 @@ HBITMAP CaptureWindowContext(HWND window, int left, int top, int right, int bott
         ReleaseDC(window, source);
         return nullptr;
     }
-    HBITMAP capture = CopyArea(source, memory, left, top, right - left, bottom - top, false);
+    const RECT screen = {0, 0, GetDeviceCaps(source, HORZRES), GetDeviceCaps(source, VERTRES)};
+    HBITMAP capture =
+        CopyArea(source, memory, left, top, right - left, bottom - top, false, window ? nullptr : &screen);
     DeleteDC(memory);
     ReleaseDC(window, source);
     return capture;

@@ -9,6 +9,7 @@
 
 #include "dib/dib.h"
 #include "dib/dib_math.h"
+#include "dib/dib_nearest.h"
 #include "dib/dib_rle.h"
 #include "farimg.h"
 
@@ -140,6 +141,118 @@ bool CompressRowsOurselves(HDC dc, HBITMAP bitmap, HGLOBAL* dibHandle) {
     return done;
 }
 
+// The first entries of `palette` as colour-table entries (blue, green, red, 0),
+// at most `capacity` of them; how many were written.
+std::uint32_t PaletteTable(HPALETTE palette, std::uint32_t capacity, RGBQUAD* table) {
+    PALETTEENTRY entries[256];
+    if (capacity > 256) capacity = 256;
+    UINT count = GetPaletteEntries(palette, 0, capacity, entries);
+    for (UINT i = 0; i < count; ++i)
+        table[i] = {entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
+    return count;
+}
+
+// True when the colour table of the DIB in `dib` (unlocked) starts with the
+// entries of `palette`: the system mapped the pixels through it.
+bool TableFollowsPalette(HGLOBAL dib, HPALETTE palette) {
+    auto* block = static_cast<const std::uint8_t*>(GlobalLock(dib));
+    if (!block) return false;
+    RGBQUAD wanted[256];
+    std::uint32_t tableEntries = DibPaletteSize(block) / 4u;
+    std::uint32_t count = PaletteTable(palette, tableEntries, wanted);
+    bool same = count > 0 && std::memcmp(block + kInfoHeaderSize, wanted, 4u * count) == 0;
+    GlobalUnlock(dib);
+    return same;
+}
+
+// A DIB of the bitmap at `bits` (4 or 8) and `compression` (BI_RGB, or the
+// RLE format of that bit count) whose colour table is `palette` and whose
+// pixels are the indices of their nearest palette entries; null on failure.
+// The table has the bit count's full size; entries past the palette's are 0.
+//
+// Under Wine a palette selected into the screen context does not reach
+// GetDIBits' conversion to 1, 4 or 8 bits: the colour table and the pixel
+// mapping come from the default palette whatever the caller gave (200 greys
+// come back as 11 colours). The library then takes the bitmap's colours at
+// 24 bits and maps them through the palette itself.
+HGLOBAL MapThroughPalette(HDC dc, HBITMAP bitmap, const BITMAP& bm, HPALETTE palette, WORD bits, DWORD compression) {
+    if (bm.bmWidth <= 0 || bm.bmHeight <= 0) return nullptr;
+    const auto width = static_cast<std::uint32_t>(bm.bmWidth);
+    const auto rows = static_cast<std::uint32_t>(bm.bmHeight);
+    RGBQUAD table[256] = {};
+    const std::uint32_t entries = 1u << bits;
+    const std::uint32_t used = PaletteTable(palette, entries, table);
+    if (used == 0 || width > (0xFFFFFFFFu - 31) / 24) return nullptr;
+    const std::uint64_t trueSize = std::uint64_t{farimg::DibRowSize(24, width)} * rows;
+    const std::uint64_t indexSize = std::uint64_t{farimg::DibRowSize(bits, width)} * rows;
+    if (trueSize > 0x7FFFFFFFull) return nullptr;
+
+    HGLOBAL colours = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(trueSize + indexSize));
+    auto* trueRows = colours ? static_cast<std::uint8_t*>(GlobalLock(colours)) : nullptr;
+    if (!trueRows) {
+        if (colours) GlobalFree(colours);
+        return nullptr;
+    }
+    std::uint8_t* indexRows = trueRows + trueSize;
+    BITMAPINFO trueInfo = {};
+    trueInfo.bmiHeader = InfoHeader(bm, 24, BI_RGB);
+    HGLOBAL dib = nullptr;
+    if (GetDIBits(dc, bitmap, 0, rows, trueRows, &trueInfo, DIB_RGB_COLORS) &&
+        farimg::MapRowsToTable(trueRows, width, rows, reinterpret_cast<const std::uint8_t*>(table), used, bits,
+                               indexRows)) {
+        const bool rle = compression != BI_RGB;
+        std::uint32_t image = rle ? farimg::EncodeRle(indexRows, bits, width, rows, nullptr, 0)
+                                  : static_cast<std::uint32_t>(indexSize);
+        SIZE_T size;
+        if (image && BlockSize(4 * entries, image, &size)) dib = GlobalAlloc(GHND, size);
+        auto* out = dib ? static_cast<std::uint8_t*>(GlobalLock(dib)) : nullptr;
+        if (out) {
+            BITMAPINFOHEADER header = InfoHeader(bm, bits, compression);
+            header.biSizeImage = image;
+            std::memcpy(out, &header, sizeof header);
+            std::memcpy(out + kInfoHeaderSize, table, 4 * entries);
+            std::uint8_t* pixels = out + kInfoHeaderSize + 4 * entries;
+            bool written = true;
+            if (rle) {
+                written = farimg::EncodeRle(indexRows, bits, width, rows, pixels, image) == image;
+            } else {
+                std::memcpy(pixels, indexRows, image);
+            }
+            GlobalUnlock(dib);
+            if (!written) {
+                GlobalFree(dib);
+                dib = nullptr;
+            }
+        } else if (dib) {
+            GlobalFree(dib);
+            dib = nullptr;
+        }
+    }
+    GlobalUnlock(colours);
+    GlobalFree(colours);
+    return dib;
+}
+
+// `*dib` (a DIB just made from the bitmap, unlocked) with its colours governed
+// by the caller's palette: kept when the system already mapped through it,
+// otherwise replaced by the library's own mapping. False, with `*dib` freed and
+// null, when a palette that must govern the colours could not be applied.
+bool KeepPaletteColours(HDC dc, HBITMAP bitmap, const BITMAP& bm, HPALETTE palette, HGLOBAL* dib) {
+    const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(*dib));
+    if (!header) return false;
+    const WORD bits = header->biBitCount;
+    const DWORD compression = header->biCompression;
+    GlobalUnlock(*dib);
+    // Only 4 and 8 bits are mapped: a 1-bit DIB keeps the system's two
+    // colours (black and white for a monochrome bitmap), which a palette's
+    // first two entries would not give.
+    if ((bits != 4 && bits != 8) || TableFollowsPalette(*dib, palette)) return true;
+    HGLOBAL mapped = MapThroughPalette(dc, bitmap, bm, palette, bits, compression);
+    GlobalFree(*dib);
+    *dib = mapped;
+    return mapped != nullptr;
+}
+
 }  // namespace
 
 namespace farimg {
@@ -208,6 +321,7 @@ extern "C" HBITMAP WINAPI DIBtoBitmap(HANDLE hDib, HPALETTE hPal) {
 extern "C" HANDLE WINAPI BitmapToDIB(HBITMAP hBitmap, HPALETTE hPal) {
     BITMAP bm;
     if (!hBitmap || !GetObjectA(hBitmap, sizeof bm, &bm)) return nullptr;
+    const bool paletteGiven = hPal != nullptr;
     if (!hPal) hPal = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
 
     BITMAPINFOHEADER header = InfoHeader(bm, BitCountFor(bm), BI_RGB);
@@ -242,6 +356,9 @@ extern "C" HANDLE WINAPI BitmapToDIB(HBITMAP hBitmap, HPALETTE hPal) {
         }
     }
     if (dib && !result) GlobalFree(dib);
+    // A palette the caller gave governs the colours of a DIB with a colour
+    // table; without one the system's default mapping stands.
+    if (result && paletteGiven && !KeepPaletteColours(screen, hBitmap, bm, hPal, &result)) result = nullptr;
 
     SelectPalette(screen, previous, TRUE);
     RealizePalette(screen);
@@ -284,6 +401,7 @@ extern "C" HANDLE WINAPI ChangeBitmapFormat(HBITMAP hBitmap, WORD wBitCount, DWO
     }
     if (block) GlobalUnlock(dib);
     if (!result) GlobalFree(dib);
+    if (result && hPal && !KeepPaletteColours(screen, hBitmap, bm, hPal, &result)) result = nullptr;
 
     if (hPal) {
         SelectPalette(screen, previous, TRUE);

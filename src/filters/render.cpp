@@ -65,6 +65,62 @@ bool ConvertToEnhanced(HMETAFILE metafile, HDC screen, int dpiX, int dpiY, std::
     return true;
 }
 
+// Plays an enhanced metafile record by record, keeping the order of extents
+// that MM_ISOTROPIC needs: the window extent first, then the viewport extent,
+// which the system fits to the window's proportions.
+//
+// Wine 8's SetWinMetaFileBits, for MM_ISOTROPIC, records the viewport extent
+// before the window extent. Played in that order, the viewport is fitted to the
+// mode's default window (the screen's proportions) and never widened again, so
+// a drawing whose proportions differ from the screen's fills only part of its
+// frame (a 2:1 picture on a 1280 x 1024 screen covers 5/8 of each side). A
+// viewport extent that arrives before any window extent is therefore held back
+// and played right after the window extent; a metafile that sets its window
+// first is played as it stands.
+struct ExtentOrder {
+    bool windowSet = false;
+    bool holding = false;
+    EMRSETVIEWPORTEXTEX viewport = {};
+};
+
+// Records that may stand between a held viewport extent and the window extent
+// without seeing the viewport: they neither draw nor read nor reset the
+// extents (a new mapping mode resets them, so it is played in its place).
+bool LeavesExtentsAlone(DWORD type) {
+    return type == EMR_HEADER || type == EMR_GDICOMMENT || type == EMR_SETWINDOWORGEX ||
+           type == EMR_SETVIEWPORTORGEX;
+}
+
+int CALLBACK PlayInExtentOrder(HDC dc, HANDLETABLE* handles, const ENHMETARECORD* record, int count, LPARAM data) {
+    auto* order = reinterpret_cast<ExtentOrder*>(data);
+    const DWORD type = record->iType;
+    if (type == EMR_SETVIEWPORTEXTEX && !order->windowSet && record->nSize >= sizeof order->viewport) {
+        // A copy: the record is the system's only for the length of this call.
+        std::memcpy(&order->viewport, record, sizeof order->viewport);
+        order->viewport.emr.nSize = sizeof order->viewport;
+        order->holding = true;
+        return 1;
+    }
+    if (order->holding && type != EMR_SETWINDOWEXTEX && !LeavesExtentsAlone(type)) {
+        PlayEnhMetaFileRecord(dc, handles, reinterpret_cast<const ENHMETARECORD*>(&order->viewport), count);
+        order->holding = false;
+    }
+    const int modeBefore = type == EMR_SETMAPMODE ? GetMapMode(dc) : 0;
+    PlayEnhMetaFileRecord(dc, handles, record, count);
+    if (type == EMR_SETMAPMODE) {
+        // Another mapping mode starts from its default extents again.
+        if (GetMapMode(dc) != modeBefore) order->windowSet = false;
+    } else if (type == EMR_SETWINDOWEXTEX) {
+        order->windowSet = true;
+        if (order->holding) {
+            PlayEnhMetaFileRecord(dc, handles, reinterpret_cast<const ENHMETARECORD*>(&order->viewport), count);
+            order->holding = false;
+        }
+    }
+    // Like PlayEnhMetaFile, a record that fails to play does not stop the rest.
+    return 1;
+}
+
 void CopyCanvasToImage(Image* image, const std::uint8_t* canvas) {
     const std::size_t columns = image->columns;
     for (std::size_t y = 0; y < image->rows; ++y) {
@@ -137,14 +193,9 @@ bool RenderPicture(Image* image, const FilterPicture& picture) {
     const PixelPacket& background = image->background_color;
     FillCanvas(pixels, image->columns * image->rows, background.blue, background.green, background.red);
     if (enhanced) {
-        // Wine 8 fills only part of this frame when the picture's proportions
-        // differ from the screen's: its SetWinMetaFileBits sets the viewport
-        // extent before the window extent in MM_ISOTROPIC, so the isotropic
-        // correction shrinks one axis (a 2:1 picture on a 5:4 screen covers
-        // 5/8 of each side). MM_ISOTROPIC is documented to need the window
-        // extent set first.
         RECT frame = {0, 0, static_cast<LONG>(image->columns), static_cast<LONG>(image->rows)};
-        PlayEnhMetaFile(memory, enhanced, &frame);
+        ExtentOrder order;
+        EnumEnhMetaFile(memory, enhanced, PlayInExtentOrder, &order, &frame);
     }
     // GDI may batch drawing: the canvas's bytes are complete only once flushed.
     GdiFlush();

@@ -201,4 +201,34 @@ TEST(ConvertCommand, EachDepthAndCompression) {
     EXPECT_FALSE(farimg_test::FileExists(temp.File("no.bmp")));
 }
 
+// A picture's own colour table goes with it: the demo's grey samples come out
+// with every pixel as the system draws the sample itself.
+TEST(ConvertCommand, KeepsThePicturesOwnColours) {
+    TempFolder temp;
+    struct {
+        const char* sample;
+        const char* options;
+        std::uint16_t bits;
+        std::uint32_t compression;
+    } const kCases[] = {
+        {"samples/grey_8bit.bmp", "--bits 8 --rle", 8, BI_RLE8}, {"samples/grey_8bit.bmp", "--bits 8", 8, BI_RGB},
+        {"samples/grey_4bit.bmp", "--bits 4 --rle", 4, BI_RLE4}, {"samples/grey_4bit.bmp", "--bits 8", 8, BI_RGB},
+        {"samples/grey_rle8.bmp", "--bits 8", 8, BI_RGB},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.sample) + " " + c.options);
+        std::string in = farimg_test::SourceFile(c.sample);
+        BmpFile sample(in);
+        ASSERT_NE(nullptr, sample.dib);
+        std::string out = temp.File("out.bmp");
+        DeleteFileA(out.c_str());
+        ASSERT_EQ(0, RunFarimg("convert \"" + in + "\" \"" + out + "\" " + c.options));
+        BmpFile bmp(out);
+        ASSERT_NE(nullptr, bmp.dib);
+        EXPECT_EQ(c.bits, bmp.Bits());
+        EXPECT_EQ(c.compression, bmp.Compression());
+        EXPECT_EQ("", farimg_test::DescribeDifference(farimg_test::ReadDib(bmp.dib), farimg_test::ReadDib(sample.dib)));
+    }
+}
+
 }  // namespace

@@ -9,7 +9,6 @@
 #include "support/gdi.h"
 #include "support/library.h"
 #include "support/message_boxes.h"
-#include "support/platform.h"
 
 namespace {
 
@@ -25,8 +24,6 @@ constexpr DWORD kFramed = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kPopup = WS_POPUP;
 
 RECT Rect(int left, int top, int right, int bottom) { return RECT{left, top, right, bottom}; }
-
-using farimg_test::RunningOnWine;
 
 int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 int ScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
@@ -223,25 +220,69 @@ TEST(CopyWholeScreenToBitmap, TheWholePrimaryScreen) {
 
 // ---- the unclamped captures -------------------------------------------------
 
-TEST(CopyScreenToBitmapDisplay, LargerThanTheScreenIsNotClamped) {
-    PaintedWindow window(Rect(0, 0, 160, 120), kPopup);
-    ASSERT_TRUE(window.Shown());
-    RECT r = Rect(-10, -20, ScreenWidth() + 30, ScreenHeight() + 40);
-    Picture got = Take(FARIMG(CopyScreenToBitmapDisplay)(&r));
-    if (RunningOnWine()) {
-        // Wine 8 differs from Windows here: a BitBlt from the screen context
-        // whose source rectangle reaches outside the screen copies nothing at
-        // all, so the full-size bitmap stays black (Windows copies the on-screen
-        // part). The size is still the rectangle's.
-        EXPECT_EQ(ScreenWidth() + 40, got.width);
-        EXPECT_EQ(ScreenHeight() + 60, got.height);
-        EXPECT_EQ(0u, got.At(10 + 3, 20 + 4)) << "Wine now copies the on-screen part: check it as on Windows";
-    } else {
-        EXPECT_EQ("", CheckPattern(got, ScreenWidth() + 40, ScreenHeight() + 60, -10, -20,
-                                   [](int x, int y) { return x >= 10 && y >= 20 && x < 170 && y < 140; }));
+// "" when every pixel of `got` whose screen point (left + x, top + y) lies on
+// the screen equals that point of `screen` (a capture of the whole screen).
+std::string CheckOnScreenPart(const Picture& got, const Picture& screen, int left, int top) {
+    for (int y = 0; y < got.height; ++y)
+        for (int x = 0; x < got.width; ++x) {
+            int sx = left + x, sy = top + y;
+            if (sx < 0 || sy < 0 || sx >= screen.width || sy >= screen.height) continue;
+            if (got.At(x, y) != screen.At(sx, sy)) {
+                char text[128];
+                std::snprintf(text, sizeof text, "pixel (%d, %d) is %06x, the screen at (%d, %d) is %06x", x, y,
+                              static_cast<unsigned>(got.At(x, y)), sx, sy, static_cast<unsigned>(screen.At(sx, sy)));
+                return text;
+            }
+        }
+    return "";
+}
+
+// Rectangles that reach past the screen's edges give bitmaps of their full
+// size, nothing clamped, and every point of them that is on the screen holds
+// the screen's pixel (the windows' patterns included). Through the screen
+// (CopyScreenToBitmapDisplay, CopyRectWindow with no window) and through a
+// window's client area, in its client coordinates.
+TEST(CopyScreenToBitmapDisplay, RectanglesPastTheScreensEdgesKeepTheirOnScreenPart) {
+    const int w = ScreenWidth(), h = ScreenHeight();
+    PaintedWindow topLeft(Rect(0, 0, 160, 120), kPopup);
+    PaintedWindow bottomRight(Rect(w - 160, h - 120, w, h), kPopup);
+    ASSERT_TRUE(topLeft.Shown());
+    ASSERT_TRUE(bottomRight.Shown());
+    Picture screen = Take(FARIMG(CopyWholeScreenToBitmap)(0));
+    ASSERT_EQ(w, screen.width);
+    ASSERT_EQ(h, screen.height);
+    struct {
+        const char* what;
+        RECT rect;
+    } const kCases[] = {
+        {"above and left of the screen", Rect(-50, -40, 100, 80)},
+        {"larger than the screen", Rect(-10, -20, w + 30, h + 40)},
+        {"past the right edge", Rect(w - 100, 10, w + 60, 90)},
+        {"past the bottom edge", Rect(w - 150, h - 100, w - 20, h + 70)},
+        {"past the right and bottom edges", Rect(w - 100, h - 80, w + 50, h + 60)},
+        {"wholly on the screen", Rect(20, 30, 120, 80)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        RECT r = c.rect;
+        const int width = r.right - r.left, height = r.bottom - r.top;
+        Picture got = Take(FARIMG(CopyScreenToBitmapDisplay)(&r));
+        ASSERT_EQ(width, got.width);
+        ASSERT_EQ(height, got.height);
+        EXPECT_EQ("", CheckOnScreenPart(got, screen, r.left, r.top));
+        Picture null = Take(FARIMG(CopyRectWindow)(nullptr, r.left, r.top, r.right, r.bottom));
+        ASSERT_EQ(width, null.width);
+        ASSERT_EQ(height, null.height);
+        EXPECT_EQ("", CheckOnScreenPart(null, screen, r.left, r.top));
     }
-    RECT inside = Rect(20, 30, 120, 80);
-    EXPECT_EQ("", CheckPattern(Take(FARIMG(CopyScreenToBitmapDisplay)(&inside)), 100, 50, 20, 30));
+    // Where the rectangles reach the windows, they hold the windows' patterns:
+    // the screen capture they are compared with is the screen as painted.
+    RECT corner = Rect(-50, -40, 100, 80);
+    EXPECT_EQ("", CheckPattern(Take(FARIMG(CopyScreenToBitmapDisplay)(&corner)), 150, 120, -50, -40,
+                               [](int x, int y) { return x >= 50 && y >= 40; }));
+    RECT beyond = Rect(w - 100, h - 80, w + 50, h + 60);
+    EXPECT_EQ("", CheckPattern(Take(FARIMG(CopyScreenToBitmapDisplay)(&beyond)), 150, 140, 60, 40,
+                               [](int x, int y) { return x < 100 && y < 80; }));
 }
 
 TEST(CopyRectWindow, ClientCoordinatesOfTheWindow) {
@@ -251,6 +292,23 @@ TEST(CopyRectWindow, ClientCoordinatesOfTheWindow) {
     // A null window is the screen.
     POINT o = window.ClientOrigin();
     EXPECT_EQ("", CheckPattern(Take(FARIMG(CopyRectWindow)(nullptr, o.x + 5, o.y + 6, o.x + 45, o.y + 36)), 40, 30, 5, 6));
+}
+
+// A window whose client area reaches past the screen's bottom right corner:
+// a rectangle of it that reaches off the screen holds the client pixels that
+// are on the screen.
+TEST(CopyRectWindow, TheClientAreaOnTheScreenIsCaptured) {
+    const int w = ScreenWidth(), h = ScreenHeight();
+    PaintedWindow window(Rect(w - 200, h - 150, w + 100, h + 100), kPopup);
+    ASSERT_TRUE(window.Shown());
+    POINT o = window.ClientOrigin();
+    const int onX = w - o.x, onY = h - o.y;  // client pixels on the screen
+    ASSERT_GT(onX, 100);
+    ASSERT_GT(onY, 100);
+    Picture got = Take(FARIMG(CopyRectWindow)(window.Get(), 20, 30, onX + 40, onY + 50));
+    EXPECT_EQ("", CheckPattern(got, onX + 20, onY + 20, 20, 30,
+                               [&](int x, int y) { return 20 + x < onX && 30 + y < onY; }));
+    EXPECT_EQ("", CheckPattern(Take(FARIMG(CopyRectWindow)(window.Get(), 10, 10, 90, 70)), 80, 60, 10, 10));
 }
 
 // ---- CopyWindowToDIB ----------------------------------------------------------

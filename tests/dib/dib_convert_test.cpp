@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "dib/dib.h"
+#include "dib/dib_nearest.h"
 #include "dib/dib_rle.h"
+#include "support/dib_builder.h"
 #include "support/gdi.h"
 #include "support/library.h"
 
@@ -82,6 +84,60 @@ TEST(EncodeRle, NeverWritesBeyondTheCapacity) {
 TEST(EncodeRle, OtherBitCountsGiveNothing) {
     std::uint8_t row[4] = {};
     for (std::uint32_t bits : {1u, 2u, 16u, 24u}) EXPECT_EQ(0u, farimg::EncodeRle(row, bits, 1, 1, nullptr, 0)) << bits;
+}
+
+// ---- nearest colour-table entries, on bytes -----------------------------------
+
+// The library's choice is the system's: GetNearestPaletteIndex over the same
+// entries, for colours spread over the cube and for colours exactly between
+// two entries (the lower index wins).
+TEST(NearestEntry, ChoosesAsTheSystemDoes) {
+    HPALETTE stock = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+    PALETTEENTRY entries[20];
+    ASSERT_EQ(20u, GetPaletteEntries(stock, 0, 20, entries));
+    std::uint8_t table[4 * 21];
+    for (int i = 0; i < 20; ++i) {
+        table[4 * i] = entries[i].peBlue;
+        table[4 * i + 1] = entries[i].peGreen;
+        table[4 * i + 2] = entries[i].peRed;
+        table[4 * i + 3] = 0;
+    }
+    std::uint32_t state = 99;
+    for (int n = 0; n < 3000; ++n) {
+        state = state * 1103515245u + 12345u;
+        std::uint8_t r = static_cast<std::uint8_t>(state >> 8), g = static_cast<std::uint8_t>(state >> 16),
+                     b = static_cast<std::uint8_t>(state >> 24);
+        if (n % 3 == 0) r = g = b = static_cast<std::uint8_t>(n % 256);  // greys sit between entries
+        ASSERT_EQ(GetNearestPaletteIndex(stock, RGB(r, g, b)), farimg::NearestEntry(table, 20, r, g, b))
+            << "colour " << int(r) << ", " << int(g) << ", " << int(b);
+    }
+}
+
+TEST(MapRowsToTable, PacksIndicesAtEachBitCount) {
+    // Table: black, white, red; three pixels a row, two rows (each row padded).
+    const std::uint8_t table[] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0xFF, 0};
+    const std::uint8_t pixels[] = {
+        /* bgr */ 0xF0, 0xF0, 0xF0, 0x10, 0x00, 0xE0, 0x05, 0x05, 0x05, 0, 0, 0,
+        /* bgr */ 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0, 0, 0,
+    };
+    struct {
+        std::uint32_t bits;
+        std::vector<std::uint8_t> rows;
+    } const kCases[] = {
+        {8, {1, 2, 0, 0, 2, 0, 1, 0}},
+        {4, {0x12, 0x00, 0, 0, 0x20, 0x10, 0, 0}},
+        {1, {0x80, 0, 0, 0, 0x20, 0, 0, 0}},  // red is out of reach of one bit: white and black only
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.bits);
+        std::vector<std::uint8_t> out(c.rows.size(), 0xAA);
+        ASSERT_TRUE(farimg::MapRowsToTable(pixels, 3, 2, table, 3, c.bits, out.data()));
+        EXPECT_EQ(c.rows, out);
+    }
+    std::uint8_t untouched = 0xAA;
+    EXPECT_FALSE(farimg::MapRowsToTable(pixels, 1, 1, table, 3, 24, &untouched));
+    EXPECT_FALSE(farimg::MapRowsToTable(pixels, 1, 1, table, 0, 8, &untouched));
+    EXPECT_EQ(0xAA, untouched);
 }
 
 // ---- pictures -----------------------------------------------------------------
@@ -247,6 +303,173 @@ TEST(ChangeBitmapFormat, UnsupportedPairsGiveNullAndAllocateNothing) {
     EXPECT_EQ(bytes, GlobalBytesInUse());
     EXPECT_EQ(nullptr, FARIMG(ChangeBitmapFormat)(nullptr, 8, BI_RGB, nullptr));
     DeleteObject(bitmap);
+}
+
+// ---- a palette of the caller's own ------------------------------------------------
+
+// Grey i of `greys` distinct greys, from black to white.
+std::uint8_t Grey(int i, int greys) { return static_cast<std::uint8_t>(i * 255 / (greys - 1)); }
+
+// Pixel (x, y), top-down, of the grey pictures below: which grey it takes.
+int GreyIndex(int x, int y, int width, int greys) { return (x * 7 + y * width) % greys; }
+
+// A packed DIB at `bits` (4 or 8), width x height, whose colour table is
+// `greys` greys (biClrUsed = greys) and whose pixels take them all in turn.
+farimg_test::Bytes GreyDib(int bits, int width, int height, int greys) {
+    const std::uint32_t row = RowBytes(bits, width);
+    farimg_test::Bytes dib(40 + 4 * greys + row * height, 0);
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<WORD>(bits);
+    h.biCompression = BI_RGB;
+    h.biClrUsed = static_cast<DWORD>(greys);
+    std::memcpy(dib.data(), &h, sizeof h);
+    for (int i = 0; i < greys; ++i) {
+        std::uint8_t g = Grey(i, greys);
+        std::uint8_t entry[4] = {g, g, g, 0};
+        std::memcpy(&dib[40 + 4 * i], entry, 4);
+    }
+    std::uint8_t* pixels = &dib[40 + 4 * greys];
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            int i = GreyIndex(x, y, width, greys);
+            std::uint8_t* at = pixels + row * (height - 1 - y);  // bottom-up
+            if (bits == 8) {
+                at[x] = static_cast<std::uint8_t>(i);
+            } else {
+                at[x / 2] = static_cast<std::uint8_t>(at[x / 2] | (x % 2 ? i : i << 4));
+            }
+        }
+    return dib;
+}
+
+Picture GreyPicture(int width, int height, int greys) {
+    Picture p = MakePicture(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t g = Grey(GreyIndex(x, y, width, greys), greys);
+            p.Set(x, y, Rgb(g, g, g));
+        }
+    return p;
+}
+
+HPALETTE MakePalette(const std::vector<std::uint32_t>& colours) {
+    std::vector<std::uint8_t> record(8 + 4 * colours.size());
+    auto* logical = reinterpret_cast<LOGPALETTE*>(record.data());
+    logical->palVersion = 0x300;
+    logical->palNumEntries = static_cast<WORD>(colours.size());
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        logical->palPalEntry[i] = {static_cast<BYTE>(colours[i] >> 16), static_cast<BYTE>(colours[i] >> 8),
+                                   static_cast<BYTE>(colours[i]), 0};
+    return CreatePalette(logical);
+}
+
+std::vector<std::uint32_t> GreyColours(int greys) {
+    std::vector<std::uint32_t> colours;
+    for (int i = 0; i < greys; ++i) colours.push_back(Rgb(Grey(i, greys), Grey(i, greys), Grey(i, greys)));
+    return colours;
+}
+
+// The colour table of a DIB handle as 0x00RRGGBB.
+std::vector<std::uint32_t> TableOf(HANDLE dib) {
+    DibView v = View(dib);
+    std::uint32_t entries = v.header.biClrUsed ? v.header.biClrUsed : (v.header.biBitCount <= 8 ? 1u << v.header.biBitCount : 0);
+    std::vector<std::uint32_t> table;
+    for (std::uint32_t i = 0; i < entries && 40 + 4 * i + 3 < v.bytes.size(); ++i)
+        table.push_back(Rgb(v.bytes[40 + 4 * i + 2], v.bytes[40 + 4 * i + 1], v.bytes[40 + 4 * i]));
+    return table;
+}
+
+struct PaletteCase {
+    int pictureBits, greys;
+    WORD requestedBits;
+    DWORD requestedCompression;
+    WORD bits;
+    DWORD compression;
+};
+const PaletteCase kOwnPaletteCases[] = {
+    {8, 200, 8, BI_RGB, 8, BI_RGB},  {8, 200, 8, BI_RLE8, 8, BI_RLE8}, {8, 200, 0, BI_RLE8, 8, BI_RLE8},
+    {4, 16, 4, BI_RGB, 4, BI_RGB},   {4, 16, 4, BI_RLE4, 4, BI_RLE4},  {4, 16, 0, BI_RLE4, 4, BI_RLE4},
+    {4, 16, 8, BI_RGB, 8, BI_RGB},   {4, 16, 8, BI_RLE8, 8, BI_RLE8},  {8, 16, 4, BI_RLE4, 4, BI_RLE4},
+};
+
+// A picture made a bitmap with its own palette and converted with it keeps
+// every pixel: the palette is the DIB's colour table, and each pixel its entry.
+TEST(ChangeBitmapFormat, APicturesOwnPaletteKeepsEveryPixel) {
+    const int kWidth = 23, kHeight = 20;
+    for (const PaletteCase& c : kOwnPaletteCases) {
+        SCOPED_TRACE(testing::Message() << c.greys << " greys at " << c.pictureBits << " bits to (" << c.requestedBits
+                                        << ", " << c.requestedCompression << ")");
+        farimg_test::DibHandle source(GreyDib(c.pictureBits, kWidth, kHeight, c.greys));
+        HPALETTE palette = MakePalette(GreyColours(c.greys));
+        ASSERT_NE(nullptr, palette);
+        Picture picture = GreyPicture(kWidth, kHeight, c.greys);
+        HBITMAP bitmap = FARIMG(DIBtoBitmap)(source.Get(), palette);
+        ASSERT_NE(nullptr, bitmap);
+        EXPECT_PICTURE(picture, ReadBitmap(bitmap));
+
+        HANDLE dib = FARIMG(ChangeBitmapFormat)(bitmap, c.requestedBits, c.requestedCompression, palette);
+        ASSERT_NE(nullptr, dib);
+        DibView v = View(dib);
+        EXPECT_EQ(c.bits, v.header.biBitCount);
+        EXPECT_EQ(c.compression, v.header.biCompression);
+        std::vector<std::uint32_t> table = TableOf(dib);
+        ASSERT_GE(table.size(), static_cast<std::size_t>(c.greys));
+        EXPECT_EQ(GreyColours(c.greys), std::vector<std::uint32_t>(table.begin(), table.begin() + c.greys))
+            << "the colour table is not the palette";
+        if (c.compression != BI_RGB) {
+            EXPECT_EQ(40 + 4 * table.size() + v.header.biSizeImage, v.blockSize);
+        }
+        EXPECT_PICTURE(picture, ReadDib(dib));
+        GlobalFree(dib);
+        DeleteObject(bitmap);
+        DeleteObject(palette);
+    }
+}
+
+// With a palette of fewer colours than the picture, each pixel takes the
+// palette entry nearest to its colour, as the system's GetNearestPaletteIndex
+// chooses it.
+TEST(ChangeBitmapFormat, APaletteOfFewerColoursMapsEachPixelToItsNearestEntry) {
+    const int kWidth = 25, kHeight = 16;
+    const std::vector<std::uint32_t> colours = {Rgb(0, 0, 0),          Rgb(0xFF, 0xFF, 0xFF), Rgb(0x40, 0x40, 0x40),
+                                                Rgb(0xFF, 0, 0),       Rgb(0xA0, 0xA0, 0xA0), Rgb(0x70, 0x80, 0x70)};
+    farimg_test::DibHandle source(GreyDib(8, kWidth, kHeight, 200));
+    Picture grey = GreyPicture(kWidth, kHeight, 200);
+    HPALETTE palette = MakePalette(colours);
+    ASSERT_NE(nullptr, palette);
+    Picture nearest = grey;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            std::uint32_t c = grey.At(x, y);
+            UINT i = GetNearestPaletteIndex(palette, RGB(c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF));
+            ASSERT_LT(i, colours.size());
+            nearest.Set(x, y, colours[i]);
+        }
+    HBITMAP bitmap = FARIMG(DIBtoBitmap)(source.Get(), nullptr);
+    ASSERT_NE(nullptr, bitmap);
+    const std::pair<WORD, DWORD> kTargets[] = {{8, BI_RGB}, {8, BI_RLE8}, {4, BI_RGB}, {4, BI_RLE4}};
+    for (const auto& target : kTargets) {
+        SCOPED_TRACE(testing::Message() << "(" << target.first << ", " << target.second << ")");
+        HANDLE dib = FARIMG(ChangeBitmapFormat)(bitmap, target.first, target.second, palette);
+        ASSERT_NE(nullptr, dib);
+        std::vector<std::uint32_t> table = TableOf(dib);
+        ASSERT_GE(table.size(), colours.size());
+        EXPECT_EQ(colours, std::vector<std::uint32_t>(table.begin(), table.begin() + colours.size()));
+        EXPECT_PICTURE(nearest, ReadDib(dib));
+        GlobalFree(dib);
+    }
+    // Without a palette the system's own mapping stands: the greys are not
+    // pushed onto the six colours above.
+    HANDLE plain = FARIMG(ChangeBitmapFormat)(bitmap, 8, BI_RGB, nullptr);
+    ASSERT_NE(nullptr, plain);
+    EXPECT_NE("", farimg_test::DescribeDifference(ReadDib(plain), nearest));
+    GlobalFree(plain);
+    DeleteObject(bitmap);
+    DeleteObject(palette);
 }
 
 // ---- BitmapToDIB ------------------------------------------------------------------

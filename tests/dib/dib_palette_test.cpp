@@ -1,6 +1,6 @@
 // The system palette as GetSystemPalette takes it. This suite runs twice: on the
 // test session's 24-bit display, and on an 8-bit one of its own
-// (eight_bit_display.sh sets FARIMG_EXPECT_DEPTH=8).
+// (tests/support/own_display.sh sets FARIMG_EXPECT_DEPTH=8).
 #include <gtest/gtest.h>
 
 #include <cstdlib>

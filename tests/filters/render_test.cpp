@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,7 +21,6 @@
 #include "support/gdi.h"
 #include "support/library.h"
 #include "support/message_boxes.h"
-#include "support/platform.h"
 #include "support/temp_folder.h"
 #include "test_drawing.h"
 
@@ -71,78 +72,79 @@ Bgr LayoutAt(std::size_t x, std::size_t y, std::size_t columns, std::size_t rows
     return background;
 }
 
-// The metafile played by the test into a 32-bit top-down DIB section of its
-// own, columns x rows, filled with `background`: converted as a picture of
-// width x height screen pixels (its extents in 0.01 mm, as the system takes
-// them) and played into the whole section. Blue, green, red of each pixel.
-std::vector<Bgr> PlayedByTheTest(HMETAFILE metafile, int width, int height, int columns, int rows,
+// The Windows metafile played by the test itself, directly, into a 32-bit
+// top-down DIB section of its own, columns x rows, filled with `background`:
+// MM_ISOTROPIC with the window extent set first (the picture's box, in its own
+// units) and then the viewport extent (the whole section), as the mode needs.
+// Blue, green, red of each pixel.
+std::vector<Bgr> PlayedByTheTest(HMETAFILE metafile, int boxWidth, int boxHeight, int columns, int rows,
                                  Bgr background) {
-    HDC screen = GetDC(nullptr);
-    METAFILEPICT format = {MM_ISOTROPIC, MulDiv(width, 2540, GetDeviceCaps(screen, LOGPIXELSX)),
-                           MulDiv(height, 2540, GetDeviceCaps(screen, LOGPIXELSY)), nullptr};
-    UINT size = GetMetaFileBitsEx(metafile, 0, nullptr);
-    std::vector<BYTE> bytes(size);
-    GetMetaFileBitsEx(metafile, size, bytes.data());
-    HENHMETAFILE enhanced = SetWinMetaFileBits(size, bytes.data(), screen, &format);
-    ReleaseDC(nullptr, screen);
-    EXPECT_NE(nullptr, enhanced);
-
     farimg_test::CanvasDc canvas(columns, rows,
                                  static_cast<std::uint32_t>(background.red << 16 | background.green << 8 | background.blue));
-    RECT frame = {0, 0, columns, rows};
-    PlayEnhMetaFile(canvas.Get(), enhanced, &frame);
+    HDC dc = canvas.Get();
+    SetMapMode(dc, MM_ISOTROPIC);
+    SetWindowExtEx(dc, boxWidth, boxHeight, nullptr);
+    SetViewportExtEx(dc, columns, rows, nullptr);
+    EXPECT_TRUE(PlayMetaFile(dc, metafile));
+    GdiFlush();
     farimg_test::Picture played = canvas.Read();
     std::vector<Bgr> pixels;
     pixels.reserve(played.pixels.size());
     for (std::uint32_t c : played.pixels)
         pixels.push_back({static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c >> 16)});
-    DeleteEnhMetaFile(enhanced);
     return pixels;
 }
 
-using farimg_test::RunningOnWine;
+// True when `colour` is found in `pixels` (columns wide, `rows` high) at (x, y)
+// or one of its eight neighbours.
+bool NearPixel(const std::vector<Bgr>& pixels, std::size_t columns, std::size_t rows, std::size_t x, std::size_t y,
+               Bgr colour) {
+    for (std::size_t j = y ? y - 1 : 0; j <= y + 1 && j < rows; ++j)
+        for (std::size_t i = x ? x - 1 : 0; i <= x + 1 && i < columns; ++i)
+            if (pixels[j * columns + i] == colour) return true;
+    return false;
+}
 
 // Compares every pixel with `expected` (index y * columns + x) and checks that
-// each is opaque; reports the first few differences.
-void ExpectPixels(const Image* image, const std::vector<Bgr>& expected) {
+// each is opaque; reports the first few differences. Two playbacks may round
+// an edge to the neighbouring pixel: a pixel is only wrong where its colour is
+// not beside it in the expected picture, or the expected colour not beside it
+// in the image (a seam). The whole picture shrunk or moved is wrong. Up to
+// `allowed` wrong pixels are accepted.
+void ExpectPixels(const Image* image, const std::vector<Bgr>& expected, const char* what = "the direct playback",
+                  std::size_t allowed = 0) {
     std::vector<PixelPacket> pixels = PixelsOf(image);
     ASSERT_EQ(expected.size(), pixels.size());
-    int reported = 0;
+    const std::size_t columns = image->columns;
+    const std::size_t rows = image->rows;
+    std::vector<Bgr> got;
+    got.reserve(pixels.size());
+    for (const PixelPacket& p : pixels) got.push_back({p.blue, p.green, p.red});
+    std::size_t wrong = 0;
     std::size_t transparent = 0;
     for (std::size_t i = 0; i < pixels.size(); ++i) {
-        Bgr got = {pixels[i].blue, pixels[i].green, pixels[i].red};
         if (pixels[i].opacity != 0) ++transparent;
-        if (!(got == expected[i]) && reported++ < 5)
-            ADD_FAILURE() << "pixel (" << i % image->columns << ", " << i / image->columns << "): got " << got
-                          << ", expected " << expected[i];
+        if (got[i] == expected[i]) continue;
+        std::size_t x = i % columns;
+        std::size_t y = i / columns;
+        if (NearPixel(expected, columns, rows, x, y, got[i]) && NearPixel(got, columns, rows, x, y, expected[i]))
+            continue;
+        if (wrong++ < 5 && !allowed)
+            ADD_FAILURE() << "pixel (" << x << ", " << y << "): got " << got[i] << ", expected " << expected[i];
     }
+    EXPECT_LE(wrong, allowed) << "pixels that differ from " << what << ", of " << pixels.size();
     EXPECT_EQ(0u, transparent) << "pixels with an opacity other than 0";
 }
 
 // The test drawing fills the image: its right half, its lower left quarter,
-// and `background` in the upper left quarter.
-//
-// Wine 8: SetWinMetaFileBits, for MM_ISOTROPIC, sets the enhanced metafile's
-// viewport extent before its window extent, so the isotropic correction
-// measures the viewport against the mode's default window (the screen's size)
-// and shrinks one axis of the frame: a 2:1 picture on the 5:4 screen of the
-// test bench fills only 5/8 of the image in each direction, the rest keeping
-// the background. MM_ISOTROPIC is documented to need the window extent
-// set first. The image still equals what the system gives the test for the
-// same metafile (PlayedByTheTest).
+// and `background` in the upper left quarter, to the seams between them.
 void ExpectTestDrawingLayout(const Image* image, Bgr background) {
-    std::vector<PixelPacket> pixels = PixelsOf(image);
-    std::size_t wrong = 0;
+    std::vector<Bgr> layout;
+    layout.reserve(image->columns * image->rows);
     for (std::size_t y = 0; y < image->rows; ++y)
-        for (std::size_t x = 0; x < image->columns; ++x) {
-            const PixelPacket& p = pixels[y * image->columns + x];
-            if (!(Bgr{p.blue, p.green, p.red} == LayoutAt(x, y, image->columns, image->rows, background))) ++wrong;
-        }
-    if (RunningOnWine()) {
-        EXPECT_GT(wrong, 0u) << "Wine now fills the isotropic frame: drop the Wine case";
-    } else {
-        EXPECT_EQ(0u, wrong) << "pixels outside the drawing's layout";
-    }
+        for (std::size_t x = 0; x < image->columns; ++x)
+            layout.push_back(LayoutAt(x, y, image->columns, image->rows, background));
+    ExpectPixels(image, layout, "the drawing's layout");
 }
 
 bool Released(HANDLE picture, PictureKind kind) {
@@ -220,12 +222,68 @@ TEST(OfficeToBitmap, RendersTheFiltersPictureAtScreenResolution) {
         HMETAFILE same = test_filter::RecordTestDrawing(row.left, row.top, row.right, row.bottom);
         int columns = static_cast<int>(row.columns);
         int rows = static_cast<int>(row.rows);
-        ExpectPixels(image.get(), PlayedByTheTest(same, columns, rows, columns, rows, Background(image.get())));
+        ExpectPixels(image.get(), PlayedByTheTest(same, row.right - row.left, row.bottom - row.top, columns, rows,
+                                                  Background(image.get())));
         DeleteMetaFile(same);
         ExpectTestDrawingLayout(image.get(), Background(image.get()));
 
         EXPECT_TRUE(Released(filter.Record().picture, row.kind)) << "the filter's picture was not released";
         EXPECT_TRUE(filter.ReleaseAndCheckUnloaded()) << "the filter module was not freed";
+    }
+}
+
+// The screen the suite runs on: its size in pixels. When the test command runs
+// the suite on a screen of another size (FARIMG_EXPECT_SCREEN, "WxH"), the
+// suite fails rather than pass quietly on the usual one.
+SIZE ScreenSize() {
+    HDC screen = GetDC(nullptr);
+    SIZE size = {GetDeviceCaps(screen, HORZRES), GetDeviceCaps(screen, VERTRES)};
+    ReleaseDC(nullptr, screen);
+    std::string found = std::to_string(size.cx) + "x" + std::to_string(size.cy);
+    if (const char* expected = std::getenv("FARIMG_EXPECT_SCREEN")) {
+        EXPECT_EQ(std::string(expected), found) << "not on the screen the test command asked for";
+    }
+    return size;
+}
+
+// A drawing fills its whole image whatever its proportions and the screen's:
+// pictures wider than high, higher than wide, square, and of the screen's own
+// proportions. At 96 units per inch a unit of the box is a screen pixel.
+TEST(OfficeToBitmap, TheDrawingFillsItsImageInAnyProportions) {
+    ASSERT_EQ(96, ScreenDpiX()) << "the sizes below assume a 96 dpi screen";
+    SIZE screen = ScreenSize();
+    struct Row {
+        const char* what;
+        std::int32_t width, height;
+    } const rows[] = {
+        {"2:1", 192, 96},
+        {"1:2", 96, 192},
+        {"1:1", 128, 128},
+        {"5:1", 250, 50},
+        {"the screen's proportions", screen.cx / 8, screen.cy / 8},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.what) + " on a " + std::to_string(screen.cx) + "x" + std::to_string(screen.cy) +
+                     " screen");
+        FilterSetup setup;
+        ASSERT_TRUE(setup.installed);
+        HeldFilter filter(setup.module);
+        ASSERT_TRUE(filter.Loaded());
+        test_filter::Config& config = filter.Config();
+        config.picture = PictureKind::Handle;
+        config.right = row.width;
+        config.bottom = row.height;
+        config.unitsPerInch = 96;
+
+        ImagePtr image(CallOfficeToBitmap(setup.drawing, setup.temp.Path()));
+        ASSERT_NE(nullptr, image);
+        ASSERT_EQ(static_cast<std::size_t>(row.width), image->columns);
+        ASSERT_EQ(static_cast<std::size_t>(row.height), image->rows);
+        ExpectTestDrawingLayout(image.get(), Background(image.get()));
+        HMETAFILE same = test_filter::RecordTestDrawing(0, 0, row.width, row.height);
+        ExpectPixels(image.get(),
+                     PlayedByTheTest(same, row.width, row.height, row.width, row.height, Background(image.get())));
+        DeleteMetaFile(same);
     }
 }
 
@@ -328,7 +386,7 @@ TEST(RenderPicture, StretchesThePictureIntoAnImageThatHasASize) {
     ASSERT_TRUE(farimg::RenderPicture(image.get(), picture));
     EXPECT_EQ(100u, image->columns);
     EXPECT_EQ(50u, image->rows);
-    ExpectPixels(image.get(), PlayedByTheTest(same, 192, 96, 100, 50, Background(image.get())));
+    ExpectPixels(image.get(), PlayedByTheTest(same, 600, 300, 100, 50, Background(image.get())));
     ExpectTestDrawingLayout(image.get(), Background(image.get()));
     DeleteMetaFile(same);
     EXPECT_EQ(0u, GetObjectType(picture.metafile)) << "the metafile was not deleted";
@@ -354,7 +412,7 @@ TEST(RenderPicture, PaintsTheImagesBackgroundWhereThePictureDrawsNothing) {
     image->background_color.opacity = 0x80;  // opacity of the background is not copied
     ASSERT_TRUE(farimg::RenderPicture(image.get(), TestPicture(600, 300, 300)));
     HMETAFILE same = test_filter::RecordTestDrawing(0, 0, 600, 300);
-    ExpectPixels(image.get(), PlayedByTheTest(same, 192, 96, 192, 96, {0x11, 0x22, 0x33}));
+    ExpectPixels(image.get(), PlayedByTheTest(same, 600, 300, 192, 96, {0x11, 0x22, 0x33}));
     DeleteMetaFile(same);
     // The upper left corner is never drawn on, whatever the platform's frame.
     std::vector<PixelPacket> pixels = PixelsOf(image.get());
@@ -395,6 +453,29 @@ const CorpusRow kCorpus[] = {
     {"libwmf_text.wmf", false, true},
 };
 
+// The smallest rectangle that holds every pixel other than `background`
+// (right and bottom exclusive); all zero when there is none.
+RECT DrawnBox(const std::vector<Bgr>& pixels, std::size_t columns, std::size_t rows, Bgr background) {
+    RECT box = {LONG(columns), LONG(rows), 0, 0};
+    for (std::size_t y = 0; y < rows; ++y)
+        for (std::size_t x = 0; x < columns; ++x)
+            if (!(pixels[y * columns + x] == background)) {
+                box.left = std::min<LONG>(box.left, LONG(x));
+                box.top = std::min<LONG>(box.top, LONG(y));
+                box.right = std::max<LONG>(box.right, LONG(x + 1));
+                box.bottom = std::max<LONG>(box.bottom, LONG(y + 1));
+            }
+    return box.right ? box : RECT{0, 0, 0, 0};
+}
+
+RECT DrawnBox(const Image* image, Bgr background) {
+    std::vector<Bgr> pixels;
+    for (const PixelPacket& p : PixelsOf(image)) pixels.push_back({p.blue, p.green, p.red});
+    return DrawnBox(pixels, image->columns, image->rows, background);
+}
+
+// The sample filter's placeable metafiles fill their image as the same
+// metafile played directly does.
 TEST(OfficeToBitmap, RendersTheCorpusMetafilesThroughTheSampleFilter) {
     TempFolder temp;
     ASSERT_TRUE(InstallFilter("wmf", temp.File("cgmimp32.flt")));
@@ -444,8 +525,23 @@ TEST(OfficeToBitmap, RendersTheCorpusMetafilesThroughTheSampleFilter) {
         ASSERT_NE(nullptr, same);
         int columns = static_cast<int>(image->columns);
         int rows = static_cast<int>(image->rows);
-        ExpectPixels(image.get(), PlayedByTheTest(same, columns, rows, columns, rows, background));
+        std::vector<Bgr> direct = PlayedByTheTest(same, header.right - header.left, header.bottom - header.top,
+                                                  columns, rows, background);
         DeleteMetaFile(same);
+        // The drawing reaches as far in the image as in the direct playback,
+        // to two pixels on each side (text, whose glyphs are placed apart).
+        RECT got = DrawnBox(image.get(), background);
+        RECT want = DrawnBox(direct, image->columns, image->rows, background);
+        EXPECT_NEAR(want.left, got.left, 2);
+        EXPECT_NEAR(want.top, got.top, 2);
+        EXPECT_NEAR(want.right, got.right, 2);
+        EXPECT_NEAR(want.bottom, got.bottom, 2);
+        // Text and hatches come out a little differently through the enhanced
+        // metafile (fonts and pattern origins are placed in whole pixels of
+        // the converted records; the test chart has the most, about 2%): up
+        // to 5% of the pixels may differ beyond the seams. A drawing shrunk
+        // into part of its image differs in far more.
+        ExpectPixels(image.get(), direct, "the direct playback", pixels.size() / 20);
     }
 }
 
