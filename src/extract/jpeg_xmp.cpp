@@ -17,6 +17,93 @@ constexpr int kRingSize = 100;
 constexpr int kIdLength = sizeof kXmpPacketId - 1;
 constexpr int kClosingLength = sizeof kXmpClosingText - 1;
 
+// The walk's hold on its reader: the block of the source's buffer that it is
+// reading from directly, or none. Every byte is taken in order, from the block
+// while it lasts, else from the source; Settle tells the source how much of the
+// block was taken, before the walk hands the reader back.
+struct Cursor {
+    const JpegReader& in;
+    const std::uint8_t* start = nullptr;
+    const std::uint8_t* next = nullptr;
+    const std::uint8_t* end = nullptr;
+};
+
+void Settle(Cursor& c) {
+    if (c.next != c.start) c.in.consume(c.in.source, static_cast<std::size_t>(c.next - c.start));
+    c.start = c.next = c.end = nullptr;
+}
+
+int ReadFromSource(Cursor& c) {
+    Settle(c);
+    if (c.in.buffered) {
+        std::size_t available = 0;
+        const std::uint8_t* block = c.in.buffered(c.in.source, &available);
+        if (block && available > 0) {
+            c.start = c.next = block;
+            c.end = block + available;
+            return *c.next++;
+        }
+    }
+    return c.in.read(c.in.source);
+}
+
+// The next byte, or -1 at the end of the input.
+inline int Read(Cursor& c) { return c.next < c.end ? *c.next++ : ReadFromSource(c); }
+
+inline JpegStatus ReadByte(Cursor& c, std::uint8_t* byte) {
+    int value = Read(c);
+    if (value < 0) return JpegStatus::PrematureEof;
+    *byte = static_cast<std::uint8_t>(value);
+    return JpegStatus::Ok;
+}
+
+JpegStatus ReadLength(Cursor& c, std::uint32_t* length) {
+    std::uint8_t high, low;
+    JpegStatus status = ReadByte(c, &high);
+    if (status == JpegStatus::Ok) status = ReadByte(c, &low);
+    if (status == JpegStatus::Ok) *length = high * 256u + low;
+    return status;
+}
+
+JpegStatus DropBytes(Cursor& c, std::uint32_t count) {
+    while (count > 0) {
+        if (c.next < c.end) {
+            const auto held = static_cast<std::size_t>(c.end - c.next);
+            const auto run = static_cast<std::uint32_t>(held < count ? held : count);
+            c.next += run;
+            count -= run;
+            continue;
+        }
+        std::uint8_t byte;
+        JpegStatus status = ReadByte(c, &byte);
+        if (status != JpegStatus::Ok) return status;
+        --count;
+    }
+    return JpegStatus::Ok;
+}
+
+JpegStatus NextMarker(Cursor& c, std::uint8_t* marker) {
+    std::uint8_t byte = 0;
+    do {
+        JpegStatus status = ReadByte(c, &byte);
+        if (status != JpegStatus::Ok) return status;
+    } while (byte != kMarkerStart);
+    do {
+        JpegStatus status = ReadByte(c, &byte);
+        if (status != JpegStatus::Ok) return status;
+    } while (byte == kMarkerStart);
+    *marker = byte;
+    return JpegStatus::Ok;
+}
+
+JpegStatus SkipSegment(Cursor& c) {
+    std::uint32_t length = 0;
+    JpegStatus status = ReadLength(c, &length);
+    if (status != JpegStatus::Ok) return status;
+    if (length < 2) return JpegStatus::BadMarkerLength;
+    return DropBytes(c, length - 2);
+}
+
 // Appends one byte, or drops it once the caller's buffer is full: the walk goes
 // on reading so that it stays on the segment boundaries.
 void Append(XmpSink& out, std::uint8_t byte) {
@@ -25,66 +112,9 @@ void Append(XmpSink& out, std::uint8_t byte) {
     ++*out.count;
 }
 
-JpegStatus DropBytes(const JpegReader& in, std::uint32_t count) {
-    std::uint8_t byte;
-    for (; count > 0; --count) {
-        JpegStatus status = ReadJpegByte(in, &byte);
-        if (status != JpegStatus::Ok) return status;
-    }
-    return JpegStatus::Ok;
-}
-
-}  // namespace
-
-const char* JpegStatusMessage(JpegStatus status) {
-    switch (status) {
-        case JpegStatus::PrematureEof: return "Premature EOF in JPEG file";
-        case JpegStatus::BadMarkerLength: return "Erroneous JPEG marker length";
-        case JpegStatus::Ok: break;
-    }
-    return nullptr;
-}
-
-JpegStatus ReadJpegByte(const JpegReader& in, std::uint8_t* byte) {
-    int c = in.read(in.source);
-    if (c < 0) return JpegStatus::PrematureEof;
-    *byte = static_cast<std::uint8_t>(c);
-    return JpegStatus::Ok;
-}
-
-JpegStatus ReadJpegLength(const JpegReader& in, std::uint32_t* length) {
-    std::uint8_t high, low;
-    JpegStatus status = ReadJpegByte(in, &high);
-    if (status == JpegStatus::Ok) status = ReadJpegByte(in, &low);
-    if (status == JpegStatus::Ok) *length = high * 256u + low;
-    return status;
-}
-
-JpegStatus NextJpegMarker(const JpegReader& in, std::uint8_t* marker) {
-    std::uint8_t byte = 0;
-    do {
-        JpegStatus status = ReadJpegByte(in, &byte);
-        if (status != JpegStatus::Ok) return status;
-    } while (byte != kMarkerStart);
-    do {
-        JpegStatus status = ReadJpegByte(in, &byte);
-        if (status != JpegStatus::Ok) return status;
-    } while (byte == kMarkerStart);
-    *marker = byte;
-    return JpegStatus::Ok;
-}
-
-JpegStatus SkipJpegSegment(const JpegReader& in) {
+JpegStatus CopyFromApp1(Cursor& in, XmpSink& out) {
     std::uint32_t length = 0;
-    JpegStatus status = ReadJpegLength(in, &length);
-    if (status != JpegStatus::Ok) return status;
-    if (length < 2) return JpegStatus::BadMarkerLength;
-    return DropBytes(in, length - 2);
-}
-
-JpegStatus CopyXmpFromApp1(const JpegReader& in, XmpSink& out) {
-    std::uint32_t length = 0;
-    JpegStatus status = ReadJpegLength(in, &length);
+    JpegStatus status = ReadLength(in, &length);
     if (status != JpegStatus::Ok) return status;
     if (length < 2) return JpegStatus::BadMarkerLength;
     std::uint32_t left = length - 2;
@@ -98,7 +128,7 @@ JpegStatus CopyXmpFromApp1(const JpegReader& in, XmpSink& out) {
     int matched = 0;
     std::uint8_t c = 0;
     while (matched < kIdLength && left > 0) {
-        status = ReadJpegByte(in, &c);
+        status = ReadByte(in, &c);
         if (status != JpegStatus::Ok) return status;
         ring[write] = c;
         matched = c == static_cast<std::uint8_t>(kXmpPacketId[matched]) ? matched + 1 : 0;
@@ -129,7 +159,7 @@ JpegStatus CopyXmpFromApp1(const JpegReader& in, XmpSink& out) {
     if (left > 0) {
         matched = 0;
         while (matched < kClosingLength && left > 0) {
-            status = ReadJpegByte(in, &c);
+            status = ReadByte(in, &c);
             if (status != JpegStatus::Ok) return status;
             matched = c == static_cast<std::uint8_t>(kXmpClosingText[matched]) ? matched + 1 : 0;
             Append(out, c);
@@ -138,7 +168,7 @@ JpegStatus CopyXmpFromApp1(const JpegReader& in, XmpSink& out) {
         if (matched == kClosingLength) {
             c = 0;
             while (c != '>' && left > 0) {
-                status = ReadJpegByte(in, &c);
+                status = ReadByte(in, &c);
                 if (status != JpegStatus::Ok) return status;
                 Append(out, c);
                 --left;
@@ -148,23 +178,55 @@ JpegStatus CopyXmpFromApp1(const JpegReader& in, XmpSink& out) {
     return DropBytes(in, left);
 }
 
-JpegStatus ScanJpegForXmp(const JpegReader& in, XmpSink& out) {
+JpegStatus ScanSegments(Cursor& in, XmpSink& out) {
     // End of file here matches nothing: an empty or one-byte file is simply no JPEG.
-    int first = in.read(in.source);
-    int second = first < 0 ? -1 : in.read(in.source);
+    int first = Read(in);
+    int second = first < 0 ? -1 : Read(in);
     if (first != kMarkerStart || second != kStartOfImage) return JpegStatus::Ok;
 
     for (;;) {
         std::uint8_t marker = 0;
-        JpegStatus status = NextJpegMarker(in, &marker);
+        JpegStatus status = NextMarker(in, &marker);
         if (status != JpegStatus::Ok) return status;
         if (marker == kEndOfImage || marker == kStartOfScan) return JpegStatus::Ok;
         // Every other code, the stand-alone RST0 to RST7 included, is taken to
         // have a length field.
-        status = marker == kApp1 ? CopyXmpFromApp1(in, out) : SkipJpegSegment(in);
+        status = marker == kApp1 ? CopyFromApp1(in, out) : SkipSegment(in);
         if (status != JpegStatus::Ok) return status;
     }
 }
+
+// Runs one step of the walk on `in`, handing the reader back settled.
+template <typename Step, typename... Args>
+JpegStatus WithCursor(const JpegReader& in, Step step, Args&&... args) {
+    Cursor cursor{in};
+    JpegStatus status = step(cursor, args...);
+    Settle(cursor);
+    return status;
+}
+
+}  // namespace
+
+const char* JpegStatusMessage(JpegStatus status) {
+    switch (status) {
+        case JpegStatus::PrematureEof: return "Premature EOF in JPEG file";
+        case JpegStatus::BadMarkerLength: return "Erroneous JPEG marker length";
+        case JpegStatus::Ok: break;
+    }
+    return nullptr;
+}
+
+JpegStatus ReadJpegByte(const JpegReader& in, std::uint8_t* byte) { return WithCursor(in, ReadByte, byte); }
+
+JpegStatus ReadJpegLength(const JpegReader& in, std::uint32_t* length) { return WithCursor(in, ReadLength, length); }
+
+JpegStatus NextJpegMarker(const JpegReader& in, std::uint8_t* marker) { return WithCursor(in, NextMarker, marker); }
+
+JpegStatus SkipJpegSegment(const JpegReader& in) { return WithCursor(in, SkipSegment); }
+
+JpegStatus CopyXmpFromApp1(const JpegReader& in, XmpSink& out) { return WithCursor(in, CopyFromApp1, out); }
+
+JpegStatus ScanJpegForXmp(const JpegReader& in, XmpSink& out) { return WithCursor(in, ScanSegments, out); }
 
 std::int32_t TakeTiffPacket(std::uint8_t* buffer, std::int32_t n) {
     std::int32_t start = FindBytes(buffer, kXmpOpeningText, n);
@@ -181,6 +243,18 @@ int ReadMemorySource(void* source) {
     auto* memory = static_cast<MemorySource*>(source);
     if (memory->position >= memory->size) return -1;
     return memory->bytes[memory->position++];
+}
+
+const std::uint8_t* BufferedMemorySource(void* source, std::size_t* available) {
+    auto* memory = static_cast<MemorySource*>(source);
+    *available = memory->position < memory->size ? memory->size - memory->position : 0;
+    return memory->bytes + memory->position;
+}
+
+void ConsumeMemorySource(void* source, std::size_t count) { static_cast<MemorySource*>(source)->position += count; }
+
+JpegReader MemoryBlockReader(MemorySource* source) {
+    return JpegReader{ReadMemorySource, source, BufferedMemorySource, ConsumeMemorySource};
 }
 
 }  // namespace farimg

@@ -19,9 +19,10 @@ namespace {
 std::FILE* g_sourceFile = nullptr;
 std::int32_t g_outputCount = 0;
 
-// The JPEG walk reads byte by byte; it reads the current source file through a
-// buffer of the call's own, since a run-time call per byte costs more than the
-// whole walk (a camera's Exif segment alone holds tens of kilobytes).
+// The JPEG walk takes its bytes one at a time; it reads the current source file
+// through a buffer of the call's own, and walks that buffer directly, since a
+// run-time call per byte costs more than the whole walk (a camera's Exif
+// segment alone holds tens of kilobytes).
 struct BufferedSource {
     std::FILE* file;
     std::size_t position;
@@ -29,15 +30,26 @@ struct BufferedSource {
     std::uint8_t bytes[16384];
 };
 
-int ReadBufferedSource(void* source) {
-    auto* s = static_cast<BufferedSource*>(source);
+bool FillBufferedSource(BufferedSource* s) {
     if (s->position == s->length) {
         s->length = std::fread(s->bytes, 1, sizeof s->bytes, s->file);
         s->position = 0;
-        if (s->length == 0) return -1;
     }
-    return s->bytes[s->position++];
+    return s->position < s->length;
 }
+
+int ReadBufferedSource(void* source) {
+    auto* s = static_cast<BufferedSource*>(source);
+    return FillBufferedSource(s) ? s->bytes[s->position++] : -1;
+}
+
+const std::uint8_t* BufferedBlock(void* source, std::size_t* available) {
+    auto* s = static_cast<BufferedSource*>(source);
+    *available = FillBufferedSource(s) ? s->length - s->position : 0;
+    return s->bytes + s->position;
+}
+
+void ConsumeBufferedBlock(void* source, std::size_t count) { static_cast<BufferedSource*>(source)->position += count; }
 
 void CloseSourceFile() {
     std::fclose(g_sourceFile);
@@ -64,7 +76,7 @@ extern "C" int WINAPI XMP(LPSTR lpFileName, LPBYTE lpBuffer) {
     }
 
     BufferedSource source{g_sourceFile, 0, 0, {}};
-    farimg::JpegReader reader{ReadBufferedSource, &source};
+    farimg::JpegReader reader{ReadBufferedSource, &source, BufferedBlock, ConsumeBufferedBlock};
     farimg::XmpSink sink{lpBuffer, farimg::kXmpCapacity, &g_outputCount};
     farimg::JpegStatus status = farimg::ScanJpegForXmp(reader, sink);
     CloseSourceFile();
