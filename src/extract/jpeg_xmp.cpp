@@ -112,6 +112,61 @@ void Append(XmpSink& out, std::uint8_t byte) {
     ++*out.count;
 }
 
+void AppendRun(XmpSink& out, const std::uint8_t* bytes, std::size_t count) {
+    const auto room = static_cast<std::size_t>(out.capacity - *out.count);
+    const std::size_t stored = count < room ? count : room;
+    std::memcpy(out.buffer + *out.count, bytes, stored);
+    *out.count += static_cast<std::int32_t>(stored);
+}
+
+// How many of the first `count` bytes come before the first `value` (`count`
+// when none is `value`). Four bytes at a time: the id and closing searches skip
+// most of a segment this way, and the run-time's memchr goes byte by byte.
+std::size_t BytesBefore(const std::uint8_t* bytes, std::size_t count, std::uint8_t value) {
+    const std::uint32_t pattern = value * 0x01010101u;
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        std::uint32_t word;
+        std::memcpy(&word, bytes + i, 4);
+        word ^= pattern;
+        if ((word - 0x01010101u) & ~word & 0x80808080u) break;
+    }
+    while (i < count && bytes[i] != value) ++i;
+    return i;
+}
+
+// The run of bytes the walk may take from its block without looking at them one
+// by one: those before the next `value`, within the `left` bytes of the segment.
+std::size_t RunBefore(const Cursor& c, std::uint32_t left, std::uint8_t value) {
+    const auto held = static_cast<std::size_t>(c.end - c.next);
+    return BytesBefore(c.next, held < left ? held : left, value);
+}
+
+// The last bytes read for the id search, kRingSize of them at most.
+struct Ring {
+    std::uint8_t bytes[kRingSize];
+    int write = 0;   // where the next byte goes
+    int stored = 0;  // how many of the segment's bytes it holds
+};
+
+void Store(Ring& ring, std::uint8_t byte) {
+    ring.bytes[ring.write] = byte;
+    ring.write = (ring.write + 1) % kRingSize;
+    if (ring.stored < kRingSize) ++ring.stored;
+}
+
+// `count` bytes stored at once, as one by one: only the last kRingSize stay.
+void StoreRun(Ring& ring, const std::uint8_t* bytes, std::size_t count) {
+    if (count >= static_cast<std::size_t>(kRingSize)) {
+        bytes += count - kRingSize;
+        ring.write = 0;
+        ring.stored = kRingSize;
+        std::memcpy(ring.bytes, bytes, kRingSize);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) Store(ring, bytes[i]);
+}
+
 JpegStatus CopyFromApp1(Cursor& in, XmpSink& out) {
     std::uint32_t length = 0;
     JpegStatus status = ReadLength(in, &length);
@@ -121,29 +176,36 @@ JpegStatus CopyFromApp1(Cursor& in, XmpSink& out) {
 
     // The id search keeps the last bytes read, so that the packet's start, which
     // comes before the id, can be found once the id has been seen. A byte that
-    // breaks a partial match is not tried as the id's first byte again.
-    std::uint8_t ring[kRingSize];
-    int write = 0;
-    int stored = 0;
+    // breaks a partial match is not tried as the id's first byte again. Between
+    // matches, the bytes before the next possible first byte of the id are taken
+    // from the block as a run.
+    Ring ring;
     int matched = 0;
     std::uint8_t c = 0;
     while (matched < kIdLength && left > 0) {
+        if (matched == 0) {
+            const std::size_t run = RunBefore(in, left, static_cast<std::uint8_t>(kXmpPacketId[0]));
+            if (run > 0) {
+                StoreRun(ring, in.next, run);
+                in.next += run;
+                left -= static_cast<std::uint32_t>(run);
+                continue;
+            }
+        }
         status = ReadByte(in, &c);
         if (status != JpegStatus::Ok) return status;
-        ring[write] = c;
+        Store(ring, c);
         matched = c == static_cast<std::uint8_t>(kXmpPacketId[matched]) ? matched + 1 : 0;
-        write = (write + 1) % kRingSize;
-        if (stored < kRingSize) ++stored;
         --left;
     }
     if (matched < kIdLength) return DropBytes(in, left);
 
     // The nearest "<?" before the id, among the bytes stored for this segment.
-    const int last = (write + kRingSize - 1) % kRingSize;
+    const int last = (ring.write + kRingSize - 1) % kRingSize;
     int start = -1;
-    for (int back = 1; back < stored; ++back) {
+    for (int back = 1; back < ring.stored; ++back) {
         int p = (last - back + kRingSize) % kRingSize;
-        if (ring[p] == '<' && ring[(p + 1) % kRingSize] == '?') {
+        if (ring.bytes[p] == '<' && ring.bytes[(p + 1) % kRingSize] == '?') {
             start = back;
             break;
         }
@@ -153,12 +215,22 @@ JpegStatus CopyFromApp1(Cursor& in, XmpSink& out) {
     // rather than a packet without its opening instruction; the segment is
     // dropped and the walk goes on with the next one.
     if (start < 0) return DropBytes(in, left);
-    for (int back = start; back >= 0; --back) Append(out, ring[(last - back + kRingSize) % kRingSize]);
+    for (int back = start; back >= 0; --back) Append(out, ring.bytes[(last - back + kRingSize) % kRingSize]);
 
-    // The packet up to the first "<?xpacket" after the id, then through its '>'.
+    // The packet up to the first "<?xpacket" after the id, then through its '>';
+    // between matches, the bytes before the next '<' go to the buffer as a run.
     if (left > 0) {
         matched = 0;
         while (matched < kClosingLength && left > 0) {
+            if (matched == 0) {
+                const std::size_t run = RunBefore(in, left, static_cast<std::uint8_t>(kXmpClosingText[0]));
+                if (run > 0) {
+                    AppendRun(out, in.next, run);
+                    in.next += run;
+                    left -= static_cast<std::uint32_t>(run);
+                    continue;
+                }
+            }
             status = ReadByte(in, &c);
             if (status != JpegStatus::Ok) return status;
             matched = c == static_cast<std::uint8_t>(kXmpClosingText[matched]) ? matched + 1 : 0;

@@ -75,7 +75,10 @@ extern "C" int WINAPI XMP(LPSTR lpFileName, LPBYTE lpBuffer) {
         return g_outputCount;
     }
 
-    BufferedSource source{g_sourceFile, 0, 0, {}};
+    // The block is filled before it is read: it needs no zeroing.
+    BufferedSource source;
+    source.file = g_sourceFile;
+    source.position = source.length = 0;
     farimg::JpegReader reader{ReadBufferedSource, &source, BufferedBlock, ConsumeBufferedBlock};
     farimg::XmpSink sink{lpBuffer, farimg::kXmpCapacity, &g_outputCount};
     farimg::JpegStatus status = farimg::ScanJpegForXmp(reader, sink);
