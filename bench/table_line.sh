@@ -7,7 +7,7 @@
 #   bench_table_line NAME LIBRARY_SECONDS PEER_NAME PEER_SECONDS FLOOR_SECONDS
 bench_table_line() {
     awk -v name="$1" -v lib="$2" -v peer_name="$3" -v peer="$4" -v floor="$5" '
-        function figure(s) { return s == "-" || s == "" ? "-" : sprintf("%.4f", s) }
+        function figure(s) { return s == "-" || s == "" ? "-" : sprintf("%.4g", s) }
         function ratio(a, b) { return a == "-" || b == "-" || a == "" || b == "" || b + 0 == 0 ? "-" : sprintf("%.2f", a / b) }
         BEGIN {
             printf "job %s: library %s s | peer %s %s s | floor %s s | library/peer %sx | library/floor %sx\n",
