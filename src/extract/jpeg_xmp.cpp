@@ -167,6 +167,36 @@ void StoreRun(Ring& ring, const std::uint8_t* bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) Store(ring, bytes[i]);
 }
 
+// Reads the segment's bytes (`left` of them) until `pattern` (`length` bytes)
+// has been matched or the segment ends, handing each byte read to `take`. A
+// byte that breaks a partial match is not tried as the pattern's first byte
+// again. Between matches, the bytes before the next possible first byte of the
+// pattern are taken from the block as a run and go to `takeRun` at once.
+template <typename TakeRun, typename Take>
+JpegStatus MatchInSegment(Cursor& in, const char* pattern, int length, std::uint32_t* left, bool* found,
+                          TakeRun takeRun, Take take) {
+    int matched = 0;
+    while (matched < length && *left > 0) {
+        if (matched == 0) {
+            const std::size_t run = RunBefore(in, *left, static_cast<std::uint8_t>(pattern[0]));
+            if (run > 0) {
+                takeRun(in.next, run);
+                in.next += run;
+                *left -= static_cast<std::uint32_t>(run);
+                continue;
+            }
+        }
+        std::uint8_t c = 0;
+        JpegStatus status = ReadByte(in, &c);
+        if (status != JpegStatus::Ok) return status;
+        take(c);
+        matched = c == static_cast<std::uint8_t>(pattern[matched]) ? matched + 1 : 0;
+        --*left;
+    }
+    *found = matched == length;
+    return JpegStatus::Ok;
+}
+
 JpegStatus CopyFromApp1(Cursor& in, XmpSink& out) {
     std::uint32_t length = 0;
     JpegStatus status = ReadLength(in, &length);
@@ -175,30 +205,15 @@ JpegStatus CopyFromApp1(Cursor& in, XmpSink& out) {
     std::uint32_t left = length - 2;
 
     // The id search keeps the last bytes read, so that the packet's start, which
-    // comes before the id, can be found once the id has been seen. A byte that
-    // breaks a partial match is not tried as the id's first byte again. Between
-    // matches, the bytes before the next possible first byte of the id are taken
-    // from the block as a run.
+    // comes before the id, can be found once the id has been seen.
     Ring ring;
-    int matched = 0;
-    std::uint8_t c = 0;
-    while (matched < kIdLength && left > 0) {
-        if (matched == 0) {
-            const std::size_t run = RunBefore(in, left, static_cast<std::uint8_t>(kXmpPacketId[0]));
-            if (run > 0) {
-                StoreRun(ring, in.next, run);
-                in.next += run;
-                left -= static_cast<std::uint32_t>(run);
-                continue;
-            }
-        }
-        status = ReadByte(in, &c);
-        if (status != JpegStatus::Ok) return status;
-        Store(ring, c);
-        matched = c == static_cast<std::uint8_t>(kXmpPacketId[matched]) ? matched + 1 : 0;
-        --left;
-    }
-    if (matched < kIdLength) return DropBytes(in, left);
+    bool found = false;
+    status = MatchInSegment(
+        in, kXmpPacketId, kIdLength, &left, &found,
+        [&](const std::uint8_t* bytes, std::size_t count) { StoreRun(ring, bytes, count); },
+        [&](std::uint8_t byte) { Store(ring, byte); });
+    if (status != JpegStatus::Ok) return status;
+    if (!found) return DropBytes(in, left);
 
     // The nearest "<?" before the id, among the bytes stored for this segment.
     const int last = (ring.write + kRingSize - 1) % kRingSize;
@@ -217,28 +232,15 @@ JpegStatus CopyFromApp1(Cursor& in, XmpSink& out) {
     if (start < 0) return DropBytes(in, left);
     for (int back = start; back >= 0; --back) Append(out, ring.bytes[(last - back + kRingSize) % kRingSize]);
 
-    // The packet up to the first "<?xpacket" after the id, then through its '>';
-    // between matches, the bytes before the next '<' go to the buffer as a run.
+    // The packet up to the first "<?xpacket" after the id, then through its '>'.
     if (left > 0) {
-        matched = 0;
-        while (matched < kClosingLength && left > 0) {
-            if (matched == 0) {
-                const std::size_t run = RunBefore(in, left, static_cast<std::uint8_t>(kXmpClosingText[0]));
-                if (run > 0) {
-                    AppendRun(out, in.next, run);
-                    in.next += run;
-                    left -= static_cast<std::uint32_t>(run);
-                    continue;
-                }
-            }
-            status = ReadByte(in, &c);
-            if (status != JpegStatus::Ok) return status;
-            matched = c == static_cast<std::uint8_t>(kXmpClosingText[matched]) ? matched + 1 : 0;
-            Append(out, c);
-            --left;
-        }
-        if (matched == kClosingLength) {
-            c = 0;
+        status = MatchInSegment(
+            in, kXmpClosingText, kClosingLength, &left, &found,
+            [&](const std::uint8_t* bytes, std::size_t count) { AppendRun(out, bytes, count); },
+            [&](std::uint8_t byte) { Append(out, byte); });
+        if (status != JpegStatus::Ok) return status;
+        if (found) {
+            std::uint8_t c = 0;
             while (c != '>' && left > 0) {
                 status = ReadByte(in, &c);
                 if (status != JpegStatus::Ok) return status;
