@@ -78,8 +78,9 @@ MhtIndexWrite MergeMhtIndex(const char* existing, std::size_t existingLength, co
     auto* entries = static_cast<const char**>(std::malloc((count ? count : 1) * sizeof(const char*)));
     auto* placed = static_cast<bool*>(std::calloc(count ? count : 1, sizeof(bool)));
     // Every existing line is kept or replaced by one of ours, each of ours is
-    // written once: the merge is no longer than both together and its end mark.
-    auto* out = static_cast<char*>(std::malloc(existingLength + index.length + 1));
+    // written once: the merge is no longer than both together, a terminator for
+    // a last existing line that `existingLength` cuts, and its end mark.
+    auto* out = static_cast<char*>(std::malloc(existingLength + index.length + 2));
     if (!entries || !placed || !out) {
         std::free(out);
         std::free(placed);
@@ -95,8 +96,10 @@ MhtIndexWrite MergeMhtIndex(const char* existing, std::size_t existingLength, co
     bool keepable = true;
     char* end = out;
     const char* const stop = existing ? existing + existingLength : nullptr;
-    for (const char* line = existing; line && line < stop && *line; line += std::strlen(line) + 1) {
-        const std::size_t length = std::strlen(line);
+    for (const char* line = existing; line && line < stop && *line;) {
+        const char* lineEnd = static_cast<const char*>(std::memchr(line, '\0', static_cast<std::size_t>(stop - line)));
+        const std::size_t length = static_cast<std::size_t>((lineEnd ? lineEnd : stop) - line);
+        const char* next = line + length + 1;
         const char* equals = static_cast<const char*>(std::memchr(line, '=', length));
         if (!equals) {
             keepable = false;
@@ -109,11 +112,15 @@ MhtIndexWrite MergeMhtIndex(const char* existing, std::size_t existingLength, co
             const char* ourValue = std::strchr(ours, '=') + 1;
             // The profile layer skips the blanks before a value it is given and
             // leaves the file alone when the value is the one it holds.
-            if (std::strcmp(SkipBlanks(ourValue), equals + 1) != 0) changed = true;
+            const char* given = SkipBlanks(ourValue);
+            const auto held = static_cast<std::size_t>(line + length - (equals + 1));
+            if (std::strlen(given) != held || std::memcmp(given, equals + 1, held) != 0) changed = true;
             end = Append(end, ours, std::strlen(ours) + 1);
         } else {
-            end = Append(end, line, length + 1);
+            end = Append(end, line, length);
+            *end++ = '\0';
         }
+        line = next;
     }
     if (keepable) {
         for (std::size_t i = 0; i < count; ++i) {
