@@ -10,7 +10,10 @@
 #   mht N parts, for N of 250 to 4000: extract_from_mht of an archive of N base64
 #     parts of 37,500 bytes; peer Python's email package; floor: the same files
 #     created and written alone. Goal: 1.25x the floor at 2000 parts. Then the
-#     time per part of the three, by N.
+#     time per part of the three, by N. Wine 8 here: creating a file whose name
+#     does not exist yet reads the whole folder (getdents64) to look for a name
+#     that differs only in case, so the floor's time per part grows with the
+#     parts already written; the library's follows it.
 # Exits 1 when a goal is missed.
 #   bench/extract/run.sh [ROUNDS]      (best of ROUNDS, default 3)
 set -eu
