@@ -90,6 +90,10 @@ def seeds():
                                    part(b'b.png', b'iVBORw0KGgo\r\nAAAANSUhEUg') + b'------=_NextPart--\r\n')
     yield 'mht', 'unsafe_extension.mht', b'base64\r\nContent-Location: x:y\r\n\r\nQUJD\r\n'
     yield 'mht', 'boundary_ends_body.mht', b'base64\r\n\r\nQUJDRA\r\n--boundary\r\nQUJD\r\n'
+    # Taken as an INI file and as the [FILES] section read from one.
+    yield 'mht', 'index_ini.mht', (b'[Settings]\r\n;c\r\n[ files ]\r\n0=old\r\n  ;kept\r\n' +
+                                   b'base64\r\nContent-Location: a.gif\r\n\r\nQUJD\r\n')
+    yield 'mht', 'index_section.bin', b'title=page\x000=C:\\old_0.gif\x000=second\x0001=x\x00note\x00\x00'
 
     info8 = struct.pack('<IiiHHIIiiII', 40, 3, -2, 1, 8, 0, 0, 0, 0, 4, 0) + b'\x10\x20\x30\0' * 4 + b'\x01\x02\x03\0' * 2
     yield 'dib', 'info_8bit_top_down.dib', info8

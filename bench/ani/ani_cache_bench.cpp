@@ -15,6 +15,9 @@
 // Windows) long before the end, and handle creation failing part-way would
 // change the cost per file mid-run.
 //
+// Each ReadANI is followed by the floor under this platform for the same file
+// (see floorFile), timed alike.
+//
 // Usage: ani_cache_bench.exe FARIMG.DLL [FILES]; exit status 1 when the ratio
 // exceeds 1.2.
 #include <windows.h>
@@ -195,9 +198,35 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The floor under this platform, file by file in turn with ReadANI: the
+    // calls that reading a file and writing its frames must make, without the
+    // library: the file opened, read in one call and closed, then its 16 frame
+    // files created, written and closed, by the same names in a folder of their own.
+    const std::string floorOut = root + "\\floor";
+    CreateDirectoryA(floorOut.c_str(), nullptr);
+    const std::size_t frameSize = Frame(1).size();
+    std::vector<std::uint8_t> bytes(AniFile(0).size() + frameSize);
+    auto floorFile = [&](const std::string& path) {
+        HANDLE in = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD read = 0;
+        bool ok = in != INVALID_HANDLE_VALUE &&
+                  ReadFile(in, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) && read > 0;
+        if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+        for (int k = 0; k < kFramesPerFile && ok; ++k) {
+            char name[MAX_PATH];
+            std::snprintf(name, sizeof name, "%s\\cursor%04d.cur", floorOut.c_str(), k);
+            HANDLE out = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            DWORD written = 0;
+            ok = out != INVALID_HANDLE_VALUE &&
+                 WriteFile(out, bytes.data(), static_cast<DWORD>(frameSize), &written, nullptr);
+            if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+        }
+        return ok;
+    };
+
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
-    std::vector<double> seconds(files);
+    std::vector<double> seconds(files), floorSeconds(files);
     bool allRead = true;
     for (int i = 0; i < files; ++i) {
         LARGE_INTEGER start, end;
@@ -206,17 +235,22 @@ int main(int argc, char** argv) {
         QueryPerformanceCounter(&end);
         seconds[i] = static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart;
         if (written != kFramesPerFile) allRead = false;
+        QueryPerformanceCounter(&start);
+        if (!floorFile(paths[i])) allRead = false;
+        QueryPerformanceCounter(&end);
+        floorSeconds[i] = static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart;
     }
     setting.Restore();
     farimg_test::RemoveTree(root);
 
     // The time per file of a window is the median of its files' times, so that
     // a few calls slowed by other work on a shared machine do not decide it.
-    auto windowTime = [&](int begin) {
-        std::vector<double> w(seconds.begin() + begin, seconds.begin() + begin + kWindow);
+    auto medianOf = [&](const std::vector<double>& times, int begin) {
+        std::vector<double> w(times.begin() + begin, times.begin() + begin + kWindow);
         std::sort(w.begin(), w.end());
         return (w[kWindow / 2 - 1] + w[kWindow / 2]) / 2;
     };
+    auto windowTime = [&](int begin) { return medianOf(seconds, begin); };
     double first = windowTime(0);
     double last = windowTime(files - kWindow);
     double ratio = last / first;
@@ -228,6 +262,7 @@ int main(int argc, char** argv) {
     std::printf("first %d files: %.3f ms per file\n", kWindow, first * 1e3);
     std::printf("last  %d files: %.3f ms per file\n", kWindow, last * 1e3);
     std::printf("ratio last / first: %.3f (limit %.1f)\n", ratio, kLimit);
+    std::printf("floor, last %d files: %.3f ms per file\n", kWindow, medianOf(floorSeconds, files - kWindow) * 1e3);
     if (!allRead) {
         std::printf("FAILED: a file did not give its %d frame files\n", kFramesPerFile);
         return 1;

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The frame-cache bench: builds the library and the bench program, then runs it
 # under the project's Wine session. Prints the time per file of the first and
-# last 200 of 2,000 files and their ratio; exits 1 when the ratio exceeds 1.2.
+# last 200 of 2,000 files and their ratio, and the table line of the last 200
+# against their floor; exits 1 when the ratio exceeds 1.2.
 #   bench/ani/run.sh [FILES]
 set -eu
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -19,4 +20,14 @@ i686-w64-mingw32-g++-posix -std=c++17 -O2 -Wall -Wextra -static -I"$here/tests" 
 . "$here/scripts/wine-session.sh"
 trap wine_session_stop EXIT INT TERM
 wine_session_start "$build"
-wine "$build/bench/ani_cache_bench.exe" "$(winepath -w "$build/bin/farimg.dll")" "$@"
+status=0
+wine "$build/bench/ani_cache_bench.exe" "$(winepath -w "$build/bin/farimg.dll")" "$@" \
+    >"$build/bench/ani_cache.out" || status=$?
+tr -d '\r' <"$build/bench/ani_cache.out" >"$build/bench/ani_cache.txt"
+cat "$build/bench/ani_cache.txt"
+# The table line (bench/table_line.sh): the last window's time per file; no peer.
+ms() { awk -v k="$1" '$0 ~ k { for (i = 1; i <= NF; i++) if ($(i + 1) == "ms") { print $i / 1000; exit } }' \
+    "$build/bench/ani_cache.txt"; }
+. "$here/bench/table_line.sh"
+bench_table_line "ReadANI, last 200 files of the cache bench (median per file)" "$(ms '^last ')" - - "$(ms '^floor, last')"
+exit $status

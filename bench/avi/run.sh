@@ -13,6 +13,7 @@
 # frame files about twice their native time, the frame decoder's reads about
 # as long as the native file writes), so the floor, not the library, sets the
 # ratio; the comparison lines with other file flags show that none is cheaper.
+# Ends with one table line per clip (bench/table_line.sh).
 #   bench/avi/run.sh [RUNS]      (best of RUNS, default 3)
 set -eu
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -81,6 +82,8 @@ for clip in raw msvideo1; do
     ratio=$(awk -v a="$lib_fps" -v b="$ff_fps" 'BEGIN { print a / b }')
     printf '%-10s %8s %12.1f %12.1f %8.2f\n' "$clip" "$frames" "$lib_fps" "$ff_fps" "$ratio"
     [ "$clip" = raw ] && raw_ff_seconds=$ff_seconds && raw_ff_frames=$ff_frames && raw_frames=$frames
+    # Seconds of the whole clip, for the table lines at the end.
+    echo "$clip $frames $(awk -v n="$frames" -v f="$lib_fps" 'BEGIN { print n / f }') $ff_seconds" >>"$work/jobs.txt"
 done
 
 # The floor: what the calls the export must make cost on this platform, for the
@@ -99,3 +102,14 @@ awk -v a="$(step avitobmp)" -v f="$floor" \
     'BEGIN { printf "the export less the floor (the library itself): %.4f s of %.4f s\n", a - f, a }'
 awk -v f="$floor" -v n="$raw_frames" -v t="$raw_ff_seconds" -v m="$raw_ff_frames" \
     'BEGIN { printf "best ratio reachable with these calls: %.2f (goal: 1)\n", (n / f) / (m / t) }'
+
+# One table line per clip (bench/table_line.sh). The floor is measured for the
+# uncompressed clip only, in the profile's process: that line takes the export's
+# time from the same process.
+. "$here/bench/table_line.sh"
+echo
+while read -r clip frames lib ff; do
+    clip_floor=-
+    if [ "$clip" = raw ]; then clip_floor=$floor lib=$(step avitobmp); fi
+    bench_table_line "avi2bmp $clip.avi, $frames frames" "$lib" ffmpeg "$ff" "$clip_floor"
+done <"$work/jobs.txt"

@@ -1,9 +1,12 @@
 #!/bin/sh
-# Whole-screen capture rate of farimg.dll (CopyWholeScreenToBitmap then
+# Whole-screen capture of farimg.dll (CopyWholeScreenToBitmap then
 # BitmapToDIB, as the host does, under Wine) beside xwd -root and ImageMagick's
-# import -window root, all on the same 1920x1080x24 Xvfb in the same run.
-# Prints captures per second and the ratios; the goal is the library at least as
-# fast as xwd. Figures vary with the machine: compare the ratios.
+# import -window root, all on the same 1920x1080x24 Xvfb in the same run, and
+# beside its floor under this platform (the least calls a capture to a DIB must
+# make, in turn with the library in the same process). Prints the table line
+# (bench/table_line.sh) in seconds per capture, with xwd as the peer; the goal is
+# the library at least as fast as xwd. Figures vary with the machine: compare
+# the ratios.
 #   bench/capture/run.sh [SECONDS]     (after scripts/build.sh)
 set -eu
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -42,20 +45,31 @@ rate_of() {
 }
 
 # The DLL is loaded where the build put it, beside the MagickCore DLLs it imports.
-set -- $(cd "$out" && FARIMG_DLL="$(winepath -w "$build/bin/farimg.dll")" wine capture_bench.exe "$seconds" | tr -d '\r')
-width=$1 height=$2 lib_count=$3 lib_time=$4
+# Its figures are read from a file by key once the program has ended, whatever
+# order its lines came in, and each is checked to be there.
+(cd "$out" && FARIMG_DLL="$(winepath -w "$build/bin/farimg.dll")" wine capture_bench.exe "$seconds") \
+    >"$out/library.txt" || { echo "bench: capture_bench.exe failed" >&2; exit 1; }
+figure() {
+    v=$(tr -d '\r' <"$out/library.txt" | awk -v k="$1" '$1 == k { print $2; exit }')
+    [ -n "$v" ] || { echo "bench: capture_bench.exe gave no $1:" >&2; cat "$out/library.txt" >&2; exit 1; }
+    echo "$v"
+}
+width=$(figure width)
+height=$(figure height)
+lib_count=$(figure library_count)
+lib_time=$(figure library_seconds)
+floor_count=$(figure floor_count)
+floor_time=$(figure floor_seconds)
 [ "$width" = 1920 ] && [ "$height" = 1080 ] || { echo "bench: the screen is ${width}x${height}, not 1920x1080" >&2; exit 1; }
 set -- $(rate_of xwd -root -silent -out /dev/null)
 xwd_count=$1 xwd_time=$2
 set -- $(rate_of import -window root -silent bmp:/dev/null)
 import_count=$1 import_time=$2
 
-lib=$(echo "scale=2; $lib_count / $lib_time" | bc)
-xwd=$(echo "scale=2; $xwd_count / $xwd_time" | bc)
-im=$(echo "scale=2; $import_count / $import_time" | bc)
-echo "whole screen ${width}x${height}x24 to a DIB handle, captures per second:"
-echo "  farimg.dll (CopyWholeScreenToBitmap + BitmapToDIB, Wine)  $lib"
-echo "  xwd -root                                                 $xwd"
-echo "  import -window root                                       $im"
-echo "ratio farimg.dll / xwd:    $(echo "scale=2; $lib / $xwd" | bc)  (goal: at least 1)"
-echo "ratio farimg.dll / import: $(echo "scale=2; $lib / $im" | bc)"
+per() { awk -v t="$1" -v n="$2" 'BEGIN { printf "%.6f", t / n }'; }
+. "$here/bench/table_line.sh"
+lib=$(per "$lib_time" "$lib_count")
+xwd=$(per "$xwd_time" "$xwd_count")
+bench_table_line "capture ${width}x${height}x24 to a DIB" "$lib" xwd "$xwd" "$(per "$floor_time" "$floor_count")"
+echo "  import -window root: $(per "$import_time" "$import_count") s per capture"
+echo "  goal: library/peer at most 1 (at least as fast as xwd)"

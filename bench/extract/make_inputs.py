@@ -3,9 +3,11 @@
   jpeg/NNNN.jpg   1000 greyscale 4000x3000 baseline JPEGs, each with an Exif APP1
                   (IFD0, an Exif IFD and a 12 KB maker note) and an XMP APP1 of some
                   5 KB, distinct per file. The scan codes every block as DC 0 and EOB.
-  page.mht        a 100 MB MHT archive (CR LF, a boundary without '=') holding an
-                  HTML part and 2000 base64 image parts of 37,500 bytes each
-  payload.b64     the same base64 bodies, one after the other, with LF line ends
+  mht/N/page.mht  for N of 250, 500, 1000, 2000 and 4000: an MHT archive (CR LF, a
+                  boundary without '=') holding an HTML part and N base64 image
+                  parts of 37,500 bytes each (100 MB for 2000)
+  payload.b64     the bodies of the 2000-part archive, one after the other, with LF
+                  line ends
 """
 import base64
 import os
@@ -91,27 +93,39 @@ def jpegs():
             f.write(b"\xFF\xD8" + app0 + exif(i) + xmp(i) + tail)
 
 
-def mht():
-    path = os.path.join(out, "page.mht")
-    if os.path.exists(path) and os.path.exists(os.path.join(out, "payload.b64")):
+SERIES = (250, 500, 1000, 2000, 4000)
+
+
+def mht(parts, payload_path=None):
+    folder = os.path.join(out, "mht", str(parts))
+    path = os.path.join(folder, "page.mht")
+    if os.path.exists(path) and (payload_path is None or os.path.exists(payload_path)):
         return
+    os.makedirs(folder, exist_ok=True)
+    random_bytes = random.Random(parts)
     boundary = "----MultipartBoundary--BenchBenchBenchBenchBenchBenchBenchBench----"
-    with open(path, "wb") as archive, open(os.path.join(out, "payload.b64"), "wb") as payload:
+    payload = open(payload_path, "wb") if payload_path else None
+    with open(path + ".part", "wb") as archive:
         archive.write(("From: <Saved by a benchmark>\r\nSubject: bench\r\nMIME-Version: 1.0\r\n"
                        "Content-Type: multipart/related;\r\n\ttype=\"text/html\";\r\n\tboundary=\"%s\"\r\n\r\n"
                        % boundary).encode())
         archive.write(("--%s\r\nContent-Type: text/html\r\nContent-Transfer-Encoding: quoted-printable\r\n"
                        "Content-Location: http://bench.test/\r\n\r\n<html><body>pictures</body></html>\r\n\r\n"
                        % boundary).encode())
-        for i in range(2000):
-            data = rng.randbytes(37500)  # a multiple of 3: the bodies concatenate into one base64 text
+        for i in range(parts):
+            data = random_bytes.randbytes(37500)  # a multiple of 3: the bodies concatenate into one base64 text
             text = base64.encodebytes(data)
-            payload.write(text)
+            if payload:
+                payload.write(text)
             archive.write(("--%s\r\nContent-Type: image/jpeg\r\nContent-Transfer-Encoding: base64\r\n"
                            "Content-Location: http://bench.test/img/%d.jpg\r\n\r\n" % (boundary, i)).encode())
             archive.write(text.replace(b"\n", b"\r\n") + b"\r\n")
         archive.write(("--%s--\r\n" % boundary).encode())
+    if payload:
+        payload.close()
+    os.replace(path + ".part", path)
 
 
 jpegs()
-mht()
+for n in SERIES:
+    mht(n, os.path.join(out, "payload.b64") if n == 2000 else None)

@@ -1,10 +1,13 @@
-// DecodeBase64 and the MHT walk: the input is an archive, walked as
-// extract_from_mht walks it (the part files' paths formed but nothing written),
-// and also decoded whole as one base64 body into a buffer of exactly the size the
-// decoder's contract names.
+// DecodeBase64, the MHT walk and the index merge: the input is an archive,
+// walked as extract_from_mht walks it (the part files' paths formed and
+// collected as index entries, nothing written), and also decoded whole as one
+// base64 body into a buffer of exactly the size the decoder's contract names;
+// then taken as an INI file's bytes, scanned for hidden lines, and as the
+// existing section that the walk's entries are merged into.
 #include <cstring>
 
 #include "extract/base64.h"
+#include "extract/mht_index.h"
 #include "extract/mht_parts.h"
 #include "../fuzz_target.h"
 
@@ -13,6 +16,7 @@ namespace {
 struct Walked {
     std::int32_t size;
     std::int32_t parts;
+    farimg::MhtIndex index;
 };
 
 bool TakePart(void* context, const farimg::MhtPartBody& part) {
@@ -26,6 +30,7 @@ bool TakePart(void* context, const farimg::MhtPartBody& part) {
         !farimg::FormatMhtPartPath(path, "C:\\Users\\host\\Temp\\", "archive", part.number, part.extension))
         return false;
     FUZZ_CHECK(std::strlen(path) < farimg::kMhtPathSize);
+    FUZZ_CHECK(farimg::AddMhtIndexEntry(&walked->index, part.number, path));
     ++walked->parts;
     return true;
 }
@@ -39,7 +44,7 @@ extern "C" int Fuzz_mht(const std::uint8_t* data, std::size_t size) {
     if (size) std::memcpy(text, data, size);
     text[size] = '\0';
 
-    Walked walked{static_cast<std::int32_t>(size), 0};
+    Walked walked{static_cast<std::int32_t>(size), 0, farimg::MhtIndex{}};
     std::int32_t parts = farimg::WalkMht(text, walked.size, farimg::MhtPartSink{&walked, TakePart});
     FUZZ_CHECK(parts == walked.parts);
 
@@ -52,6 +57,34 @@ extern "C" int Fuzz_mht(const std::uint8_t* data, std::size_t size) {
     FUZZ_CHECK(count >= 0 && static_cast<std::size_t>(count) < capacity);
     FUZZ_CHECK(end == decoded + count && *end == 0);
     std::free(decoded);
+
+    // The input as the section a profile read gives: strings ending with an
+    // empty one (the zero bytes in it split it, two more end it).
+    farimg::IniMayHideFilesLines(reinterpret_cast<const char*>(data), size);
+    auto* section = static_cast<char*>(std::malloc(size + 2));
+    if (size) std::memcpy(section, data, size);
+    section[size] = section[size + 1] = '\0';
+    // Its length as the read reports it: up to the last string's terminator.
+    std::size_t sectionLength = 0;
+    while (section[sectionLength]) sectionLength += std::strlen(section + sectionLength) + 1;
+    char* merged = nullptr;
+    farimg::MhtIndexWrite how = farimg::MergeMhtIndex(section, sectionLength, walked.index, &merged);
+    FUZZ_CHECK((how == farimg::MhtIndexWrite::Section) == (merged != nullptr));
+    // A length that cuts the last string short is held to as well.
+    if (sectionLength > 0) {
+        char* cut = nullptr;
+        farimg::MergeMhtIndex(section, sectionLength - 1, walked.index, &cut);
+        std::free(cut);
+    }
+    if (merged) {
+        // Strings ending with an empty one, no longer than both inputs together.
+        std::size_t at = 0;
+        while (merged[at]) at += std::strlen(merged + at) + 1;
+        FUZZ_CHECK(at <= sectionLength + walked.index.length);
+    }
+    std::free(merged);
+    std::free(section);
+    farimg::FreeMhtIndex(&walked.index);
     std::free(text);
     return 0;
 }

@@ -1,6 +1,6 @@
 // XMP packets out of JPEG marker segments and TIFF head windows. Byte-level only:
-// the JPEG walk reads through a small reader (a file at the library's edge, a
-// memory buffer for tests and fuzzing), so nothing here needs windows.h.
+// the JPEG walk reads through a small reader (a buffered file at the library's
+// edge, a memory buffer for tests and fuzzing), so nothing here needs windows.h.
 #pragma once
 
 #include <cstddef>
@@ -23,10 +23,18 @@ constexpr char kXmpEndText[] = "<?xpacket end=";
 constexpr char kXmpInstructionEnd[] = "?>";
 
 // The source of the JPEG walk: `read` returns the next byte (0 to 255), or -1 at
-// the end of the input.
+// the end of the input. A source that reads ahead into a buffer may also hand
+// the walk its block: `buffered` gives the bytes it holds from the next one on
+// (refilling first when it holds none; their number in *available, 0 at the end
+// of the input), and `consume` takes that many of them as read. The walk then
+// reads from the block directly and calls the source only at the block's end;
+// it takes exactly the bytes, in the order, that it would take through `read`.
+// Both null for a source read one byte at a time.
 struct JpegReader {
     int (*read)(void* source);
     void* source;
+    const std::uint8_t* (*buffered)(void* source, std::size_t* available) = nullptr;
+    void (*consume)(void* source, std::size_t count) = nullptr;
 };
 
 // Where the packets go. `count` is both the number of bytes written and the
@@ -86,5 +94,9 @@ struct MemorySource {
     std::size_t position;
 };
 int ReadMemorySource(void* source);
+const std::uint8_t* BufferedMemorySource(void* source, std::size_t* available);
+void ConsumeMemorySource(void* source, std::size_t count);
+// A reader over `source` that hands the walk its bytes as one block.
+JpegReader MemoryBlockReader(MemorySource* source);
 
 }  // namespace farimg

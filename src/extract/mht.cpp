@@ -1,9 +1,11 @@
-// extract_from_mht: the archive and the output files at the edge, the walk over
-// the parts in mht_parts.cpp, the decoding in base64.cpp.
+// extract_from_mht: the archive, the output files and the INI index at the
+// edge, the walk over the parts in mht_parts.cpp, the decoding in base64.cpp,
+// the index's merge in mht_index.cpp.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "extract/mht_index.h"
 #include "extract/mht_parts.h"
 #include "frame/path.h"
 #include "farimg.h"
@@ -42,19 +44,126 @@ char* ReadArchive(const char* path, std::int32_t* size) {
     return text;
 }
 
-}  // namespace
+constexpr char kIndexSection[] = "FILES";
 
-namespace {
+// The [FILES] section as the profile layer reads it ("key=value" strings ending
+// with an empty one) into *section (malloc'd; the caller frees it), its length
+// without the final zero byte in *length. False when memory cannot be had.
+bool ReadIndexSection(const char* iniFile, char** section, std::size_t* length) {
+    // The read reports a section cut to fit by returning the buffer's size less
+    // two; the buffer grows until the section fits.
+    constexpr DWORD kLargest = 256u << 20;
+    for (DWORD size = 65536; size <= kLargest; size *= 2) {
+        auto* buffer = static_cast<char*>(std::malloc(size));
+        if (!buffer) return false;
+        DWORD n = GetPrivateProfileSectionA(kIndexSection, buffer, size, iniFile);
+        if (n < size - 2) {
+            buffer[n] = '\0';
+            buffer[n + 1] = '\0';
+            *section = buffer;
+            *length = n;
+            return true;
+        }
+        std::free(buffer);
+    }
+    return false;
+}
 
-// The output side of one extraction: the part files and the index.
+// Whether the file at `path` may hold [FILES] lines that the section read
+// leaves out. An absent file holds none; one that cannot be read whole may.
+bool FileMayHideIndexLines(const char* path) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return false;
+    long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    char* bytes = size >= 0 && std::fseek(file, 0, SEEK_SET) == 0
+                      ? static_cast<char*>(std::malloc(static_cast<std::size_t>(size) + 1))
+                      : nullptr;
+    bool hides = true;
+    if (bytes) {
+        std::size_t got = std::fread(bytes, 1, static_cast<std::size_t>(size), file);
+        hides = got != static_cast<std::size_t>(size) || farimg::IniMayHideFilesLines(bytes, got);
+        std::free(bytes);
+    }
+    std::fclose(file);
+    return hides;
+}
+
+// The profile layer takes a file name without a folder from the system's
+// Windows folder, any other name as a path; both places are looked at.
+bool IniMayHideIndexLines(const char* iniFile) {
+    if (FileMayHideIndexLines(iniFile)) return true;
+    if (std::strchr(iniFile, '\\') || std::strchr(iniFile, '/')) return false;
+    char path[MAX_PATH + 1];
+    UINT n = GetWindowsDirectoryA(path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return true;
+    if (std::snprintf(path + n, sizeof path - n, "\\%s", iniFile) >= static_cast<int>(sizeof path - n)) return true;
+    return FileMayHideIndexLines(path);
+}
+
+void WriteIndexEntry(const char* iniFile, const char* entry) {
+    // "key=value": the key is the part number, at most ten digits.
+    char key[16];
+    const char* equals = std::strchr(entry, '=');
+    std::size_t keyLength = static_cast<std::size_t>(equals - entry);
+    if (keyLength >= sizeof key) return;
+    std::memcpy(key, entry, keyLength);
+    key[keyLength] = '\0';
+    WritePrivateProfileStringA(kIndexSection, key, equals + 1, iniFile);
+}
+
+// The collected entries into the INI file: merged with its [FILES] section and
+// written once, or one string write per entry where a section write would lose
+// a line of the file. Its results are not looked at, as a string write's are not.
+void WriteIndex(const char* iniFile, const farimg::MhtIndex& index) {
+    if (index.count == 0) return;
+    char* section = nullptr;
+    std::size_t length = 0;
+    farimg::MhtIndexWrite how = farimg::MhtIndexWrite::PerEntry;
+    char* merged = nullptr;
+    if (ReadIndexSection(iniFile, &section, &length)) {
+        if (!IniMayHideIndexLines(iniFile)) how = farimg::MergeMhtIndex(section, length, index, &merged);
+        std::free(section);
+    }
+    switch (how) {
+        case farimg::MhtIndexWrite::Section:
+            WritePrivateProfileSectionA(kIndexSection, merged, iniFile);
+            break;
+        case farimg::MhtIndexWrite::Unchanged:
+            break;
+        case farimg::MhtIndexWrite::PerEntry:
+            for (std::size_t at = 0; at < index.length; at += std::strlen(index.text + at) + 1)
+                WriteIndexEntry(iniFile, index.text + at);
+            break;
+    }
+    std::free(merged);
+}
+
+// The output side of one extraction: the part files and their index entries,
+// collected until the walk ends.
 struct PartFiles {
     const char* iniFile;
     const char* folder;
     const char* baseName;
+    farimg::MhtIndex index;
+    // Set when the collection could not grow: what was collected has been
+    // written, and each later entry is written as its file is.
+    bool direct;
 };
 
+void ListPart(PartFiles* files, std::int32_t number, const char* path) {
+    if (!files->direct) {
+        if (farimg::AddMhtIndexEntry(&files->index, number, path)) return;
+        WriteIndex(files->iniFile, files->index);
+        farimg::FreeMhtIndex(&files->index);
+        files->direct = true;
+    }
+    char key[16];
+    std::snprintf(key, sizeof key, "%d", static_cast<int>(number));
+    WritePrivateProfileStringA(kIndexSection, key, path, files->iniFile);
+}
+
 bool TakePart(void* context, const farimg::MhtPartBody& part) {
-    const auto* files = static_cast<const PartFiles*>(context);
+    auto* files = static_cast<PartFiles*>(context);
     // A path that does not fit its buffer cannot be formed for any later part
     // either (only the number grows), so it ends the extraction like a file
     // that cannot be created.
@@ -64,9 +173,7 @@ bool TakePart(void* context, const farimg::MhtPartBody& part) {
         return false;
     // The index lists a file only once it exists whole.
     if (!WritePartFile(path, part.bytes, part.count)) return false;
-    char key[16];
-    std::snprintf(key, sizeof key, "%d", static_cast<int>(part.number));
-    WritePrivateProfileStringA("FILES", key, path, files->iniFile);
+    ListPart(files, part.number, path);
     return true;
 }
 
@@ -79,8 +186,11 @@ extern "C" int WINAPI extract_from_mht(LPCSTR lpIniFile, LPCSTR lpArchive, LPCST
     std::int32_t size = 0;
     char* text = ReadArchive(lpArchive, &size);
     if (!text) return 0;
-    PartFiles files{lpIniFile, lpFolder, baseName};
+    PartFiles files{lpIniFile, lpFolder, baseName, farimg::MhtIndex{}, false};
     std::int32_t number = farimg::WalkMht(text, size, farimg::MhtPartSink{&files, TakePart});
     std::free(text);
+    // After the files, however the walk ended: the entries of the files written.
+    WriteIndex(lpIniFile, files.index);
+    farimg::FreeMhtIndex(&files.index);
     return number;
 }

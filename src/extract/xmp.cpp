@@ -19,9 +19,10 @@ namespace {
 std::FILE* XmpSourceFile = nullptr;
 std::int32_t XmpOutputCount = 0;
 
-// The JPEG walk reads byte by byte; it reads the current source file through a
-// buffer of the call's own, since a run-time call per byte costs more than the
-// whole walk (a camera's Exif segment alone holds tens of kilobytes).
+// The JPEG walk takes its bytes one at a time; it reads the current source file
+// through a buffer of the call's own, and walks that buffer directly, since a
+// run-time call per byte costs more than the whole walk (a camera's Exif
+// segment alone holds tens of kilobytes).
 struct BufferedSource {
     std::FILE* file;
     std::size_t position;
@@ -29,20 +30,31 @@ struct BufferedSource {
     std::uint8_t bytes[16384];
 };
 
-int ReadBufferedSource(void* source) {
-    auto* s = static_cast<BufferedSource*>(source);
+bool FillBufferedSource(BufferedSource* s) {
     if (s->position == s->length) {
         s->length = std::fread(s->bytes, 1, sizeof s->bytes, s->file);
         s->position = 0;
-        if (s->length == 0) return -1;
     }
-    return s->bytes[s->position++];
+    return s->position < s->length;
 }
 
 // The TIFF route reads on from where the head window ended.
 std::int32_t ReadSourceBlock(void* file, std::uint8_t* bytes, std::int32_t count) {
     return static_cast<std::int32_t>(std::fread(bytes, 1, static_cast<std::size_t>(count), static_cast<std::FILE*>(file)));
 }
+
+int ReadBufferedSource(void* source) {
+    auto* s = static_cast<BufferedSource*>(source);
+    return FillBufferedSource(s) ? s->bytes[s->position++] : -1;
+}
+
+const std::uint8_t* BufferedBlock(void* source, std::size_t* available) {
+    auto* s = static_cast<BufferedSource*>(source);
+    *available = FillBufferedSource(s) ? s->length - s->position : 0;
+    return s->bytes + s->position;
+}
+
+void ConsumeBufferedBlock(void* source, std::size_t count) { static_cast<BufferedSource*>(source)->position += count; }
 
 void CloseSourceFile() {
     std::fclose(XmpSourceFile);
@@ -69,8 +81,11 @@ extern "C" int WINAPI XMP(LPCSTR lpFileName, LPBYTE lpBuffer) {
         return XmpOutputCount;
     }
 
-    BufferedSource source{XmpSourceFile, 0, 0, {}};
-    farimg::JpegReader reader{ReadBufferedSource, &source};
+    // The block is filled before it is read: it needs no zeroing.
+    BufferedSource source;
+    source.file = XmpSourceFile;
+    source.position = source.length = 0;
+    farimg::JpegReader reader{ReadBufferedSource, &source, BufferedBlock, ConsumeBufferedBlock};
     farimg::XmpSink sink{lpBuffer, farimg::kXmpCapacity, &XmpOutputCount};
     farimg::JpegStatus status = farimg::ScanJpegForXmp(reader, sink);
     CloseSourceFile();

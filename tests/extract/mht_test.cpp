@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "extract/base64.h"
+#include "extract/mht_index.h"
 #include "extract/extract_fixtures.h"
 #include "support/library.h"
 #include "support/temp_folder.h"
@@ -363,6 +365,164 @@ TEST(ExtractFromMht, ArchiveThatCannotBeOpenedGivesZero) {
     EXPECT_EQ(0, FARIMG(extract_from_mht)(const_cast<LPSTR>(ini.c_str()), const_cast<LPSTR>(archive.c_str()),
                                           const_cast<LPSTR>(temp.Path().c_str())));
     EXPECT_TRUE(temp.List().empty());
+}
+
+// ---- The index beside what the host had in the INI file ----------------------
+
+// What one profile string write per part, in part order, makes of `initial`
+// (absent when null): the index as the host has always found it.
+Bytes IndexByStringWrites(const std::string& ini, const std::string* initial,
+                          const std::vector<std::pair<std::string, std::string>>& entries) {
+    if (initial) {
+        EXPECT_TRUE(farimg_test::WriteFileBytes(ini, Bytes(initial->begin(), initial->end())));
+    }
+    for (const auto& entry : entries)
+        WritePrivateProfileStringA("FILES", entry.first.c_str(), entry.second.c_str(), ini.c_str());
+    return farimg_test::ReadFileBytes(ini);
+}
+
+struct IndexCase {
+    const char* name;
+    const char* ini;  // the INI file before the extraction, null when absent; '@' stands for the output folder
+};
+
+const IndexCase kIndexCases[] = {
+    {"absent", nullptr},
+    {"empty", ""},
+    {"other sections before and after",
+     "[Settings]\r\nzoom=2\r\n[FILES]\r\n0=@\\old_0.gif\r\n[Recent]\r\nlast=page.mht\r\n"},
+    {"other keys in the section", "[FILES]\r\ntitle=page\r\n2=@\\x.jpg\r\ncount=9\r\n"},
+    {"entries of an earlier, longer extraction",
+     "[FILES]\r\n0=@\\old_0.gif\r\n1=@\\old_1.gif\r\n2=@\\old_2.gif\r\n3=@\\old_3.gif\r\n4=@\\old_4.gif\r\n"
+     "5=@\\old_5.gif\r\n6=@\\old_6.gif\r\n7=@\\old_7.gif\r\n"},
+    {"keys written otherwise", "[FILES]\r\n00=a\r\n+1=b\r\n 2 =c\r\n3x=d\r\n4294967296=e\r\n"},
+    // Nothing changes: the file is left as it was, blanks and all.
+    {"this extraction's entries already there",
+     "[Other]\r\n k = v \r\n[FILES]\r\n 0 = @\\page_0.gif\r\n1=@\\page_1.png\r\n2=@\\page_2.jpg\r\n"
+     "3=@\\page_3html\r\n4=@\\page_4se64\r\n"},
+    {"same values in another case", "[FILES]\r\n0=@\\PAGE_0.GIF\r\n"},
+    {"comment in the section", "[FILES]\r\n; listed by the host\r\n0=old\r\n5=kept\r\n"},
+    {"comment under a header written otherwise", "[ files ]\r\n  ;c\r\n1=a\r\n"},
+    {"line without '='", "[FILES]\r\nnote\r\n0=a\r\n"},
+    {"a key twice, the section twice", "[FILES]\r\n1=a\r\n1=b\r\n[FILES]\r\n2=c\r\n"},
+    {"LF line ends, name in lower case", "[files]\n3=x\n"},
+    {"UTF-8 with characters outside the code page",
+     "\xEF\xBB\xBF[FILES]\r\n9=C:\\\xD0\x96.gif\r\n[Other]\r\nk=\xD0\x96\r\n"},
+    {"text before the first section, blanks around", "; the host's list\r\n\r\n  [FILES]  \r\n\t0\t=\told\t\r\n"},
+};
+
+// The index the extraction leaves equals, byte for byte, what one string write
+// per part leaves, whatever the file held, for an extraction that runs to the
+// end and for one that stops after its first file.
+TEST(ExtractFromMhtIndex, EqualsOneStringWritePerPart) {
+    const std::vector<Part> whole = PageParts();
+    const std::vector<Part> stopping = {whole[1], Base64Part("image/png", kPng, "http://example.test/x?a=1"),
+                                        whole[3]};
+    const std::vector<std::pair<const char*, std::vector<std::string>>> archives = {
+        {"whole", {"page_0.gif", "page_1.png", "page_2.jpg", "page_3html", "page_4se64"}},
+        {"stopping", {"page_0.gif"}},
+    };
+    for (const IndexCase& c : kIndexCases) {
+        for (const auto& archive : archives) {
+            farimg_test::TempFolder temp;
+            farimg_test::TempFolder out;
+            std::string text = Archive(kIeBoundary, std::string(archive.first) == "whole" ? whole : stopping);
+            std::string path = WriteArchive(temp, "page.mht", text);
+            std::string initial;
+            for (const char* p = c.ini ? c.ini : ""; *p; ++p) initial += *p == '@' ? out.Path() : std::string(1, *p);
+            std::vector<std::pair<std::string, std::string>> entries;
+            for (std::size_t i = 0; i < archive.second.size(); ++i)
+                entries.emplace_back(std::to_string(i), out.File(archive.second[i]));
+            Bytes expected = IndexByStringWrites(temp.File("reference.ini"), c.ini ? &initial : nullptr, entries);
+
+            std::string ini = temp.File("index.ini");
+            if (c.ini) {
+                ASSERT_TRUE(farimg_test::WriteFileBytes(ini, Bytes(initial.begin(), initial.end())));
+            }
+            Extracted r = Extract(ini, path, out.Path(), out);
+            EXPECT_EQ(static_cast<int>(archive.second.size()), r.count) << c.name << ", " << archive.first;
+            EXPECT_EQ(archive.second, r.files) << c.name << ", " << archive.first;
+            Bytes got = farimg_test::ReadFileBytes(ini);
+            EXPECT_EQ(std::string(expected.begin(), expected.end()), std::string(got.begin(), got.end()))
+                << c.name << ", " << archive.first;
+        }
+    }
+}
+
+// An extraction with nothing to list leaves the INI file as it was.
+TEST(ExtractFromMhtIndex, NothingExtractedLeavesTheFileAlone) {
+    farimg_test::TempFolder temp;
+    farimg_test::TempFolder out;
+    const std::string initial = "[ FILES ]\r\n 0 = kept \r\n";
+    std::string ini = temp.File("index.ini");
+    ASSERT_TRUE(farimg_test::WriteFileBytes(ini, Bytes(initial.begin(), initial.end())));
+    std::string archive = WriteArchive(temp, "page.mht", Archive(kIeBoundary, {PageParts()[0]}));
+    EXPECT_EQ(0, Extract(ini, archive, out.Path(), out).count);
+    EXPECT_EQ(Bytes(initial.begin(), initial.end()), farimg_test::ReadFileBytes(ini));
+}
+
+// The merge on its own: what it writes in one go, and when it declines to.
+struct MergeCase {
+    const char* name;
+    std::string existing;  // the section as the profile read gives it, without its final zero byte
+    farimg::MhtIndexWrite how;
+    std::string merged;  // with its final zero byte
+};
+
+TEST(MergeMhtIndex, ReplacesInPlaceAndAppendsTheRest) {
+    const std::string z(1, '\0');
+    const MergeCase cases[] = {
+        {"no section", "", farimg::MhtIndexWrite::Section, "0=a" + z + "1=b" + z + "2=c" + z + z},
+        {"replaced in place, others kept, new keys after", "x=1" + z + "1=old" + z + "9=y" + z,
+         farimg::MhtIndexWrite::Section, "x=1" + z + "1=b" + z + "9=y" + z + "0=a" + z + "2=c" + z + z},
+        {"only the first of a key", "2=p" + z + "2=q" + z, farimg::MhtIndexWrite::Section,
+         "2=c" + z + "2=q" + z + "0=a" + z + "1=b" + z + z},
+        {"other spellings of a number are other keys", "01=p" + z + "3=q" + z, farimg::MhtIndexWrite::Section,
+         "01=p" + z + "3=q" + z + "0=a" + z + "1=b" + z + "2=c" + z + z},
+        {"all there already", "2=c" + z + "0=a" + z + "1=b" + z, farimg::MhtIndexWrite::Unchanged, ""},
+        {"a value in another case is another value", "0=A" + z + "1=b" + z + "2=c" + z,
+         farimg::MhtIndexWrite::Section, "0=a" + z + "1=b" + z + "2=c" + z + z},
+        {"a line without '='", "0=a" + z + "note" + z, farimg::MhtIndexWrite::PerEntry, ""},
+    };
+    farimg::MhtIndex index{};
+    ASSERT_TRUE(farimg::AddMhtIndexEntry(&index, 0, "a"));
+    ASSERT_TRUE(farimg::AddMhtIndexEntry(&index, 1, "b"));
+    ASSERT_TRUE(farimg::AddMhtIndexEntry(&index, 2, "c"));
+    EXPECT_EQ(3, index.count);
+    EXPECT_EQ("0=a" + z + "1=b" + z + "2=c" + z, std::string(index.text, index.length));
+    for (const MergeCase& c : cases) {
+        std::string existing = c.existing + z;
+        char* merged = nullptr;
+        farimg::MhtIndexWrite how = farimg::MergeMhtIndex(c.existing.empty() ? nullptr : existing.data(),
+                                                         c.existing.size(), index, &merged);
+        EXPECT_EQ(static_cast<int>(c.how), static_cast<int>(how)) << c.name;
+        std::string got;
+        for (const char* p = merged; p && *p; p += std::strlen(p) + 1) got += std::string(p) + z;
+        EXPECT_EQ(c.merged, merged ? got + z : "") << c.name;
+        std::free(merged);
+    }
+    farimg::FreeMhtIndex(&index);
+    EXPECT_EQ(nullptr, index.text);
+}
+
+TEST(IniMayHideFilesLines, FindsCommentsOfTheSectionAndTextsItCannotRead) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool hides;
+    } cases[] = {
+        {"no comment", "[A]\r\na=1\r\n[FILES]\r\n0=x\r\n", false},
+        {"comment in another section", "; top\r\n[A]\r\n;c\r\n[FILES]\r\n0=x\r\n[B]\r\n;d\r\n", false},
+        {"comment in the section", "[FILES]\r\n0=x\r\n;c\r\n", true},
+        {"indented comment, header in lower case with blanks", "[ files ]\n\t ;c\n", true},
+        {"comment after a bare CR", "[FILES]\r;c", true},
+        {"';' inside a line", "[FILES]\r\n0=a;b\r\n", false},
+        {"the section twice", "[FILES]\r\n0=a\r\n[Files]\r\n1=b\r\n", true},
+        {"UTF-8 mark", "\xEF\xBB\xBF[A]\r\n", true},
+        {"UTF-16", std::string("[\0A\0]\0", 6), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.hides, farimg::IniMayHideFilesLines(c.bytes.data(), c.bytes.size())) << c.name;
 }
 
 // ---- Peer check: Python's email package ----------------------------------------
