@@ -52,9 +52,18 @@ void PrintTexts(const char* name) {
     if (!author.empty()) std::printf("author: %s\n", author.c_str());
 }
 
+// The file itself, before the library reads it: its count of 0 would not say
+// that the file is missing or a folder.
+bool Readable(const char* name) {
+    DWORD attributes = GetFileAttributesA(name);
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+    Fail("%s: %s", name, attributes == INVALID_FILE_ATTRIBUTES ? ErrorText(GetLastError(), name).c_str() : "is a folder");
+    return false;
+}
+
 int ReadAll(const char* name) {
     auto readAni = FARIMG(ReadANI);
-    if (!readAni) return kExitFailed;
+    if (!readAni || !Readable(name)) return kExitFailed;
     std::string folder;
     char found[MAX_PATH];
     bool configured = TemporaryFolder(found, sizeof found);
@@ -78,7 +87,7 @@ int ReadAll(const char* name) {
 
 int ReadFirst(const char* name, const char* out) {
     auto readOneAni = FARIMG(ReadOneANI);
-    if (!readOneAni) return kExitFailed;
+    if (!readOneAni || !Readable(name)) return kExitFailed;
     LPBYTE bytes = nullptr;
     DWORD length = readOneAni(0, const_cast<LPSTR>(name), &bytes);
     if (!bytes) {
