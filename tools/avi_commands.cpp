@@ -65,8 +65,8 @@ void DrawProgress(bool last) {
     std::fflush(stderr);
 }
 
-// The progress bar's own procedure, watched on its way.
-LRESULT CALLBACK WatchBar(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
+// What the library sends the bar, noted. A shown bar then draws it.
+void Note(UINT message, WPARAM wParam, LPARAM lParam) {
     Progress& p = g_progress;
     if (message == PBM_SETRANGE) {
         p.range = HIWORD(lParam);
@@ -80,31 +80,67 @@ LRESULT CALLBACK WatchBar(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) 
             DrawProgress(false);
         }
     }
-    return CallWindowProcA(p.barProc, bar, message, wParam, lParam);
+}
+
+// The shown progress bar's own procedure, watched on its way.
+LRESULT CALLBACK WatchBar(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
+    Note(message, wParam, lParam);
+    return CallWindowProcA(g_progress.barProc, bar, message, wParam, lParam);
+}
+
+// The items of the hidden dialog: windows that keep their text and note the
+// bar's messages, and draw nothing.
+LRESULT CALLBACK HiddenItem(HWND item, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message >= PBM_SETRANGE && message <= PBM_SETRANGE32) {
+        Note(message, wParam, lParam);
+        return 0;
+    }
+    return DefWindowProcA(item, message, wParam, lParam);
+}
+
+constexpr char kHiddenItemClass[] = "farimg_hidden_item";
+
+// The progress bar class of the system's common controls, loaded only for a
+// shown dialog: the other commands do without the DLL.
+bool LoadProgressClass() {
+    HMODULE controls = LoadLibraryA("comctl32.dll");
+    auto init = controls ? reinterpret_cast<decltype(&InitCommonControlsEx)>(
+                               reinterpret_cast<void*>(GetProcAddress(controls, "InitCommonControlsEx")))
+                         : nullptr;
+    INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_PROGRESS_CLASS};
+    return init && init(&classes);
 }
 
 // The host dialog: a dialog window (class #32770) with the status text 233 and
 // the progress bar 1262 that the library updates while it exports. Hidden
-// unless asked for: under Wine a shown bar costs a repaint of several
-// milliseconds at every frame, most of an export's time.
+// unless asked for, with items that draw nothing: under Wine a shown bar costs
+// a repaint of several milliseconds at every frame, most of an export's time.
 HWND CreateProgressDialog(const char* clip, bool shown) {
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
+    if (shown && !LoadProgressClass()) return nullptr;
+    if (!shown) {
+        WNDCLASSA item = {};
+        item.lpfnWndProc = HiddenItem;
+        item.hInstance = GetModuleHandleA(nullptr);
+        item.lpszClassName = kHiddenItemClass;
+        RegisterClassA(&item);
+    }
     char title[MAX_PATH + 16];
     std::snprintf(title, sizeof title, "farimg - %s", clip);
     HWND dialog = CreateWindowExA(0, "#32770", title, WS_POPUP | WS_CAPTION | (shown ? WS_VISIBLE : 0), 100, 100,
                                   360, 110, nullptr, nullptr, nullptr, nullptr);
     if (!dialog) return nullptr;
-    CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 12, 10, 330, 20, dialog,
-                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusItem)), nullptr, nullptr);
-    HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 12, 40, 330, 20, dialog,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kProgressItem)), nullptr, nullptr);
-    if (!bar) {
+    HWND status = CreateWindowExA(0, shown ? "STATIC" : kHiddenItemClass, "", WS_CHILD | WS_VISIBLE, 12, 10, 330, 20,
+                                  dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusItem)), nullptr, nullptr);
+    HWND bar = CreateWindowExA(0, shown ? PROGRESS_CLASSA : kHiddenItemClass, "", WS_CHILD | WS_VISIBLE, 12, 40, 330,
+                               20, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kProgressItem)), nullptr,
+                               nullptr);
+    if (!status || !bar) {
         DestroyWindow(dialog);
         return nullptr;
     }
-    g_progress.barProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchBar)));
+    if (shown)
+        g_progress.barProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchBar)));
     return dialog;
 }
 
