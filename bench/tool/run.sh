@@ -24,7 +24,8 @@ ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
 ff -f lavfi -i testsrc=size=640x480:rate=25 -frames:v 250 -c:v rawvideo -pix_fmt bgr24 "$work/raw.avi"
 
 . "$here/scripts/wine-session.sh"
-session_trap() { wine_session_stop; rm -rf "$work"; }
+restore_key() { :; }
+session_trap() { restore_key; wine_session_stop; rm -rf "$work"; }
 trap session_trap EXIT INT TERM
 wine_session_start "$build"
 
@@ -33,7 +34,7 @@ farimg="$build/bin/farimg.exe"
 
 # The library's temporary folder for the frames, as it was put back afterwards.
 previous=$(wine reg query 'HKCU\Software\Farandole' /v pathTemp 2>/dev/null | tr -d '\r' |
-    awk '$1 == "pathTemp" { sub(/^[^\t ]*[\t ]+REG_SZ[\t ]+/, ""); print; exit }' || true)
+    awk '$1 == "pathTemp" { sub(/^.*REG_SZ[\t ]+/, ""); print; exit }' || true)
 had_key=0
 wine reg query 'HKCU\Software\Farandole' >/dev/null 2>&1 && had_key=1
 restore_key() {
@@ -45,7 +46,6 @@ restore_key() {
         wine reg delete 'HKCU\Software\Farandole' /v pathTemp /f >/dev/null 2>&1 || true
     fi
 }
-session_trap() { restore_key; wine_session_stop; rm -rf "$work"; }
 wine reg add 'HKCU\Software\Farandole' /v pathTemp /d "$(winpath "$work/frames")\\" /f >/dev/null 2>&1
 
 # Seconds of the best of RUNS runs of a command; the frame folders are emptied
