@@ -130,7 +130,7 @@ int CaptureDemo(char** args, int count) {
     HWND window = CreateWindowExA(WS_EX_TOPMOST, wc.lpszClassName, kTitle, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
                                   60, 60, 360, 240, nullptr, nullptr, wc.hInstance, nullptr);
     if (!window) {
-        Fail("cannot open the demo window (error %lu)", GetLastError());
+        Fail("cannot open the demo window: %s", ErrorText(GetLastError(), nullptr).c_str());
         return kExitFailed;
     }
     ShowWindow(window, SW_SHOW);

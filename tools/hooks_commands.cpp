@@ -125,7 +125,7 @@ int Shortcuts(const Arguments& arguments) {
                                     kFocusEditId)
                        : nullptr;
     if (!mainListener || !viewListener || !window || !edit) {
-        Fail("cannot create the windows (error %lu)", GetLastError());
+        Fail("cannot create the windows: %s", ErrorText(GetLastError(), nullptr).c_str());
         if (window) DestroyWindow(window);
         if (viewListener) DestroyWindow(viewListener);
         if (mainListener) DestroyWindow(mainListener);
