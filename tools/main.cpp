@@ -87,9 +87,8 @@ int Help() {
     PrintEntry("--help, -h", "this text; COMMAND --help: the command's own");
     std::printf("\n");
     PrintEntry("farimg --version", "the program's version");
-    std::printf("\nOptions go anywhere after the command, as --opt VALUE or --opt=VALUE; after --\n"
-                "everything is an operand. Exit status: 0 done, 1 the operation failed, 2 bad\n"
-                "arguments.\n");
+    std::printf("\nOptions go anywhere, as --opt VALUE or --opt=VALUE; after -- everything is an\n"
+                "operand. Exit status: 0 done, 1 the operation failed, 2 bad arguments.\n");
     return host::kExitDone;
 }
 
@@ -186,11 +185,17 @@ Parsed Parse(char** argv, const std::vector<const host::Command*>& rows, host::A
                 operandsOnly = true;
                 continue;
             }
-            if (!operandsOnly && IsHelp(arg)) return CommandHelp(rows), Parsed::kHelpShown;
+            if (!operandsOnly && IsHelp(arg)) {
+                CommandHelp(rows);
+                return Parsed::kHelpShown;
+            }
             arguments->operands.push_back(arg);
             continue;
         }
-        if (IsHelp(arg)) return CommandHelp(rows), Parsed::kHelpShown;
+        if (IsHelp(arg)) {
+            CommandHelp(rows);
+            return Parsed::kHelpShown;
+        }
         char* equals = std::strchr(arg, '=');
         std::string optionName = equals ? std::string(arg, equals) : std::string(arg);
         const host::Option* option = nullptr;
@@ -206,10 +211,11 @@ Parsed Parse(char** argv, const std::vector<const host::Command*>& rows, host::A
         }
         const char* value = nullptr;
         if (option->value) {
-            if (equals) value = equals + 1;
-            else if (a[1]) value = *++a;
-            else return host::BadUsage(name, "%s needs a value (%s %s)", option->name, option->name, option->value),
-                        Parsed::kBadUsage;
+            if (!equals && !a[1]) {
+                host::BadUsage(name, "%s needs a value (%s %s)", option->name, option->name, option->value);
+                return Parsed::kBadUsage;
+            }
+            value = equals ? equals + 1 : *++a;
         } else if (equals) {
             host::BadUsage(name, "%s takes no value, not '%s'", option->name, equals + 1);
             return Parsed::kBadUsage;
@@ -217,23 +223,28 @@ Parsed Parse(char** argv, const std::vector<const host::Command*>& rows, host::A
         arguments->options.push_back({option->name, value});
     }
     for (const host::Option* o : options)
-        if (o->required && !arguments->Has(o->name))
-            return host::BadUsage(name, "%s %s missing (%s)", o->name, o->value ? o->value : "", UsageHint(rows).c_str()),
-                   Parsed::kBadUsage;
+        if (o->required && !arguments->Has(o->name)) {
+            host::BadUsage(name, "%s %s missing (%s)", o->name, o->value ? o->value : "", UsageHint(rows).c_str());
+            return Parsed::kBadUsage;
+        }
     return Parsed::kReady;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
+    // Options of every command may also come before it.
+    host::Arguments arguments;
+    int at = 1;
+    for (; at < argc && FindOption(kCommonOptions, argv[at]); ++at) arguments.options.push_back({argv[at], nullptr});
+    if (at == argc) {
         host::Fail("no command (usage: farimg COMMAND OPERAND...; farimg --help lists the commands)");
         return host::kExitUsage;
     }
-    const char* first = argv[1];
+    const char* first = argv[at];
     if (std::strcmp(first, "help") == 0 || IsHelp(first)) {
-        if (argc > 2) {
-            std::vector<const host::Command*> rows = Rows(argv[2]);
+        if (at + 1 < argc) {
+            std::vector<const host::Command*> rows = Rows(argv[at + 1]);
             if (!rows.empty()) return CommandHelp(rows);
         }
         return Help();
@@ -243,8 +254,7 @@ int main(int argc, char** argv) {
         host::Fail("unknown command '%s' (farimg --help lists the commands)", first);
         return host::kExitUsage;
     }
-    host::Arguments arguments;
-    switch (Parse(argv + 2, rows, &arguments)) {
+    switch (Parse(argv + at + 1, rows, &arguments)) {
         case Parsed::kHelpShown: return host::kExitDone;
         case Parsed::kBadUsage: return host::kExitUsage;
         case Parsed::kReady: break;

@@ -237,6 +237,10 @@ TEST(FarimgOptions, AnywhereAndWithAnEqualsSign) {
         EXPECT_EQ(0u, r.exitCode) << order[1] << ": " << r.err;
         EXPECT_EQ(expected, ReadFileBytes(temp.File("a.bmp"))) << order[1];
     }
+    // Options every command takes may also come before the command.
+    ProcessResult first = Farimg({"--interactive", "info", Sample("grey_8bit.bmp")});
+    EXPECT_EQ(0u, first.exitCode) << first.err;
+    EXPECT_EQ(0u, first.out.find("file:           " + Sample("grey_8bit.bmp") + "\n")) << first.out;
     // After --, "--rle" is a file name.
     ProcessResult operand = Farimg({"convert", "--bits=8", "--", in, "--rle"});
     EXPECT_EQ(0u, operand.exitCode) << operand.err;
