@@ -99,7 +99,7 @@ int Palette(const Arguments& arguments) {
     auto dibNumColors = FARIMG(DIBNumColors);
     auto writeDibPalette = FARIMG(WriteDIBPalette);
     LoadedBmp bmp;
-    if (!dibNumColors || !writeDibPalette || !LoadBmp(in, &bmp)) return kExitFailed;
+    if (!dibNumColors || !writeDibPalette || !LoadBmp(in, &bmp) || !HeaderTheLibraryReads(in, bmp)) return kExitFailed;
 
     auto* dib = static_cast<LPSTR>(GlobalLock(bmp.handle));
     std::uint32_t headerSize = U32(reinterpret_cast<const std::uint8_t*>(dib));

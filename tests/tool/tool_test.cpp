@@ -275,13 +275,18 @@ TEST(FarimgInfo, HeaderSizesTheLibraryDoesNotRead) {
         file.insert(file.end(), eight.begin() + 54, eight.end());
         std::string name = temp.File("header" + std::to_string(size) + ".bmp");
         ASSERT_TRUE(farimg_test::WriteFileBytes(name, file));
+        const std::string said = "farimg: " + name + ": a " + std::to_string(size) +
+                                 "-byte DIB header, which the library does not read as written (it reads 40-byte "
+                                 "and 12-byte headers)\n";
         ProcessResult r = Farimg({"info", name});
         EXPECT_EQ(1u, r.exitCode) << size;
         EXPECT_EQ("", r.out) << size;
-        EXPECT_EQ("farimg: " + name + ": a " + std::to_string(size) +
-                      "-byte DIB header, which the library does not read as written (it reads 40-byte and 12-byte "
-                      "headers)\n",
-                  r.err);
+        EXPECT_EQ(said, r.err);
+        // Its colour table would be read from the wrong place.
+        ProcessResult palette = Farimg({"palette", name, temp.File("header.pal")});
+        EXPECT_EQ(1u, palette.exitCode) << size;
+        EXPECT_EQ(said, palette.err);
+        EXPECT_FALSE(farimg_test::FileExists(temp.File("header.pal")));
     }
 }
 
