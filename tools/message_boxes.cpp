@@ -3,12 +3,15 @@
 // script or over a remote shell nobody could click it, so farimg.exe presses the
 // box's default button itself and prints what the box said.
 //
-// A WH_CALLWNDPROCRET hook of this thread sees each dialog once its
-// WM_INITDIALOG has run: the box then holds its title, text and buttons, and the
-// click posted to it waits in the queue until the box's own loop runs.
+// A WH_CBT hook of this thread sees each dialog as it is activated; a thread
+// timer then reads it from inside the box's own modal loop, once the box holds
+// its title, text and buttons, and posts the click. (A hook on every sent
+// message would cost Wine a tenth of a second over an AVI export.)
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host.h"
 
@@ -17,6 +20,7 @@ namespace {
 
 HHOOK g_hook = nullptr;
 bool g_failure = false;
+std::vector<HWND> g_opened;  // dialogs activated since the last timer
 
 struct BoxContents {
     bool messageBox = true;  // only statics and push buttons
@@ -94,10 +98,26 @@ void Answer(HWND dialog) {
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(press, BN_CLICKED), 0);
 }
 
-LRESULT CALLBACK AfterWindowProc(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HC_ACTION) {
-        const auto* message = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-        if (message->message == WM_INITDIALOG) Answer(message->hwnd);
+void CALLBACK AnswerOpened(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    std::vector<HWND> opened;
+    opened.swap(g_opened);
+    for (HWND dialog : opened)
+        if (IsWindow(dialog)) Answer(dialog);
+}
+
+LRESULT CALLBACK WatchActivation(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE) {
+        HWND window = reinterpret_cast<HWND>(wParam);
+        char className[16] = {};
+        GetClassNameA(window, className, sizeof className);
+        // Any dialog: the timer tells a message box from the others. A dialog
+        // activated again (when a box it owns closes) is no message box either.
+        if (std::strcmp(className, "#32770") == 0 &&
+            std::find(g_opened.begin(), g_opened.end(), window) == g_opened.end()) {
+            g_opened.push_back(window);
+            SetTimer(nullptr, 0, 0, AnswerOpened);
+        }
     }
     return CallNextHookEx(g_hook, code, wParam, lParam);
 }
@@ -105,7 +125,7 @@ LRESULT CALLBACK AfterWindowProc(int code, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 void AnswerMessageBoxes() {
-    if (!g_hook) g_hook = SetWindowsHookExA(WH_CALLWNDPROCRET, AfterWindowProc, nullptr, GetCurrentThreadId());
+    if (!g_hook) g_hook = SetWindowsHookExA(WH_CBT, WatchActivation, nullptr, GetCurrentThreadId());
 }
 
 bool MessageBoxReportedFailure() { return g_failure; }
