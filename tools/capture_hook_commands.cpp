@@ -4,9 +4,7 @@
 // the trigger code where the host keeps it, and on each capture command the
 // library posts it captures the screen (CopyWholeScreenToBitmap, BitmapToDIB) and
 // saves it with SaveDIB.
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 

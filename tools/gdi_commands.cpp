@@ -2,7 +2,6 @@
 // Every capture goes through the library's capture exports, is turned into a DIB
 // handle with the system palette (as the host does) and is written by SaveDIB.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "host.h"

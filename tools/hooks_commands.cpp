@@ -4,9 +4,7 @@
 // messages run through IsDialogMessage, with an edit control as the focus window,
 // both shortcut hooks installed on this thread, and every command they send
 // printed as it arrives.
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "host.h"

@@ -1,6 +1,5 @@
 // Printing command: print.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "host.h"
