@@ -316,6 +316,14 @@ TEST(FarimgAlone, RunsWithoutMagickCore) {
     EXPECT_EQ(0u, render.err.find("farimg: render needs libMagickCore-6.Q8-6.dll and its runtime DLLs beside "
                                   "farimg.dll: " + folder + "\\libMagickCore-6.Q8-6.dll: ")) << render.err;
     EXPECT_FALSE(farimg_test::FileExists(temp.File("out.bmp")));
+    // farimg.exe quite alone still lists what it can do, and says what it lacks.
+    ASSERT_TRUE(DeleteFileA((folder + "\\farimg.dll").c_str()));
+    ProcessResult alone = run({"--help"});
+    EXPECT_EQ(0u, alone.exitCode) << alone.err;
+    EXPECT_EQ(help.out, alone.out);
+    ProcessResult without = run({"info", Sample("grey_8bit.bmp")});
+    EXPECT_EQ(1u, without.exitCode);
+    EXPECT_EQ(0u, without.err.find("farimg: cannot load " + folder + "\\farimg.dll: ")) << without.err;
     for (const char* file : {"farimg.exe", "farimg.dll"}) DeleteFileA((folder + "\\" + file).c_str());
     RemoveDirectoryA(folder.c_str());
 }
