@@ -111,8 +111,8 @@ LRESULT CALLBACK WatchActivation(int code, WPARAM wParam, LPARAM lParam) {
         HWND window = reinterpret_cast<HWND>(wParam);
         char className[16] = {};
         GetClassNameA(window, className, sizeof className);
-        // Any dialog: the timer tells a message box from the others. A dialog
-        // activated again (when a box it owns closes) is no message box either.
+        // Any dialog, once until the timer runs; the timer tells a message box
+        // from the others (the print dialog, the progress dialog).
         if (std::strcmp(className, "#32770") == 0 &&
             std::find(g_opened.begin(), g_opened.end(), window) == g_opened.end()) {
             g_opened.push_back(window);
