@@ -19,10 +19,14 @@ constexpr int kFocusEditId = 100;
 
 DWORD g_shortcutThread = 0;
 int g_commandsSeen = 0;
+HANDLE g_cleanedUp = nullptr;  // set once the hooks are out and the viewers ended
 
 BOOL WINAPI StopShortcutsOnCtrlC(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
     PostThreadMessageA(g_shortcutThread, WM_QUIT, 0, 0);
+    // Closing the console ends the process when this returns: let the loop's
+    // thread clean up first.
+    if (event == CTRL_CLOSE_EVENT && g_cleanedUp) WaitForSingleObject(g_cleanedUp, 5000);
     return TRUE;
 }
 
@@ -137,6 +141,7 @@ int Shortcuts(const Arguments& arguments) {
     installMain(mainListener, edit, helpFile);
     installView(viewListener);
     g_shortcutThread = GetCurrentThreadId();
+    g_cleanedUp = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(StopShortcutsOnCtrlC, TRUE);
     if (seconds) SetTimer(window, kStopTimer, static_cast<UINT>(seconds * 1000), nullptr);
     std::fprintf(stderr, "farimg: shortcuts armed in the window 'farimg shortcuts'; Esc, Ctrl+C or closing it ends\n");
@@ -147,13 +152,17 @@ int Shortcuts(const Arguments& arguments) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
+    // Every way out comes here, Ctrl+C included.
     BOOL mainRemoved = removeMain();
     BOOL viewRemoved = removeView();
-    SetConsoleCtrlHandler(StopShortcutsOnCtrlC, FALSE);
     DestroyWindow(window);
     DestroyWindow(viewListener);
     DestroyWindow(mainListener);
     int ended = EndChildrenSince(armed);
+    SetEvent(g_cleanedUp);
+    SetConsoleCtrlHandler(StopShortcutsOnCtrlC, FALSE);
+    CloseHandle(g_cleanedUp);
+    g_cleanedUp = nullptr;
     std::fprintf(stderr, "farimg: %d command(s)\n", g_commandsSeen);
     if (ended) std::fprintf(stderr, "farimg: ended %d help viewer(s) that F1 started\n", ended);
     if (!mainRemoved || !viewRemoved) {
