@@ -45,10 +45,18 @@ void PrintTexts(const char* name) {
     if (!author.empty()) std::printf("author: %s\n", author.c_str());
 }
 
-int ReadAll(char** argv) {
-    const char* name = argv[0];
+// The file itself, before the library reads it: its count of 0 would not say
+// that the file is missing or a folder.
+bool Readable(const char* name) {
+    DWORD attributes = GetFileAttributesA(name);
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+    Fail("%s: %s", name, attributes == INVALID_FILE_ATTRIBUTES ? ErrorText(GetLastError(), name).c_str() : "is a folder");
+    return false;
+}
+
+int ReadAll(const char* name) {
     auto readAni = FARIMG(ReadANI);
-    if (!readAni) return kExitFailed;
+    if (!readAni || !Readable(name)) return kExitFailed;
     std::string folder;
     char found[MAX_PATH];
     bool configured = TemporaryFolder(found, sizeof found);
@@ -71,15 +79,9 @@ int ReadAll(char** argv) {
     return kExitDone;
 }
 
-int ReadFirst(char** argv) {
-    const char* name = argv[0];
-    const char* out = argv[2];
-    if (std::strcmp(argv[1], "--first") != 0) {
-        Fail("unknown option '%s' (expected --first OUT.cur)", argv[1]);
-        return kExitUsage;
-    }
+int ReadFirst(const char* name, const char* out) {
     auto readOneAni = FARIMG(ReadOneANI);
-    if (!readOneAni) return kExitFailed;
+    if (!readOneAni || !Readable(name)) return kExitFailed;
     LPBYTE bytes = nullptr;
     DWORD length = readOneAni(0, const_cast<LPSTR>(name), &bytes);
     if (!bytes) {
@@ -107,12 +109,35 @@ int ReadFirst(char** argv) {
     return kExitDone;
 }
 
+// Several files are read one after the other (the library keeps one reader
+// state per process); the status is 1 when any failed.
+int Ani(const Arguments& arguments) {
+    const char* first = arguments.Value("--first");
+    if (first) {
+        if (arguments.operands.size() != 1)
+            return BadUsage("ani", "--first OUT.cur takes one FILE.ani, not %u", static_cast<unsigned>(arguments.operands.size()));
+        return ReadFirst(arguments.operands[0], first);
+    }
+    int status = kExitDone;
+    for (char* name : arguments.operands) {
+        std::fflush(stdout);
+        if (ReadAll(name) != kExitDone) status = kExitFailed;
+        std::fflush(stderr);
+    }
+    return status;
+}
+
+const Option kAniOptions[] = {
+    {"--first", "OUT.cur", "only the first frame's bytes, written as OUT.cur", false},
+    {nullptr, nullptr, nullptr, false},
+};
+
 }  // namespace
 
 const Command kAniCommands[] = {
-    {"ani", "FILE.ani", 1, 1, ReadAll, "writes every frame as a cursor file into the temporary folder"},
-    {"ani", "FILE.ani --first OUT.cur", 3, 3, ReadFirst, "writes the first frame as OUT.cur"},
-    {nullptr, nullptr, 0, 0, nullptr, nullptr},
+    {"ani", "FILE.ani...", 1, kAnyNumber, Ani, "writes every frame as a cursor file into the temporary folder",
+     kAniOptions},
+    {nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr},
 };
 
 }  // namespace host

@@ -1,10 +1,9 @@
 // AVI commands: avi2bmp (frames to BMP files, with a progress dialog of our own
-// as the host dialog) and addwav (streams of a WAV or AVI file into a new AVI).
+// as the host dialog, its progress mirrored on the console) and addwav (streams of a WAV or AVI file into a new AVI).
 #include <windows.h>
 #include <commctrl.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "host.h"
@@ -14,33 +13,137 @@ namespace {
 
 constexpr int kStatusItem = 233;
 constexpr int kProgressItem = 1262;
+constexpr int kBarWidth = 24;
+constexpr DWORD kRedrawMs = 100;
 
 bool ParseIndex(const char* text, int* value) {
-    char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    if (!*text || *end || v < -2147483647L - 1 || v > 2147483647L) return false;
+    long v = 0;
+    if (!ParseNumber(text, -2147483647L - 1, 2147483647L, &v)) return false;
     *value = static_cast<int>(v);
     return true;
 }
 
+// What the library has told the progress bar, mirrored on the standard error
+// stream: a line redrawn in place on a terminal, one closing line otherwise.
+struct Progress {
+    const char* clip = nullptr;
+    WNDPROC barProc = nullptr;
+    bool terminal = false;
+    unsigned range = 0;      // the bar's upper bound: the clip's frame count
+    unsigned position = 0;
+    unsigned frames = 0;     // positions set: frames written
+    DWORD started = 0;
+    DWORD drawn = 0;
+    bool lineOpen = false;
+};
+
+Progress g_progress;
+
+double Seconds(DWORD since) { return (GetTickCount() - since) / 1000.0; }
+
+void DrawProgress(bool last) {
+    Progress& p = g_progress;
+    double seconds = Seconds(p.started);
+    double rate = seconds > 0 ? p.frames / seconds : 0;
+    if (!p.terminal) {
+        if (last && p.frames)
+            std::fprintf(stderr, "%s: %u frames in %.2f s, %.0f frames/s\n", p.clip, p.frames, seconds, rate);
+        return;
+    }
+    unsigned done = p.range ? (p.position + 1 > p.range ? p.range : p.position + 1) : 0;
+    int filled = p.range ? static_cast<int>(static_cast<unsigned long long>(done) * kBarWidth / p.range) : 0;
+    char bar[kBarWidth + 1];
+    for (int i = 0; i < kBarWidth; ++i) bar[i] = i < filled ? '#' : '-';
+    bar[kBarWidth] = '\0';
+    std::fprintf(stderr, "\r[%s] frame %u/%u, %u written, %.0f frames/s ", bar, done, p.range, p.frames, rate);
+    p.lineOpen = true;
+    if (last) {
+        std::fputc('\n', stderr);
+        p.lineOpen = false;
+    }
+    std::fflush(stderr);
+}
+
+// What the library sends the bar, noted. A shown bar then draws it.
+void Note(UINT message, WPARAM wParam, LPARAM lParam) {
+    Progress& p = g_progress;
+    if (message == PBM_SETRANGE) {
+        p.range = HIWORD(lParam);
+    } else if (message == PBM_SETRANGE32) {
+        p.range = static_cast<unsigned>(lParam);
+    } else if (message == PBM_SETPOS) {
+        p.position = static_cast<unsigned>(wParam);
+        ++p.frames;
+        if (p.terminal && GetTickCount() - p.drawn >= kRedrawMs) {
+            p.drawn = GetTickCount();
+            DrawProgress(false);
+        }
+    }
+}
+
+// The shown progress bar's own procedure, watched on its way.
+LRESULT CALLBACK WatchBar(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
+    Note(message, wParam, lParam);
+    return CallWindowProcA(g_progress.barProc, bar, message, wParam, lParam);
+}
+
+// The items of the hidden dialog: windows that keep their text and note the
+// bar's messages, and draw nothing.
+LRESULT CALLBACK HiddenItem(HWND item, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message >= PBM_SETRANGE && message <= PBM_SETRANGE32) {
+        Note(message, wParam, lParam);
+        return 0;
+    }
+    return DefWindowProcA(item, message, wParam, lParam);
+}
+
+constexpr char kHiddenItemClass[] = "farimg_hidden_item";
+
+// The progress bar class of the system's common controls, loaded only for a
+// shown dialog: the other commands do without the DLL.
+bool LoadProgressClass() {
+    HMODULE controls = LoadLibraryA("comctl32.dll");
+    auto init = controls ? reinterpret_cast<decltype(&InitCommonControlsEx)>(
+                               reinterpret_cast<void*>(GetProcAddress(controls, "InitCommonControlsEx")))
+                         : nullptr;
+    INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_PROGRESS_CLASS};
+    return init && init(&classes);
+}
+
 // The host dialog: a dialog window (class #32770) with the status text 233 and
-// the progress bar 1262 that the library updates while it exports.
-HWND CreateProgressDialog(const char* clip) {
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
+// the progress bar 1262 that the library updates while it exports. Hidden
+// unless asked for, with items that draw nothing: under Wine a shown bar costs
+// a repaint of several milliseconds at every frame, most of an export's time.
+HWND CreateProgressDialog(const char* clip, bool shown) {
+    if (shown && !LoadProgressClass()) return nullptr;
+    if (!shown) {
+        WNDCLASSA item = {};
+        item.lpfnWndProc = HiddenItem;
+        item.hInstance = GetModuleHandleA(nullptr);
+        item.lpszClassName = kHiddenItemClass;
+        RegisterClassA(&item);
+    }
     char title[MAX_PATH + 16];
     std::snprintf(title, sizeof title, "farimg - %s", clip);
-    HWND dialog = CreateWindowExA(0, "#32770", title, WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100, 360, 110,
-                                  nullptr, nullptr, nullptr, nullptr);
+    HWND dialog = CreateWindowExA(0, "#32770", title, WS_POPUP | WS_CAPTION | (shown ? WS_VISIBLE : 0), 100, 100,
+                                  360, 110, nullptr, nullptr, nullptr, nullptr);
     if (!dialog) return nullptr;
-    CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 12, 10, 330, 20, dialog,
-                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusItem)), nullptr, nullptr);
-    CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 12, 40, 330, 20, dialog,
-                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kProgressItem)), nullptr, nullptr);
+    HWND status = CreateWindowExA(0, shown ? "STATIC" : kHiddenItemClass, "", WS_CHILD | WS_VISIBLE, 12, 10, 330, 20,
+                                  dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusItem)), nullptr, nullptr);
+    HWND bar = CreateWindowExA(0, shown ? PROGRESS_CLASSA : kHiddenItemClass, "", WS_CHILD | WS_VISIBLE, 12, 40, 330,
+                               20, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kProgressItem)), nullptr,
+                               nullptr);
+    if (!status || !bar) {
+        DestroyWindow(dialog);
+        return nullptr;
+    }
+    if (shown)
+        g_progress.barProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchBar)));
     return dialog;
 }
 
-int ExportFrames(const char* clip, int first, int end) {
+int ExportFrames(const char* clip, int first, int end, bool shown) {
     auto aviToBmp = FARIMG(AVItoBMP);
     if (!aviToBmp) return kExitFailed;
     char folder[MAX_PATH];
@@ -49,45 +152,55 @@ int ExportFrames(const char* clip, int first, int end) {
              "(create it, with \"pathTemp\" naming the folder for the frames)");
         return kExitFailed;
     }
-    HWND dialog = CreateProgressDialog(clip);
+    g_progress.clip = clip;
+    g_progress.terminal = GetFileType(GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_CHAR;
+    HWND dialog = CreateProgressDialog(clip, shown);
     if (!dialog) {
-        Fail("cannot create the progress dialog (error %lu)", GetLastError());
+        Fail("cannot create the progress dialog: %s", ErrorText(GetLastError(), nullptr).c_str());
         return kExitFailed;
     }
+    g_progress.started = GetTickCount();
     int written = aviToBmp(const_cast<LPSTR>(clip), 0, dialog, first, end);
+    if (g_progress.frames) DrawProgress(true);
     DestroyWindow(dialog);
     std::printf("folder: %s\n", folder);
     std::printf("frames: %d\n", written);
     bool emptyRange = !(first == -1 && end == -1) && first >= end;
     if (written == 0 && !emptyRange) {
-        Fail("%s: no frame written", clip);
+        // A box of the library has said why already.
+        if (!MessageBoxReportedFailure()) Fail("%s: no frame written", clip);
         return kExitFailed;
     }
     return kExitDone;
 }
 
-int AviToBmpAll(char** argv) { return ExportFrames(argv[0], -1, -1); }
-
-int AviToBmpRange(char** argv) {
+int AviToBmp(const Arguments& arguments) {
+    const char* clip = arguments.operands[0];
+    bool shown = arguments.Has("--dialog");
+    if (arguments.operands.size() == 1) return ExportFrames(clip, -1, -1, shown);
     int first = 0;
     int end = 0;
-    if (!ParseIndex(argv[1], &first) || !ParseIndex(argv[2], &end)) {
-        Fail("FIRST and END must be whole numbers, not '%s' and '%s'", argv[1], argv[2]);
-        return kExitUsage;
-    }
-    return ExportFrames(argv[0], first, end);
+    if (!ParseIndex(arguments.operands[1], &first))
+        return BadUsage("avi2bmp", "FIRST must be a whole number, not '%s'", arguments.operands[1]);
+    if (!ParseIndex(arguments.operands[2], &end))
+        return BadUsage("avi2bmp", "END must be a whole number, not '%s'", arguments.operands[2]);
+    return ExportFrames(clip, first, end, shown);
 }
 
-int AddWav(char** argv) {
-    const char* out = argv[0];
-    const char* in = argv[1];
+int AddWav(const Arguments& arguments) {
+    const char* out = arguments.operands[0];
+    const char* in = arguments.operands[1];
     auto addWavToAvi = FARIMG(addWAVtoAVI);
     if (!addWavToAvi) return kExitFailed;
-    if (GetFileAttributesA(in) == INVALID_FILE_ATTRIBUTES) {
-        Fail("%s: no such file", in);
+    DWORD source = GetFileAttributesA(in);
+    if (source == INVALID_FILE_ATTRIBUTES || (source & FILE_ATTRIBUTE_DIRECTORY)) {
+        Fail("%s: %s", in, source == INVALID_FILE_ATTRIBUTES ? ErrorText(GetLastError(), in).c_str() : "is a folder");
         return kExitFailed;
     }
+    // A failed save may leave the file it began: take away only one it made.
+    bool existed = GetFileAttributesA(out) != INVALID_FILE_ATTRIBUTES;
     if (!addWavToAvi(const_cast<LPSTR>(out), const_cast<LPSTR>(in))) {
+        if (!existed) DeleteFileA(out);
         Fail("%s: not saved from %s (not a WAV or AVI file the system can read, or %s cannot be written)", out, in,
              out);
         return kExitFailed;
@@ -96,13 +209,18 @@ int AddWav(char** argv) {
     return kExitDone;
 }
 
+const Option kAviToBmpOptions[] = {
+    {"--dialog", nullptr, "shows the progress dialog (slower under Wine)", false},
+    {nullptr, nullptr, nullptr, false},
+};
+
 }  // namespace
 
 const Command kAviCommands[] = {
-    {"avi2bmp", "CLIP.avi", 1, 1, AviToBmpAll, "every frame as <temp folder>\\<n>.bmp"},
-    {"avi2bmp", "CLIP.avi FIRST END", 3, 3, AviToBmpRange, "frames FIRST to END - 1 as 0.bmp ..."},
-    {"addwav", "OUT.avi IN.wav|IN.avi", 2, 2, AddWav, "saves IN's first two streams into OUT"},
-    {nullptr, nullptr, 0, 0, nullptr, nullptr},
+    {"avi2bmp", "CLIP.avi", 1, 1, AviToBmp, "every frame as <temp folder>\\<n>.bmp", kAviToBmpOptions},
+    {"avi2bmp", "CLIP.avi FIRST END", 3, 3, AviToBmp, "frames FIRST to END - 1 as 0.bmp ...", kAviToBmpOptions},
+    {"addwav", "OUT.avi IN.wav|IN.avi", 2, 2, AddWav, "saves IN's first two streams into OUT", nullptr},
+    {nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr},
 };
 
 }  // namespace host

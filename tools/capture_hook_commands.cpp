@@ -4,10 +4,9 @@
 // the trigger code where the host keeps it, and on each capture command the
 // library posts it captures the screen (CopyWholeScreenToBitmap, BitmapToDIB) and
 // saves it with SaveDIB.
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "host.h"
 
@@ -17,30 +16,78 @@ namespace {
 constexpr UINT_PTR kStopTimer = 1;
 constexpr WPARAM kCaptureCommand = 617;
 
+constexpr char kFarandoleKey[] = "Software\\Farandole";
+constexpr char kCaptureKey[] = "Software\\Farandole\\Capture";
+constexpr char kTriggerValue[] = "declenchement";
+
 DWORD g_loopThread = 0;
+HANDLE g_restored = nullptr;  // set once the registry is as it was
 
 BOOL WINAPI StopOnCtrlC(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
     PostThreadMessageA(g_loopThread, WM_QUIT, 0, 0);
+    // Closing the console ends the process when this returns: let the loop's
+    // thread put the registry back first.
+    if (event == CTRL_CLOSE_EVENT && g_restored) WaitForSingleObject(g_restored, 5000);
     return TRUE;
 }
 
-bool ParseInt(const char* text, long minimum, long maximum, long* value) {
-    char* end = nullptr;
-    errno = 0;
-    long parsed = std::strtol(text, &end, 10);
-    if (errno || end == text || *end || parsed < minimum || parsed > maximum) return false;
-    *value = parsed;
+bool KeyExists(const char* path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
     return true;
+}
+
+// The trigger code as the user's settings had it before this command, to be
+// put back on the way out: the value, or no value, or no key at all.
+struct SavedTrigger {
+    bool farandoleExisted = false;
+    bool captureExisted = false;
+    bool valueExisted = false;
+    DWORD type = 0;
+    std::vector<BYTE> data;
+};
+
+void SaveTrigger(SavedTrigger* saved) {
+    saved->farandoleExisted = KeyExists(kFarandoleKey);
+    saved->captureExisted = KeyExists(kCaptureKey);
+    HKEY key = nullptr;
+    if (!saved->captureExisted || RegOpenKeyExA(HKEY_CURRENT_USER, kCaptureKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return;
+    DWORD size = 0;
+    if (RegQueryValueExA(key, kTriggerValue, nullptr, &saved->type, nullptr, &size) == ERROR_SUCCESS) {
+        saved->data.resize(size);
+        saved->valueExisted = RegQueryValueExA(key, kTriggerValue, nullptr, &saved->type,
+                                               size ? saved->data.data() : nullptr, &size) == ERROR_SUCCESS;
+        saved->data.resize(size);
+    }
+    RegCloseKey(key);
+}
+
+void RestoreTrigger(const SavedTrigger& saved) {
+    if (!saved.farandoleExisted || !saved.captureExisted) {
+        RegDeleteKeyA(HKEY_CURRENT_USER, kCaptureKey);
+        if (!saved.farandoleExisted) RegDeleteKeyA(HKEY_CURRENT_USER, kFarandoleKey);
+        return;
+    }
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kCaptureKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    if (saved.valueExisted)
+        RegSetValueExA(key, kTriggerValue, 0, saved.type, saved.data.empty() ? nullptr : saved.data.data(),
+                       static_cast<DWORD>(saved.data.size()));
+    else
+        RegDeleteValueA(key, kTriggerValue);
+    RegCloseKey(key);
 }
 
 bool WriteTrigger(long code) {
     HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Farandole\\Capture", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kCaptureKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
         return false;
     DWORD value = static_cast<DWORD>(code);
-    LONG status = RegSetValueExA(key, "declenchement", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    LONG status = RegSetValueExA(key, kTriggerValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
     RegCloseKey(key);
     return status == ERROR_SUCCESS;
 }
@@ -104,41 +151,16 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     }
 }
 
-int HotKey(char** argv) {
-    long code = 0;
-    long seconds = 0;
-    if (!ParseInt(argv[0], -2147483647L - 1, 2147483647L, &code)) {
-        Fail("'%s' is not a trigger code", argv[0]);
-        return kExitUsage;
-    }
-    for (char** option = argv + 1; *option; ++option) {
-        if (std::strcmp(*option, "--seconds") == 0 && option[1] && ParseInt(option[1], 1, 86400, &seconds)) {
-            ++option;
-            continue;
-        }
-        Fail("hotkey: unknown or incomplete option '%s' (--seconds N, 1 to 86400)", *option);
-        return kExitUsage;
-    }
-    if (code < 0 || code > 36)
-        Fail("warning: trigger code %ld names no key (0 Print Screen, 1-12 F1-F12, 13-24 Ctrl+F1-F12, "
-             "25-36 Shift+F1-F12): nothing will be captured", code);
-
-    HotKeySession session;
-    session.copyWholeScreen = FARIMG(CopyWholeScreenToBitmap);
-    session.saveDib = FARIMG(SaveDIB);
-    auto install = FARIMG(installeHookCapture);
-    auto remove = FARIMG(desinstalleHookCapture);
-    if (!session.copyWholeScreen || !session.saveDib || !install || !remove) return kExitFailed;
-    CaptureFolder(session.folder, sizeof session.folder);
-    if (!WriteTrigger(code)) {
-        Fail("cannot write the trigger code to HKCU\\Software\\Farandole\\Capture");
-        return kExitFailed;
-    }
-
+// Installs the hook, opens the window titled "Farandole" and runs its loop
+// until Ctrl+C, the window's closing or the time given.
+int ArmAndWait(HotKeySession* sessionPointer, long code, long seconds, decltype(&installeHookCapture) install,
+               decltype(&desinstalleHookCapture) remove) {
+    HotKeySession& session = *sessionPointer;
     // The hook goes in before the window exists (until then the hot key passes
     // through), so whoever sees the window knows the hot key is armed.
     if (!install()) {
         Fail("the system refused the keyboard hook");
+        session.failed = true;
         return kExitFailed;
     }
     WNDCLASSA windowClass = {};
@@ -152,13 +174,12 @@ int HotKey(char** argv) {
                                   CW_USEDEFAULT, CW_USEDEFAULT, 240, 80, nullptr, nullptr, windowClass.hInstance,
                                   nullptr);
     if (!window) {
-        Fail("cannot create the window (error %lu)", GetLastError());
+        Fail("cannot create the window: %s", ErrorText(GetLastError(), nullptr).c_str());
+        session.failed = true;
         remove();
         return kExitFailed;
     }
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&session));
-    g_loopThread = GetCurrentThreadId();
-    SetConsoleCtrlHandler(StopOnCtrlC, TRUE);
     if (seconds) SetTimer(window, kStopTimer, static_cast<UINT>(seconds * 1000), nullptr);
     std::fprintf(stderr, "farimg: hot key %ld armed; captures go to %s; Ctrl+C or closing the window ends\n", code,
                  session.folder);
@@ -169,17 +190,60 @@ int HotKey(char** argv) {
         DispatchMessageA(&msg);
     }
     remove();
-    SetConsoleCtrlHandler(StopOnCtrlC, FALSE);
     DestroyWindow(window);
     std::fprintf(stderr, "farimg: %d capture(s)\n", session.captures);
     return session.failed ? kExitFailed : kExitDone;
 }
 
+int HotKey(const Arguments& arguments) {
+    long code = 0;
+    long seconds = 0;
+    const char* codeText = arguments.operands[0];
+    // A code outside these names no key: the hook would never fire.
+    if (!ParseNumber(codeText, 0, 36, &code))
+        return BadUsage("hotkey", "CODE '%s' names no key (0 Print Screen, 1-12 F1-F12, 13-24 Ctrl+F1-F12, "
+                        "25-36 Shift+F1-F12)", codeText);
+    const char* secondsText = arguments.Value("--seconds");
+    if (secondsText && !ParseNumber(secondsText, 1, 86400, &seconds))
+        return BadUsage("hotkey", "--seconds takes 1 to 86400, not '%s'", secondsText);
+
+    HotKeySession session;
+    session.copyWholeScreen = FARIMG(CopyWholeScreenToBitmap);
+    session.saveDib = FARIMG(SaveDIB);
+    auto install = FARIMG(installeHookCapture);
+    auto remove = FARIMG(desinstalleHookCapture);
+    if (!session.copyWholeScreen || !session.saveDib || !install || !remove) return kExitFailed;
+    CaptureFolder(session.folder, sizeof session.folder);
+    SavedTrigger saved;
+    SaveTrigger(&saved);
+    g_restored = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    g_loopThread = GetCurrentThreadId();
+    SetConsoleCtrlHandler(StopOnCtrlC, TRUE);
+    int status = kExitFailed;
+    if (WriteTrigger(code))
+        status = ArmAndWait(&session, code, seconds, install, remove);
+    else
+        Fail("cannot write the trigger code to HKCU\\%s", kCaptureKey);
+    // Every way out comes here, Ctrl+C included: the settings are the user's.
+    RestoreTrigger(saved);
+    SetEvent(g_restored);
+    SetConsoleCtrlHandler(StopOnCtrlC, FALSE);
+    CloseHandle(g_restored);
+    g_restored = nullptr;
+    return status;
+}
+
 }  // namespace
 
+const Option kHotKeyOptions[] = {
+    {"--seconds", "N", "ends after N seconds (1 to 86400)", false},
+    {nullptr, nullptr, nullptr, false},
+};
+
 const Command kCaptureHookCommands[] = {
-    {"hotkey", "CODE [--seconds N]", 1, 3, HotKey, "a screen capture in the temporary folder per press of hot key CODE"},
-    {nullptr, nullptr, 0, 0, nullptr, nullptr},
+    {"hotkey", "CODE", 1, 1, HotKey, "a screen capture in the temporary folder per press of hot key CODE",
+     kHotKeyOptions},
+    {nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr},
 };
 
 }  // namespace host

@@ -16,25 +16,26 @@ const char* CompressionName(std::uint32_t c) {
     }
 }
 
-int Info(char** argv) {
-    const char* name = argv[0];
+int InfoOne(const char* name) {
     auto dibNumColors = FARIMG(DIBNumColors);
     auto paletteSize = FARIMG(PaletteSize);
     auto findDibBits = FARIMG(FindDIBBits);
     LoadedBmp bmp;
     if (!dibNumColors || !paletteSize || !findDibBits || !LoadBmp(name, &bmp)) return kExitFailed;
+    // Any other header size would be read as a core header: fields that are not
+    // the file's.
+    if (!HeaderTheLibraryReads(name, bmp)) return kExitFailed;
 
     auto* dib = static_cast<LPSTR>(GlobalLock(bmp.handle));
     auto* bytes = reinterpret_cast<const std::uint8_t*>(dib);
     std::uint32_t headerSize = U32(bytes);
-    bool infoHeader = headerSize == 40;  // anything else is read as a core header
+    bool infoHeader = headerSize == 40;
     long width = infoHeader ? static_cast<std::int32_t>(U32(bytes + 4)) : U16(bytes + 4);
     long height = infoHeader ? static_cast<std::int32_t>(U32(bytes + 8)) : U16(bytes + 6);
     unsigned bitCount = infoHeader ? U16(bytes + 14) : U16(bytes + 10);
 
     std::printf("file:           %s\n", name);
-    std::printf("header size:    %lu%s\n", static_cast<unsigned long>(headerSize),
-                infoHeader ? "" : " (read as a core header)");
+    std::printf("header size:    %lu%s\n", static_cast<unsigned long>(headerSize), infoHeader ? "" : " (core header)");
     std::printf("width:          %ld\n", width);
     std::printf("height:         %ld%s\n", height, height < 0 ? " (top-down)" : "");
     std::printf("bit count:      %u\n", bitCount);
@@ -52,9 +53,22 @@ int Info(char** argv) {
     return kExitDone;
 }
 
-int Resave(char** argv) {
-    const char* in = argv[0];
-    const char* out = argv[1];
+// Several files: each description after a blank line; the status is 1 when
+// any failed.
+int Info(const Arguments& arguments) {
+    int status = kExitDone;
+    for (std::size_t i = 0; i < arguments.operands.size(); ++i) {
+        if (i) std::printf("\n");
+        std::fflush(stdout);
+        if (InfoOne(arguments.operands[i]) != kExitDone) status = kExitFailed;
+        std::fflush(stderr);
+    }
+    return status;
+}
+
+int Resave(const Arguments& arguments) {
+    const char* in = arguments.operands[0];
+    const char* out = arguments.operands[1];
     auto paletteSize = FARIMG(PaletteSize);
     auto saveDib = FARIMG(SaveDIB);
     LoadedBmp bmp;
@@ -79,13 +93,13 @@ int Resave(char** argv) {
     return kExitDone;
 }
 
-int Palette(char** argv) {
-    const char* in = argv[0];
-    const char* out = argv[1];
+int Palette(const Arguments& arguments) {
+    const char* in = arguments.operands[0];
+    const char* out = arguments.operands[1];
     auto dibNumColors = FARIMG(DIBNumColors);
     auto writeDibPalette = FARIMG(WriteDIBPalette);
     LoadedBmp bmp;
-    if (!dibNumColors || !writeDibPalette || !LoadBmp(in, &bmp)) return kExitFailed;
+    if (!dibNumColors || !writeDibPalette || !LoadBmp(in, &bmp) || !HeaderTheLibraryReads(in, bmp)) return kExitFailed;
 
     auto* dib = static_cast<LPSTR>(GlobalLock(bmp.handle));
     std::uint32_t headerSize = U32(reinterpret_cast<const std::uint8_t*>(dib));
@@ -116,10 +130,10 @@ int Palette(char** argv) {
 }  // namespace
 
 const Command kDibCommands[] = {
-    {"info", "FILE.bmp", 1, 1, Info, "header fields as the library computes them"},
-    {"resave", "IN.bmp OUT.bmp", 2, 2, Resave, "writes IN again through SaveDIB"},
-    {"palette", "IN.bmp OUT.pal", 2, 2, Palette, "writes IN's colour table as a RIFF palette"},
-    {nullptr, nullptr, 0, 0, nullptr, nullptr},
+    {"info", "FILE.bmp...", 1, kAnyNumber, Info, "header fields as the library computes them", nullptr},
+    {"resave", "IN.bmp OUT.bmp", 2, 2, Resave, "writes IN again through SaveDIB", nullptr},
+    {"palette", "IN.bmp OUT.pal", 2, 2, Palette, "writes IN's colour table as a RIFF palette", nullptr},
+    {nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr},
 };
 
 }  // namespace host

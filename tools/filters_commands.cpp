@@ -4,19 +4,74 @@
 // library for an image, writes the image with ImageMagick, and destroys it.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <magick/MagickCore.h>
 
 #include "host.h"
+#include "metafile_check.h"
 
 namespace host {
 namespace {
+
+constexpr char kMagickCoreDll[] = "libMagickCore-6.Q8-6.dll";
+
+// MagickCore is loaded when first called (both this program and farimg.dll
+// import it that way), so that every other command runs without it. Loaded
+// here first from farimg.dll's folder, the later calls find it by name.
+bool LoadMagickCore() {
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(Library(), path, sizeof path);
+    char* slash = n && n < sizeof path ? std::strrchr(path, '\\') : nullptr;
+    if (!slash || static_cast<std::size_t>(slash + 1 - path) + sizeof kMagickCoreDll > sizeof path) {
+        Fail("render: cannot tell where farimg.dll is");
+        return false;
+    }
+    std::memcpy(slash + 1, kMagickCoreDll, sizeof kMagickCoreDll);
+    if (LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) return true;
+    Fail("render needs %s and its runtime DLLs beside farimg.dll: %s: %s", kMagickCoreDll, path,
+         ErrorText(GetLastError(), path).c_str());
+    return false;
+}
+
+// MagickCore takes file names as UTF-8; the command line gives them in the
+// system's ANSI code page, as every other command passes them on.
+bool ToUtf8(const char* ansi, std::string* utf8) {
+    int wide = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi, -1, nullptr, 0);
+    if (wide <= 0) return false;
+    std::vector<wchar_t> text(static_cast<std::size_t>(wide));
+    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi, -1, text.data(), wide);
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return false;
+    std::vector<char> out(static_cast<std::size_t>(bytes));
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), -1, out.data(), bytes, nullptr, nullptr);
+    utf8->assign(out.data());
+    return true;
+}
+
+// A metafile whose header claims more records than the file holds: its filter
+// would read past the end and give a partial or empty picture.
+bool Truncated(const char* drawing) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(drawing, &bytes)) return true;
+    MetafileLength length = ReadMetafileLength(bytes.data(), bytes.size());
+    if (!length.metafile || length.declared <= length.held) return false;
+    Fail("%s: truncated: its metafile header declares %llu bytes, the file holds %llu", drawing,
+         static_cast<unsigned long long>(length.declared), static_cast<unsigned long long>(length.held));
+    return true;
+}
 
 // Writes `image` to `out` as a Windows 3 BMP file (40-byte header), the kind
 // the host's own BMP commands read.
 bool WriteBmp(Image* image, const char* out) {
     static const char kFormat[] = "BMP3:";
-    if (std::strlen(out) + sizeof kFormat > sizeof image->filename) {
+    std::string name;
+    if (!ToUtf8(out, &name)) {
+        Fail("%s: not a valid file name in the system's code page", out);
+        return false;
+    }
+    if (name.size() + sizeof kFormat > sizeof image->filename) {
         Fail("%s: path too long", out);
         return false;
     }
@@ -25,8 +80,8 @@ bool WriteBmp(Image* image, const char* out) {
         Fail("out of memory");
         return false;
     }
-    std::snprintf(image->filename, sizeof image->filename, "%s%s", kFormat, out);
-    std::snprintf(info->filename, sizeof info->filename, "%s%s", kFormat, out);
+    std::snprintf(image->filename, sizeof image->filename, "%s%s", kFormat, name.c_str());
+    std::snprintf(info->filename, sizeof info->filename, "%s%s", kFormat, name.c_str());
     bool written = WriteImage(info, image) != MagickFalse && image->exception.severity < ErrorException;
     if (!written)
         Fail("%s: not written (%s)", out,
@@ -35,18 +90,19 @@ bool WriteBmp(Image* image, const char* out) {
     return written;
 }
 
-int Render(char** argv) {
-    const char* drawing = argv[0];
-    const char* folder = argv[1];
-    const char* out = argv[2];
+int Render(const Arguments& arguments) {
+    const char* drawing = arguments.operands[0];
+    const char* folder = arguments.operands[1];
+    const char* out = arguments.operands[2];
     auto officeToBitmap = FARIMG(OfficeToBitmap);
-    if (!officeToBitmap) return kExitFailed;
+    if (!officeToBitmap || Truncated(drawing) || !LoadMagickCore()) return kExitFailed;
 
     char self[MAX_PATH];
     DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
     MagickCoreGenesis(n && n < sizeof self ? self : nullptr, MagickFalse);
     int status = kExitFailed;
-    // The library shows its own warning when no filter of its table fits.
+    // The library shows its own warning when no filter of its table fits
+    // (answered on the console unless --interactive).
     if (Image* image = officeToBitmap(nullptr, drawing, folder)) {
         unsigned long columns = static_cast<unsigned long>(image->columns);
         unsigned long rows = static_cast<unsigned long>(image->rows);
@@ -55,7 +111,7 @@ int Render(char** argv) {
             status = kExitDone;
         }
         DestroyImage(image);
-    } else {
+    } else if (!MessageBoxReportedFailure()) {  // a box of the library says why
         Fail("%s: not rendered (no filter for it, or its filter could not import it)", drawing);
     }
     MagickCoreTerminus();
@@ -66,8 +122,8 @@ int Render(char** argv) {
 
 const Command kFiltersCommands[] = {
     {"render", "DRAWING FILTERDIR OUT.bmp", 3, 3, Render,
-     "imports DRAWING with its graphics filter and writes the image as a BMP file"},
-    {nullptr, nullptr, 0, 0, nullptr, nullptr},
+     "imports DRAWING with its graphics filter, writes the image", nullptr},
+    {nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr},
 };
 
 }  // namespace host

@@ -2,7 +2,6 @@
 // Every capture goes through the library's capture exports, is turned into a DIB
 // handle with the system palette (as the host does) and is written by SaveDIB.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "host.h"
@@ -10,17 +9,7 @@
 namespace host {
 namespace {
 
-int CountOperands(char** argv) {
-    int n = 0;
-    while (argv[n]) ++n;
-    return n;
-}
-
-bool ParseInt(const char* text, long* value) {
-    char* end = nullptr;
-    *value = std::strtol(text, &end, 10);
-    return end != text && *end == '\0';
-}
+bool ParseInt(const char* text, long* value) { return ParseNumber(text, -2147483647L - 1, 2147483647L, value); }
 
 // Saves a DIB handle through SaveDIB and frees it; reports the size saved.
 int SaveAndFree(HANDLE dib, const char* out, const char* what) {
@@ -58,9 +47,8 @@ int SaveBitmap(HBITMAP bitmap, const char* out, const char* what) {
     return SaveAndFree(dib, out, what);
 }
 
-int CaptureScreen(char** args, int count) {
-    bool cursor = count == 2 && std::strcmp(args[1], "--cursor") == 0;
-    if (count != 1 && !cursor) return -1;
+int CaptureScreen(char** args, int count, bool cursor) {
+    if (count != 1) return -1;
     auto copyWhole = FARIMG(CopyWholeScreenToBitmap);
     if (!copyWhole) return kExitFailed;
     // The library draws the calling thread's current cursor. This program has no
@@ -73,11 +61,9 @@ int CaptureScreen(char** args, int count) {
 int CaptureRect(char** args, int count) {
     if (count != 5) return -1;
     long v[4];
+    static const char* const kNames[] = {"L", "T", "R", "B"};
     for (int i = 0; i < 4; ++i)
-        if (!ParseInt(args[i], &v[i])) {
-            Fail("'%s' is not a whole number", args[i]);
-            return kExitUsage;
-        }
+        if (!ParseInt(args[i], &v[i])) return BadUsage("capture", "%s must be a whole number, not '%s'", kNames[i], args[i]);
     RECT rect{v[0], v[1], v[2], v[3]};
     auto copyScreen = FARIMG(CopyScreenToBitmap);
     if (!copyScreen) return kExitFailed;
@@ -89,9 +75,8 @@ int CaptureRect(char** args, int count) {
     return SaveBitmap(bitmap, args[4], "rectangle");
 }
 
-int CaptureWindow(char** args, int count) {
-    bool client = count == 3 && std::strcmp(args[2], "--client") == 0;
-    if (count != 2 && !client) return -1;
+int CaptureWindow(char** args, int count, bool client) {
+    if (count != 2) return -1;
     HWND window = FindWindowA(nullptr, args[0]);
     if (!window) {
         Fail("no window titled \"%s\"", args[0]);
@@ -144,7 +129,7 @@ int CaptureDemo(char** args, int count) {
     HWND window = CreateWindowExA(WS_EX_TOPMOST, wc.lpszClassName, kTitle, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
                                   60, 60, 360, 240, nullptr, nullptr, wc.hInstance, nullptr);
     if (!window) {
-        Fail("cannot open the demo window (error %lu)", GetLastError());
+        Fail("cannot open the demo window: %s", ErrorText(GetLastError(), nullptr).c_str());
         return kExitFailed;
     }
     ShowWindow(window, SW_SHOW);
@@ -156,27 +141,41 @@ int CaptureDemo(char** args, int count) {
         Sleep(20);
     }
     char* windowArgs[] = {const_cast<char*>(kTitle), args[0], nullptr};
-    int status = CaptureWindow(windowArgs, 2);
+    int status = CaptureWindow(windowArgs, 2, false);
     DestroyWindow(window);
     return status;
 }
 
-int Capture(char** argv) {
-    int count = CountOperands(argv);
-    int status = -1;
-    if (count >= 1) {
-        const char* what = argv[0];
-        if (std::strcmp(what, "screen") == 0) status = CaptureScreen(argv + 1, count - 1);
-        else if (std::strcmp(what, "rect") == 0) status = CaptureRect(argv + 1, count - 1);
-        else if (std::strcmp(what, "window") == 0) status = CaptureWindow(argv + 1, count - 1);
-        else if (std::strcmp(what, "demo") == 0) status = CaptureDemo(argv + 1, count - 1);
+// The operand counts of each kind of capture.
+struct CaptureKind {
+    const char* name;
+    const char* operands;
+    int count;
+};
+constexpr CaptureKind kCaptureKinds[] = {
+    {"screen", "OUT.bmp", 1}, {"rect", "L T R B OUT.bmp", 5}, {"window", "TITLE OUT.bmp", 2}, {"demo", "OUT.bmp", 1}};
+
+int Capture(const Arguments& arguments) {
+    char** argv = const_cast<char**>(arguments.operands.data());
+    int count = static_cast<int>(arguments.operands.size());
+    const char* what = argv[0];
+    const CaptureKind* kind = nullptr;
+    for (const CaptureKind& k : kCaptureKinds)
+        if (std::strcmp(what, k.name) == 0) kind = &k;
+    if (!kind) return BadUsage("capture", "'%s' is not screen, rect, window or demo", what);
+    if (count - 1 != kind->count)
+        return BadUsage("capture", "%s takes %s, not %d operand%s", kind->name, kind->operands, count - 1,
+                        count - 1 == 1 ? "" : "s");
+    bool cursor = arguments.Has("--cursor");
+    bool client = arguments.Has("--client");
+    if (cursor && kind != &kCaptureKinds[0]) return BadUsage("capture", "--cursor goes with capture screen only");
+    if (client && kind != &kCaptureKinds[2]) return BadUsage("capture", "--client goes with capture window only");
+    switch (kind - kCaptureKinds) {
+        case 0: return CaptureScreen(argv + 1, count - 1, cursor);
+        case 1: return CaptureRect(argv + 1, count - 1);
+        case 2: return CaptureWindow(argv + 1, count - 1, client);
+        default: return CaptureDemo(argv + 1, count - 1);
     }
-    if (status < 0) {
-        Fail("usage: capture screen OUT.bmp [--cursor] | capture rect L T R B OUT.bmp | "
-             "capture window TITLE OUT.bmp [--client] | capture demo OUT.bmp");
-        return kExitUsage;
-    }
-    return status;
 }
 
 // A palette of the colour table of the packed DIB `dib` (`tableBytes` bytes
@@ -198,19 +197,15 @@ HPALETTE TablePalette(const std::uint8_t* dib, std::uint32_t tableBytes, int bit
     return CreatePalette(reinterpret_cast<const LOGPALETTE*>(&logical));
 }
 
-int Convert(char** argv) {
-    int count = CountOperands(argv);
-    const char* in = count >= 1 ? argv[0] : nullptr;
-    const char* out = count >= 2 ? argv[1] : nullptr;
+int Convert(const Arguments& arguments) {
+    const char* in = arguments.operands[0];
+    const char* out = arguments.operands[1];
+    const char* bitsText = arguments.Value("--bits");
     long bits = -1;
-    bool rle = false;
-    bool ok = count >= 4 && std::strcmp(argv[2], "--bits") == 0 && ParseInt(argv[3], &bits);
-    if (ok && count == 5) rle = std::strcmp(argv[4], "--rle") == 0, ok = rle;
-    ok = ok && count <= 5 && (bits == 1 || bits == 4 || bits == 8 || bits == 24) && (!rle || bits == 4 || bits == 8);
-    if (!ok) {
-        Fail("usage: convert IN.bmp OUT.bmp --bits 1|4|8|24 [--rle] (--rle with 4 or 8 bits)");
-        return kExitUsage;
-    }
+    bool rle = arguments.Has("--rle");
+    if (!ParseInt(bitsText, &bits) || (bits != 1 && bits != 4 && bits != 8 && bits != 24))
+        return BadUsage("convert", "--bits must be 1, 4, 8 or 24, not '%s'", bitsText);
+    if (rle && bits != 4 && bits != 8) return BadUsage("convert", "--rle goes with --bits 4 or 8, not %ld", bits);
     auto paletteSize = FARIMG(PaletteSize);
     auto findDibBits = FARIMG(FindDIBBits);
     auto dibToBitmap = FARIMG(DIBtoBitmap);
@@ -265,14 +260,28 @@ int Convert(char** argv) {
 
 }  // namespace
 
+const Option kCaptureWindowOptions[] = {
+    {"--client", nullptr, "capture window: its client area only", false},
+    {nullptr, nullptr, nullptr, false},
+};
+const Option kCaptureCursorOption[] = {
+    {"--cursor", nullptr, "capture screen: with the arrow cursor at the pointer", false},
+    {nullptr, nullptr, nullptr, false},
+};
+const Option kConvertOptions[] = {
+    {"--bits", "N", "the new depth: 1, 4, 8 or 24", true},
+    {"--rle", nullptr, "RLE rows (with 4 or 8 bits)", false},
+    {nullptr, nullptr, nullptr, false},
+};
+
 // "capture" takes its operands by kind; one row per kind for the usage text.
 const Command kGdiCommands[] = {
-    {"capture", "screen OUT.bmp [--cursor]", 1, kAnyNumber, Capture, "the whole screen, with the cursor if asked"},
-    {"capture", "rect L T R B OUT.bmp", 1, kAnyNumber, Capture, "a screen rectangle, clamped to the screen"},
-    {"capture", "window TITLE OUT.bmp [--client]", 1, kAnyNumber, Capture, "a window, or its client area"},
-    {"capture", "demo OUT.bmp", 1, kAnyNumber, Capture, "opens a window of its own and captures it"},
-    {"convert", "IN.bmp OUT.bmp --bits N [--rle]", 1, kAnyNumber, Convert, "another depth (1, 4, 8, 24), RLE for 4 or 8; a colour table that the depth holds is kept"},
-    {nullptr, nullptr, 0, 0, nullptr, nullptr},
+    {"capture", "screen OUT.bmp", 2, 6, Capture, "the whole screen, with the cursor if asked", kCaptureCursorOption},
+    {"capture", "rect L T R B OUT.bmp", 2, 6, Capture, "a screen rectangle, clamped to the screen", nullptr},
+    {"capture", "window TITLE OUT.bmp", 2, 6, Capture, "a window, or its client area", kCaptureWindowOptions},
+    {"capture", "demo OUT.bmp", 2, 6, Capture, "opens a window of its own and captures it", nullptr},
+    {"convert", "IN.bmp OUT.bmp", 2, 2, Convert, "another depth (1, 4, 8, 24), RLE for 4 or 8; keeps a colour table the depth holds", kConvertOptions},
+    {nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr},
 };
 
 }  // namespace host

@@ -4,12 +4,12 @@
 // messages run through IsDialogMessage, with an edit control as the focus window,
 // both shortcut hooks installed on this thread, and every command they send
 // printed as it arrives.
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "host.h"
+
+#include <tlhelp32.h>
 
 namespace host {
 namespace {
@@ -19,10 +19,14 @@ constexpr int kFocusEditId = 100;
 
 DWORD g_shortcutThread = 0;
 int g_commandsSeen = 0;
+HANDLE g_cleanedUp = nullptr;  // set once the hooks are out and the viewers ended
 
 BOOL WINAPI StopShortcutsOnCtrlC(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
     PostThreadMessageA(g_shortcutThread, WM_QUIT, 0, 0);
+    // Closing the console ends the process when this returns: let the loop's
+    // thread clean up first.
+    if (event == CTRL_CLOSE_EVENT && g_cleanedUp) WaitForSingleObject(g_cleanedUp, 5000);
     return TRUE;
 }
 
@@ -55,13 +59,36 @@ LRESULT CALLBACK ShortcutWindowProc(HWND window, UINT message, WPARAM wParam, LP
     }
 }
 
-bool ParseSeconds(const char* text, long* seconds) {
-    char* end = nullptr;
-    errno = 0;
-    long parsed = std::strtol(text, &end, 10);
-    if (errno || end == text || *end || parsed < 1 || parsed > 86400) return false;
-    *seconds = parsed;
-    return true;
+FILETIME Now() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return now;
+}
+
+// Ends the processes this one started since `since` (the help viewers F1 ran):
+// they were started for this window and go with it. Processes of this one
+// from before (the console's host under Wine) are left alone.
+int EndChildrenSince(const FILETIME& since) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    int ended = 0;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        if (entry.th32ParentProcessID != GetCurrentProcessId() || entry.th32ProcessID == GetCurrentProcessId()) continue;
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
+                                     entry.th32ProcessID);
+        if (!process) continue;
+        FILETIME created, exited, kernel, user;
+        if (GetProcessTimes(process, &created, &exited, &kernel, &user) && CompareFileTime(&created, &since) >= 0 &&
+            WaitForSingleObject(process, 0) == WAIT_TIMEOUT && TerminateProcess(process, 1)) {
+            WaitForSingleObject(process, 5000);
+            ++ended;
+        }
+        CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+    return ended;
 }
 
 HWND MakeWindow(const char* className, WNDPROC proc, const char* title, DWORD style, HWND parent, int id) {
@@ -77,17 +104,12 @@ HWND MakeWindow(const char* className, WNDPROC proc, const char* title, DWORD st
                            windowClass.hInstance, nullptr);
 }
 
-int Shortcuts(char** argv) {
-    const char* helpFile = argv[0];
+int Shortcuts(const Arguments& arguments) {
+    const char* helpFile = arguments.operands[0];
     long seconds = 0;
-    for (char** option = argv + 1; *option; ++option) {
-        if (std::strcmp(*option, "--seconds") == 0 && option[1] && ParseSeconds(option[1], &seconds)) {
-            ++option;
-            continue;
-        }
-        Fail("shortcuts: unknown or incomplete option '%s' (--seconds N, 1 to 86400)", *option);
-        return kExitUsage;
-    }
+    const char* secondsText = arguments.Value("--seconds");
+    if (secondsText && !ParseNumber(secondsText, 1, 86400, &seconds))
+        return BadUsage("shortcuts", "--seconds takes 1 to 86400, not '%s'", secondsText);
     if (std::strlen(helpFile) > 250) Fail("warning: the help file path is over 250 characters: F1 will start nothing");
 
     auto installMain = FARIMG(installeHookClavierMainWindow);
@@ -105,7 +127,7 @@ int Shortcuts(char** argv) {
                                     kFocusEditId)
                        : nullptr;
     if (!mainListener || !viewListener || !window || !edit) {
-        Fail("cannot create the windows (error %lu)", GetLastError());
+        Fail("cannot create the windows: %s", ErrorText(GetLastError(), nullptr).c_str());
         if (window) DestroyWindow(window);
         if (viewListener) DestroyWindow(viewListener);
         if (mainListener) DestroyWindow(mainListener);
@@ -115,9 +137,11 @@ int Shortcuts(char** argv) {
     SetFocus(edit);
 
     // Both installers report 1 whatever the system says.
+    FILETIME armed = Now();
     installMain(mainListener, edit, helpFile);
     installView(viewListener);
     g_shortcutThread = GetCurrentThreadId();
+    g_cleanedUp = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(StopShortcutsOnCtrlC, TRUE);
     if (seconds) SetTimer(window, kStopTimer, static_cast<UINT>(seconds * 1000), nullptr);
     std::fprintf(stderr, "farimg: shortcuts armed in the window 'farimg shortcuts'; Esc, Ctrl+C or closing it ends\n");
@@ -128,13 +152,19 @@ int Shortcuts(char** argv) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
+    // Every way out comes here, Ctrl+C included.
     BOOL mainRemoved = removeMain();
     BOOL viewRemoved = removeView();
-    SetConsoleCtrlHandler(StopShortcutsOnCtrlC, FALSE);
     DestroyWindow(window);
     DestroyWindow(viewListener);
     DestroyWindow(mainListener);
+    int ended = EndChildrenSince(armed);
+    SetEvent(g_cleanedUp);
+    SetConsoleCtrlHandler(StopShortcutsOnCtrlC, FALSE);
+    CloseHandle(g_cleanedUp);
+    g_cleanedUp = nullptr;
     std::fprintf(stderr, "farimg: %d command(s)\n", g_commandsSeen);
+    if (ended) std::fprintf(stderr, "farimg: ended %d help viewer(s) that F1 started\n", ended);
     if (!mainRemoved || !viewRemoved) {
         Fail("a shortcut hook could not be removed (main %d, view %d)", mainRemoved, viewRemoved);
         return kExitFailed;
@@ -144,9 +174,14 @@ int Shortcuts(char** argv) {
 
 }  // namespace
 
+const Option kShortcutsOptions[] = {
+    {"--seconds", "N", "ends after N seconds (1 to 86400)", false},
+    {nullptr, nullptr, nullptr, false},
+};
+
 const Command kHooksCommands[] = {
-    {"shortcuts", "HELPFILE [--seconds N]", 1, 3, Shortcuts, "prints the commands the shortcut hooks send"},
-    {nullptr, nullptr, 0, 0, nullptr, nullptr},
+    {"shortcuts", "HELPFILE", 1, 1, Shortcuts, "prints the commands the shortcut hooks send", kShortcutsOptions},
+    {nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr},
 };
 
 }  // namespace host

@@ -1,7 +1,9 @@
 #include "host.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace host {
@@ -17,6 +19,51 @@ void Fail(const char* format, ...) {
     std::vfprintf(stderr, format, args);
     va_end(args);
     std::fputc('\n', stderr);
+}
+
+int BadUsage(const char* command, const char* format, ...) {
+    std::fprintf(stderr, "farimg: %s: ", command);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+    return kExitUsage;
+}
+
+std::string ErrorText(DWORD error, const char* path) {
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return "no such file";
+    DWORD attributes = path ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "is a folder";
+    char text[512] = {};
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                             sizeof text, nullptr);
+    // The system's text ends with a full stop and a line end; the message goes on.
+    while (n && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ' || text[n - 1] == '.')) text[--n] = '\0';
+    if (n == 0) std::snprintf(text, sizeof text, "system error %lu", static_cast<unsigned long>(error));
+    return text;
+}
+
+bool ParseNumber(const char* text, long minimum, long maximum, long* value) {
+    char* end = nullptr;
+    errno = 0;
+    long parsed = std::strtol(text, &end, 10);
+    if (errno || end == text || *end || parsed < minimum || parsed > maximum) return false;
+    *value = parsed;
+    return true;
+}
+
+bool Arguments::Has(const char* name) const {
+    for (const Given& g : options)
+        if (std::strcmp(g.name, name) == 0) return true;
+    return false;
+}
+
+const char* Arguments::Value(const char* name) const {
+    const char* value = nullptr;
+    for (const Given& g : options)
+        if (std::strcmp(g.name, name) == 0) value = g.value;
+    return value;
 }
 
 HMODULE Library() {
@@ -36,7 +83,7 @@ HMODULE Library() {
         // A farimg.dll named by FARIMG_DLL finds the DLLs it imports (MagickCore)
         // in its own folder, as it does beside this program.
         HMODULE loaded = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-        if (!loaded) Fail("cannot load %s (error %lu)", path, GetLastError());
+        if (!loaded) Fail("cannot load %s: %s", path, ErrorText(GetLastError(), path).c_str());
         return loaded;
     }();
     return module;
@@ -54,7 +101,7 @@ bool ReadWholeFile(const char* name, std::vector<std::uint8_t>* bytes) {
     HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        Fail("%s: cannot open (error %lu)", name, GetLastError());
+        Fail("%s: %s", name, ErrorText(GetLastError(), name).c_str());
         return false;
     }
     DWORD high = 0;
@@ -107,6 +154,15 @@ bool LoadBmp(const char* name, LoadedBmp* bmp) {
     std::memcpy(GlobalLock(bmp->handle), bytes.data() + 14, bmp->dibBytes);
     GlobalUnlock(bmp->handle);
     return true;
+}
+
+bool HeaderTheLibraryReads(const char* name, const LoadedBmp& bmp) {
+    std::uint32_t headerSize = U32(static_cast<const std::uint8_t*>(GlobalLock(bmp.handle)));
+    GlobalUnlock(bmp.handle);
+    if (headerSize == 40 || headerSize == 12) return true;
+    Fail("%s: a %lu-byte DIB header, which the library does not read as written (it reads 40-byte and 12-byte "
+         "headers)", name, static_cast<unsigned long>(headerSize));
+    return false;
 }
 
 HANDLE CaptureToDib(HBITMAP bitmap) {

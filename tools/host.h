@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "farimg.h"
@@ -77,19 +78,67 @@ bool TemporaryFolder(char* folder, DWORD size);
 // palette are deleted; null when the library cannot convert it.
 HANDLE CaptureToDib(HBITMAP bitmap);
 
+// What a command was given: its operands in order and the options it knows,
+// each as written anywhere on the line ("--bits 8" or "--bits=8").
+struct Arguments {
+    std::vector<char*> operands;
+    struct Given {
+        const char* name;   // "--bits"
+        const char* value;  // "8", or null for a flag
+    };
+    std::vector<Given> options;
+
+    bool Has(const char* name) const;
+    // The value of the last `name` given, or null.
+    const char* Value(const char* name) const;
+};
+
+// An option a command takes: "--seconds" with the value "N", or a flag (null
+// value); `required` for one the command cannot do without.
+struct Option {
+    const char* name;
+    const char* value;
+    const char* summary;
+    bool required;
+};
+
 // A command: its name, its operands for the usage text, how many operands it
 // takes (kAnyNumber as the most: any number from the least on, the rest checked
-// by the command), and what runs it (argv holds just the operands, ended by a
-// null pointer). A command may have several entries, one per form.
+// by the command), its options (ended by a null name; null for none), and what
+// runs it. A command may have several entries, one per form; each form's
+// options are shown with it, and the options of all forms are accepted.
 constexpr int kAnyNumber = -1;
 struct Command {
     const char* name;
     const char* operands;
     int leastOperands;
     int mostOperands;
-    int (*run)(char** argv);
+    int (*run)(const Arguments& arguments);
     const char* summary;
+    const Option* options;
 };
+
+// "farimg: COMMAND: <message>" for a bad operand or option, then exit status 2.
+int BadUsage(const char* command, const char* format, ...);
+
+// The words for a Windows error code met on `path`: "no such file", "is a
+// folder", else the system's own message text.
+std::string ErrorText(DWORD error, const char* path);
+
+// Whole-number operand or option value in [minimum, maximum].
+bool ParseNumber(const char* text, long minimum, long maximum, long* value);
+
+// False after a message when `bmp` has a header the library does not read as
+// written: anything but 40 bytes (BITMAPINFOHEADER) or 12 (BITMAPCOREHEADER).
+bool HeaderTheLibraryReads(const char* name, const LoadedBmp& bmp);
+
+// Message boxes of this thread, from the call on: each is answered with its
+// default button as it opens, and its title and text are printed as one
+// "farimg:" line, so that no box of the library waits for a click.
+void AnswerMessageBoxes();
+// True once an answered box was not a mere information box: the library's
+// boxes report errors and warnings.
+bool MessageBoxReportedFailure();
 
 // The commands of each subsystem, ended by an entry with a null name.
 extern const Command kDibCommands[];

@@ -1,6 +1,5 @@
 // Printing command: print.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "host.h"
@@ -8,35 +7,15 @@
 namespace host {
 namespace {
 
-bool ParseMode(const char* text, int* mode) {
-    char* end = nullptr;
-    long value = std::strtol(text, &end, 10);
-    if (!*text || *end || value < -2147483647L - 1 || value > 2147483647L) return false;
-    *mode = static_cast<int>(value);
-    return true;
-}
-
 // farimg print IN.bmp [--mode N] [--landscape] [--centre]
-int Print(char** argv) {
-    const char* in = argv[0];
-    int mode = 0;         // fill the page width, keeping the proportions
-    int orientation = 1;  // the picture's width runs across the page
-    int centre = 0;
-    for (char** a = argv + 1; *a; ++a) {
-        if (std::strcmp(*a, "--mode") == 0 && a[1]) {
-            if (!ParseMode(*++a, &mode)) {
-                Fail("--mode takes a whole number, not '%s'", *a);
-                return kExitUsage;
-            }
-        } else if (std::strcmp(*a, "--landscape") == 0) {
-            orientation = 0;
-        } else if (std::strcmp(*a, "--centre") == 0) {
-            centre = 1;
-        } else {
-            Fail("print: unknown option '%s'", *a);
-            return kExitUsage;
-        }
-    }
+int Print(const Arguments& arguments) {
+    const char* in = arguments.operands[0];
+    long mode = 0;                                          // fill the page width, keeping the proportions
+    int orientation = arguments.Has("--landscape") ? 0 : 1;  // 1: the picture's width runs across the page
+    int centre = arguments.Has("--centre") ? 1 : 0;
+    const char* modeText = arguments.Value("--mode");
+    if (modeText && !ParseNumber(modeText, -2147483647L - 1, 2147483647L, &mode))
+        return BadUsage("print", "--mode takes a whole number, not '%s'", modeText);
 
     auto paletteSize = FARIMG(PaletteSize);
     auto dibToBitmap = FARIMG(DIBtoBitmap);
@@ -64,23 +43,29 @@ int Print(char** argv) {
         Fail("%s: no bitmap could be made of it", in);
         return kExitFailed;
     }
-    int result = printDib(nullptr, bitmap, mode, orientation, centre);
+    int result = printDib(nullptr, bitmap, static_cast<int>(mode), orientation, centre);
     DeleteObject(bitmap);
     if (result != 1) {
         Fail("%s: nothing printed (the dialog was cancelled or failed)", in);
         return kExitFailed;
     }
-    std::printf("printed %s on one page (mode %d%s%s)\n", in, mode, orientation ? "" : ", landscape",
+    std::printf("printed %s on one page (mode %ld%s%s)\n", in, mode, orientation ? "" : ", landscape",
                 centre ? ", centred" : "");
     return kExitDone;
 }
 
 }  // namespace
 
+const Option kPrintOptions[] = {
+    {"--mode", "N", "0 page width (default), 1 whole page, 2 half, 3 three quarters, other: screen size", false},
+    {"--landscape", nullptr, "sizes the picture as if turned", false},
+    {"--centre", nullptr, "centres it on the page", false},
+    {nullptr, nullptr, nullptr, false},
+};
+
 const Command kPrintCommands[] = {
-    {"print", "IN.bmp [--mode N] [--landscape] [--centre]", 1, kAnyNumber, Print,
-     "prints IN on one page after the print dialog"},
-    {nullptr, nullptr, 0, 0, nullptr, nullptr},
+    {"print", "IN.bmp", 1, 1, Print, "prints IN on one page after the print dialog", kPrintOptions},
+    {nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr},
 };
 
 }  // namespace host

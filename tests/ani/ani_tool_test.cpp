@@ -56,20 +56,42 @@ TEST(AniCommand, FirstWritesTheFirstFrameOnly) {
     EXPECT_TRUE(setting.OutFiles().empty()) << "no frame file for --first";
 }
 
+// Several files, read one after the other: each result names its file, and one
+// that fails makes the exit status 1 without stopping the others.
+TEST(AniCommand, SeveralFiles) {
+    AniSetting setting;
+    std::string first = farimg_test::CorpusFile("ani/imhex_ani.compatibility.ani");
+    std::string second = farimg_test::CorpusFile("ani/anifileextractor_test.ani");
+    std::string missing = setting.Temp().File("missing.ani");
+    farimg_test::ProcessResult r =
+        farimg_test::RunProgram("farimg.exe", {"ani", first, missing, second});
+    EXPECT_EQ(1u, r.exitCode);
+    EXPECT_EQ("farimg: " + missing + ": no such file\n", r.err);
+    std::size_t one = r.out.find(first + ": 4 frame file(s) in " + setting.Out());
+    std::size_t two = r.out.find(second + ": ");
+    EXPECT_EQ(0u, one) << r.out;
+    EXPECT_NE(std::string::npos, two) << r.out;
+    EXPECT_LT(one, two);
+    EXPECT_NE(std::string::npos, r.out.find("anifileextractor_test0000.cur")) << r.out;
+    EXPECT_LT(4u, setting.OutFiles().size());
+}
+
 TEST(AniCommand, FailuresAndBadOperands) {
     AniSetting setting;
     struct Case {
         std::string arguments;
         DWORD exitCode;
-        const char* says;
+        std::string says;
     };
     std::string missing = setting.Temp().File("missing.ani");
     std::string notAni = setting.WriteAni("not.ani", Text("RIFF\x04\0\0\0WAVE"));
     const Case cases[] = {
-        {"ani \"" + missing + "\"", 1, "0 frame files counted"},
+        {"ani \"" + missing + "\"", 1, "farimg: " + missing + ": no such file"},
+        {"ani \"" + notAni + "\"", 1, "0 frame files counted"},
         {"ani \"" + notAni + "\" --first x.cur", 1, "not read"},
-        {"ani \"" + notAni + "\" --last x.cur", 2, "unknown option"},
-        {"ani a b", 2, "takes"},
+        {"ani \"" + notAni + "\" --last x.cur", 2, "farimg: ani: unknown option '--last' (it takes --first)"},
+        {"ani a b --first x.cur", 2, "farimg: ani: --first OUT.cur takes one FILE.ani, not 2"},
+        {"ani --first", 2, "farimg: ani: --first needs a value (--first OUT.cur)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -2,10 +2,13 @@
 // progress dialog, addwav.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "avi/avi_fixtures.h"
+#include "support/child_process.h"
+#include "support/files.h"
 #include "support/library.h"
 #include "support/process.h"
 #include "support/registry.h"
@@ -18,11 +21,26 @@ using namespace farimg_test;
 struct ToolRun {
     DWORD exitCode = 0xFFFFFFFF;
     std::string output;  // standard output
+    std::string errors;  // standard error
 };
 
+// A box nobody answers would hold farimg.exe until this ends it.
 ToolRun RunFarimg(const std::string& arguments) {
-    ProcessResult r = RunCommandLine("farimg.exe", arguments);
-    return {r.started ? r.exitCode : 0xFFFFFFFF, r.out};
+    ProcessOptions options;
+    options.timeoutMs = 20000;
+    ProcessResult r = RunCommandLine("farimg.exe", arguments, options);
+    return {r.started ? r.exitCode : 0xFFFFFFFF, r.out, r.err};
+}
+
+// "<clip>: N frames in S s, R frames/s": the closing progress line when the
+// standard error stream is no terminal.
+bool IsProgressLine(const std::string& line, const std::string& clip, int frames) {
+    std::string head = clip + ": " + std::to_string(frames) + " frames in ";
+    if (line.compare(0, head.size(), head) != 0) return false;
+    double seconds = 0, rate = 0;
+    char tail[32] = {};
+    return std::sscanf(line.c_str() + head.size(), "%lf s, %lf frames/%31s", &seconds, &rate, tail) == 3 &&
+           std::string(tail) == "s" && seconds >= 0 && rate >= 0;
 }
 
 class FarimgAviCommandsTest : public ::testing::Test {
@@ -44,6 +62,9 @@ TEST_F(FarimgAviCommandsTest, Avi2bmpPrintsTheFolderAndTheNumberOfFrames) {
     ToolRun all = RunFarimg("avi2bmp " + Quoted(clip));
     EXPECT_EQ(0u, all.exitCode);
     EXPECT_EQ("folder: " + frames_.Path() + "\nframes: 9\n", all.output);
+    EXPECT_TRUE(IsProgressLine(all.errors, clip, 9) && all.errors.back() == '\n' &&
+                all.errors.find('\n') == all.errors.size() - 1)
+        << all.errors;
     EXPECT_EQ(9u, frames_.List().size());
     Image image;
     ASSERT_TRUE(DecodeBmp(ReadFileBytes(frames_.File("8.bmp")), &image));
@@ -55,8 +76,61 @@ TEST_F(FarimgAviCommandsTest, Avi2bmpPrintsTheFolderAndTheNumberOfFrames) {
     EXPECT_EQ("folder: " + frames_.Path() + "\nframes: 3\n", range.output);
     std::vector<std::string> expected = {"0.bmp", "1.bmp", "2.bmp"};
     EXPECT_EQ(expected, frames_.List());
+    EXPECT_TRUE(IsProgressLine(range.errors, clip, 3)) << range.errors;
     ASSERT_TRUE(DecodeBmp(ReadFileBytes(frames_.File("0.bmp")), &image));
     EXPECT_TRUE(image.At(3, 4) == FramePixel(2, 3, 4));
+}
+
+// The library's boxes do not wait for a click: each becomes one "farimg:" line
+// and the command fails, within seconds.
+TEST_F(FarimgAviCommandsTest, Avi2bmpAnswersTheLibrarysBoxesOnTheConsole) {
+    ASSERT_TRUE(registry_.SetString("", "pathTemp", frames_.Path()));
+    VideoStream video;
+    std::string whole = inputs_.File("whole.avi");
+    ASSERT_TRUE(WriteAvi(whole, {video}));
+    Bytes bytes = ReadFileBytes(whole);
+    ASSERT_GT(bytes.size(), 12u);
+    ASSERT_TRUE(WriteFileBytes(inputs_.File("empty.avi"), {}));
+    ASSERT_TRUE(WriteFileBytes(inputs_.File("cut.avi"), Bytes(bytes.begin(), bytes.begin() + 12)));
+    ASSERT_TRUE(WriteFileBytes(inputs_.File("text.avi"), {'n', 'o', 't', ' ', 'a', 'n', ' ', 'A', 'V', 'I'}));
+    VideoStream unknown;
+    unknown.compression = mmioFOURCC('Z', 'Z', 'Z', 'Z');
+    ASSERT_TRUE(WriteAvi(inputs_.File("zzzz.avi"), {unknown}));
+    const std::string kCannotOpen = "farimg: Farandole: Impossible d'ouvrir le fichier!\n";
+    // Code page 1252, as the library writes it.
+    const std::string kNoDecompressor = "farimg: Farandole: Impossible de trouver le d\xE9" "compresseur ad\xE9" "quat!\n";
+    const struct {
+        const char* file;
+        std::string line;
+    } kCases[] = {
+        {"missing.avi", kCannotOpen}, {"empty.avi", kCannotOpen},    {"cut.avi", kCannotOpen},
+        {"text.avi", kCannotOpen},    {"zzzz.avi", kNoDecompressor},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        DWORD start = GetTickCount();
+        ToolRun run = RunFarimg("avi2bmp " + Quoted(inputs_.File(c.file)));
+        EXPECT_EQ(1u, run.exitCode);
+        EXPECT_LT(GetTickCount() - start, 15000u);
+        EXPECT_EQ(c.line, run.errors);
+        EXPECT_EQ("folder: " + frames_.Path() + "\nframes: 0\n", run.output);
+    }
+    EXPECT_TRUE(frames_.List().empty());
+}
+
+// --interactive leaves the box to the user.
+TEST_F(FarimgAviCommandsTest, Avi2bmpInteractiveShowsTheBox) {
+    ASSERT_TRUE(registry_.SetString("", "pathTemp", frames_.Path()));
+    ChildProcess tool(FarimgCommandLine("avi2bmp " + Quoted(inputs_.File("missing.avi")) + " --interactive"));
+    ASSERT_TRUE(tool.Started());
+    HWND box = WaitForWindow("Farandole", tool.ProcessId(), false, 10000);
+    ASSERT_NE(nullptr, box) << "no box shown";
+    char className[16] = {};
+    GetClassNameA(box, className, sizeof className);
+    EXPECT_STREQ("#32770", className);
+    EXPECT_EQ(STILL_ACTIVE, tool.ExitCode(500)) << "the box waits for its click";
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_EQ(1u, tool.ExitCode(10000));
 }
 
 TEST_F(FarimgAviCommandsTest, Avi2bmpFailsWithoutTheLibrarysKey) {
@@ -83,8 +157,22 @@ TEST_F(FarimgAviCommandsTest, AddwavSavesIntoANewFile) {
 
     std::string missing = inputs_.File("missing.wav");
     std::string other = inputs_.File("other.avi");
-    EXPECT_EQ(1u, RunFarimg("addwav " + Quoted(other) + " " + Quoted(missing)).exitCode);
+    ToolRun none = RunFarimg("addwav " + Quoted(other) + " " + Quoted(missing));
+    EXPECT_EQ(1u, none.exitCode);
+    EXPECT_EQ("farimg: " + missing + ": no such file\n", none.errors);
     EXPECT_FALSE(FileExists(other));
+}
+
+// A save that fails leaves no file of its own; a file that was there stays.
+TEST_F(FarimgAviCommandsTest, AddwavThatFailsLeavesNoNewFile) {
+    std::string text = inputs_.File("notes.wav");
+    ASSERT_TRUE(WriteFileBytes(text, {'n', 'o', ' ', 's', 'o', 'u', 'n', 'd'}));
+    std::string out = inputs_.File("out.avi");
+    ToolRun run = RunFarimg("addwav " + Quoted(out) + " " + Quoted(text));
+    EXPECT_EQ(1u, run.exitCode);
+    EXPECT_EQ(0u, run.errors.find("farimg: " + out + ": not saved from " + text)) << run.errors;
+    EXPECT_FALSE(FileExists(out)) << "a failed save left " << out;
+    EXPECT_EQ(std::vector<std::string>{"notes.wav"}, inputs_.List());
 }
 
 }  // namespace

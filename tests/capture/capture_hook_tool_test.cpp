@@ -16,6 +16,18 @@
 
 namespace {
 
+// "declenchement" of HKCU\Software\Farandole\Capture: the status of the read,
+// its type and value.
+LONG ReadTrigger(DWORD* type, DWORD* code) {
+    HKEY key = nullptr;
+    LONG status = RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Farandole\\Capture", 0, KEY_READ, &key);
+    if (status != ERROR_SUCCESS) return status;
+    DWORD size = sizeof *code;
+    status = RegQueryValueExA(key, "declenchement", nullptr, type, reinterpret_cast<BYTE*>(code), &size);
+    RegCloseKey(key);
+    return status;
+}
+
 TEST(HotKeyCommand, SavesANumberedScreenCaptureForEachPress) {
     farimg_test::FarandoleRegistry registry;
     farimg_test::TempFolder temp;
@@ -26,6 +38,11 @@ TEST(HotKeyCommand, SavesANumberedScreenCaptureForEachPress) {
     ASSERT_TRUE(tool.Started());
     HWND host = farimg_test::WaitForWindow("Farandole", tool.ProcessId(), false, 10000);
     ASSERT_NE(nullptr, host) << "farimg.exe opened no window titled Farandole";
+    // The trigger code is where the hook reads it while farimg runs.
+    DWORD type = 0, code = 0;
+    EXPECT_EQ(ERROR_SUCCESS, ReadTrigger(&type, &code));
+    EXPECT_EQ(static_cast<DWORD>(REG_DWORD), type);
+    EXPECT_EQ(17u, code);
 
     farimg_test::RecordingWindow target("typing target");
     ASSERT_TRUE(target.BringToFront());
@@ -58,23 +75,80 @@ TEST(HotKeyCommand, SavesANumberedScreenCaptureForEachPress) {
         EXPECT_EQ(24u, farimg_test::U16At(bmp, 28));
     }
 
-    // The trigger code stays where the host keeps it.
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Farandole\\Capture", 0, KEY_READ, &key));
-    DWORD code = 0, size = sizeof code, type = 0;
-    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "declenchement", nullptr, &type, reinterpret_cast<BYTE*>(&code), &size));
-    RegCloseKey(key);
-    EXPECT_EQ(static_cast<DWORD>(REG_DWORD), type);
-    EXPECT_EQ(17u, code);
+    // Then the settings are as they were: no Capture key (later commands
+    // would take Software\Farandole for the library's own settings).
+    EXPECT_FALSE(registry.KeyExists("Capture"));
+    EXPECT_TRUE(registry.KeyExists());
+}
+
+// Whatever the settings held before, they hold again after farimg ends: the
+// trigger value, another type of value, no value, no Capture key, no key at all.
+TEST(HotKeyCommand, PutsTheSettingsBackAsTheyWere) {
+    farimg_test::TempFolder temp;
+    enum class Before { kValue, kText, kNoValue, kNoCaptureKey, kNoKey };
+    for (Before before : {Before::kValue, Before::kText, Before::kNoValue, Before::kNoCaptureKey, Before::kNoKey}) {
+        SCOPED_TRACE(static_cast<int>(before));
+        farimg_test::FarandoleRegistry registry;
+        if (before != Before::kNoKey) ASSERT_TRUE(registry.SetString("", "pathTemp", temp.Path()));
+        if (before == Before::kValue) ASSERT_TRUE(registry.SetDword("Capture", "declenchement", 5));
+        if (before == Before::kText) ASSERT_TRUE(registry.SetString("Capture", "declenchement", "F5"));
+        if (before == Before::kNoValue) ASSERT_TRUE(registry.CreateKey("Capture"));
+
+        farimg_test::ChildProcess armed(farimg_test::FarimgCommandLine("hotkey --seconds=30 0"));
+        ASSERT_TRUE(armed.Started());
+        HWND host = farimg_test::WaitForWindow("Farandole", armed.ProcessId(), false, 10000);
+        ASSERT_NE(nullptr, host);
+        DWORD type = 0, code = 99;
+        EXPECT_EQ(ERROR_SUCCESS, ReadTrigger(&type, &code));
+        EXPECT_EQ(0u, code);
+        PostMessageA(host, WM_CLOSE, 0, 0);
+        EXPECT_EQ(0u, armed.ExitCode(10000));
+
+        LONG status = ReadTrigger(&type, &code);
+        switch (before) {
+            case Before::kValue:
+                EXPECT_EQ(ERROR_SUCCESS, status);
+                EXPECT_EQ(static_cast<DWORD>(REG_DWORD), type);
+                EXPECT_EQ(5u, code);
+                break;
+            case Before::kText: {
+                EXPECT_EQ(static_cast<DWORD>(REG_SZ), type) << status;
+                char text[8] = {};
+                HKEY key = nullptr;
+                ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Farandole\\Capture", 0,
+                                                       KEY_READ, &key));
+                DWORD size = sizeof text;
+                EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "declenchement", nullptr, nullptr,
+                                                          reinterpret_cast<BYTE*>(text), &size));
+                RegCloseKey(key);
+                EXPECT_STREQ("F5", text);
+                break;
+            }
+            case Before::kNoValue:
+                EXPECT_EQ(ERROR_FILE_NOT_FOUND, status);
+                EXPECT_TRUE(registry.KeyExists("Capture"));
+                break;
+            case Before::kNoCaptureKey:
+                EXPECT_FALSE(registry.KeyExists("Capture"));
+                EXPECT_TRUE(registry.KeyExists());
+                break;
+            case Before::kNoKey:
+                EXPECT_FALSE(registry.KeyExists());
+                break;
+        }
+    }
 }
 
 TEST(HotKeyCommand, RefusesBadOperands) {
+    farimg_test::FarandoleRegistry registry;
     for (const char* arguments : {"hotkey", "hotkey five", "hotkey 5 --seconds", "hotkey 5 --seconds 0",
-                                  "hotkey 5 --minutes 3"}) {
+                                  "hotkey 5 --minutes 3", "hotkey 37", "hotkey -1", "hotkey 5 6"}) {
         SCOPED_TRACE(arguments);
         farimg_test::ChildProcess tool(farimg_test::FarimgCommandLine(arguments));
         ASSERT_TRUE(tool.Started());
         EXPECT_EQ(2u, tool.ExitCode(10000));
+        EXPECT_EQ("", tool.NextLine(0));
+        EXPECT_FALSE(registry.KeyExists()) << "a refused command changes no setting";
     }
 }
 

@@ -173,6 +173,8 @@ TEST(ConvertCommand, EachDepthAndCompression) {
         {"--bits 1", 1, BI_RGB, true},        {"--bits 4", 4, BI_RGB, false},  {"--bits 4 --rle", 4, BI_RLE4, false},
         {"--bits 8", 8, BI_RGB, false},       {"--bits 8 --rle", 8, BI_RLE8, false},
         {"--bits 24", 24, BI_RGB, false},
+        // Options in any order, their values after "=" too.
+        {"--rle --bits 8", 8, BI_RLE8, false}, {"--bits=4 --rle", 4, BI_RLE4, false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.options);
@@ -194,7 +196,8 @@ TEST(ConvertCommand, EachDepthAndCompression) {
                 ASSERT_EQ(want, got.At(x, y)) << x << "," << y;
             }
     }
-    const char* kRefused[] = {"--bits 16", "--bits 24 --rle", "--bits 1 --rle", "--bits", "--rle --bits 8", ""};
+    const char* kRefused[] = {"--bits 16", "--bits 24 --rle", "--bits 1 --rle", "--bits", "--bits=", "--rle=1 --bits 8",
+                              ""};
     for (const char* options : kRefused)
         EXPECT_EQ(2, RunFarimg("convert \"" + in + "\" \"" + temp.File("no.bmp") + "\" " + options)) << options;
     EXPECT_EQ(1, RunFarimg("convert \"" + temp.File("missing.bmp") + "\" \"" + temp.File("no.bmp") + "\" --bits 8"));

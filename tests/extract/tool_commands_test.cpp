@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "extract/extract_fixtures.h"
 #include "support/library.h"
@@ -46,6 +48,38 @@ TEST(FarimgTool, XmpPrintsThePacketBytesUnchanged) {
     EXPECT_EQ(jpeg + ": holds an XMP packet\r\n", r.out);
 }
 
+// Several files: each result after its file name, exit status 1 when any has
+// no packet, the others still given.
+TEST(FarimgTool, XmpTakesSeveralFiles) {
+    farimg_test::TempFolder temp;
+    std::string packets[2] = {extract_test::Packet("<x:xmpmeta>one</x:xmpmeta>"),
+                              extract_test::Packet("<x:xmpmeta>two</x:xmpmeta>")};
+    std::string jpegs[2] = {temp.File("one.jpg"), temp.File("two.jpg")};
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(farimg_test::WriteFileBytes(
+            jpegs[i], extract_test::Cat({extract_test::Soi(), extract_test::Segment(0xE1, extract_test::XmpPayload(packets[i])),
+                                         extract_test::ScanAndEnd()})));
+    std::string none = farimg_test::CorpusFile("xmp-jpeg/hachoir_gps_noxmp.jpg");
+    std::string missing = temp.File("missing.jpg");
+
+    ToolRun r = RunFarimg("xmp " + Quoted(jpegs[0]) + " " + Quoted(jpegs[1]));
+    EXPECT_EQ(0u, r.exitCode) << r.err;
+    EXPECT_EQ(jpegs[0] + ":\n" + packets[0] + "\n" + jpegs[1] + ":\n" + packets[1] + "\n", r.out);
+    EXPECT_EQ("", r.err);
+
+    r = RunFarimg("xmp " + Quoted(jpegs[0]) + " " + Quoted(missing) + " " + Quoted(none));
+    EXPECT_EQ(1u, r.exitCode);
+    EXPECT_EQ(jpegs[0] + ":\n" + packets[0] + "\n", r.out);
+    EXPECT_EQ("farimg: " + missing + ": no such file\r\nfarimg: " + none + ": no XMP packet\r\n", r.err);
+
+    r = RunFarimg("xmp " + Quoted(none) + " --has " + Quoted(jpegs[1]));
+    EXPECT_EQ(1u, r.exitCode);
+    EXPECT_EQ(none + ": no XMP packet\r\n" + jpegs[1] + ": holds an XMP packet\r\n", r.out);
+    r = RunFarimg("xmp --has=1 " + Quoted(jpegs[1]));
+    EXPECT_EQ(2u, r.exitCode);
+    EXPECT_EQ("farimg: xmp: --has takes no value, not '1'\r\n", r.err);
+}
+
 TEST(FarimgTool, XmpSaysWhenThereIsNoPacket) {
     std::string file = farimg_test::CorpusFile("xmp-jpeg/hachoir_gps_noxmp.jpg");
     ToolRun r = RunFarimg("xmp " + Quoted(file));
@@ -79,11 +113,34 @@ TEST(FarimgTool, MhtPrintsEachFileAndTheCount) {
     EXPECT_EQ((std::vector<std::string>{"index.ini", "testim_hn_0.gif", "testim_hn_1.gif", "testim_hn_2.gif"}),
               out.List());
 
+}
+
+// Nothing extracted is no success: an archive with nothing to decode, a
+// folder that does not exist.
+TEST(FarimgTool, MhtFailsWhenNothingIsExtracted) {
     farimg_test::TempFolder other;
-    r = RunFarimg("mht " + Quoted(farimg_test::CorpusFile("mht/testim_example.com.mhtml")) + " " +
-                  Quoted(other.Path()) + " " + Quoted(other.File("list.ini")));
-    EXPECT_EQ(0u, r.exitCode);
-    EXPECT_EQ("0 files written\r\n", r.out);
+    const std::string archive = farimg_test::CorpusFile("mht/testim_example.com.mhtml");
+    const struct {
+        std::string arguments;
+        std::string message;
+    } kCases[] = {
+        {"mht " + Quoted(archive) + " " + Quoted(other.Path()) + " " + Quoted(other.File("list.ini")),
+         "farimg: " + archive + ": nothing extracted"},
+        {"mht " + Quoted(farimg_test::CorpusFile("mht/testim_hn.mhtml")) + " " + Quoted(other.File("missing")),
+         "farimg: " + other.File("missing") + ": no such folder"},
+        {"mht " + Quoted(other.File("none.mht")) + " " + Quoted(other.Path()),
+         "farimg: " + other.File("none.mht") + ": no such file"},
+        {"mht " + Quoted(other.Path()) + " " + Quoted(other.Path()), "farimg: " + other.Path() + ": is a folder"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.arguments);
+        ToolRun r = RunFarimg(c.arguments);
+        EXPECT_EQ(1u, r.exitCode);
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ(0u, r.err.find(c.message)) << r.err;
+        EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+    }
+    EXPECT_EQ(std::vector<std::string>{}, other.List());
 }
 
 }  // namespace

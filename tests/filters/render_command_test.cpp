@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "filter_files.h"
 #include "placeable.h"
@@ -15,8 +17,12 @@
 namespace {
 
 // Runs farimg.exe with `arguments`; its exit status, or -1 when it cannot run.
-int RunFarimg(const std::string& arguments) {
-    farimg_test::ProcessResult r = farimg_test::RunCommandLine("farimg.exe", arguments);
+// A box nobody answers would hold it until the timeout ends it.
+int RunFarimg(const std::string& arguments, std::string* errors = nullptr) {
+    farimg_test::ProcessOptions options;
+    options.timeoutMs = 20000;
+    farimg_test::ProcessResult r = farimg_test::RunCommandLine("farimg.exe", arguments, options);
+    if (errors) *errors = r.err;
     return r.started ? static_cast<int>(r.exitCode) : -1;
 }
 
@@ -60,6 +66,58 @@ TEST(RenderCommand, FailsWhenTheFilterCannotImportTheDrawing) {
     std::string out = temp.File("globe.bmp");
     EXPECT_EQ(1, RunFarimg("render " + Quoted(drawing) + " " + Quoted(temp.Path()) + " " + Quoted(out)));
     EXPECT_FALSE(farimg_test::FileExists(out));
+}
+
+// The library's warning when no filter fits becomes one "farimg:" line.
+TEST(RenderCommand, NoFilterIsOneLineNotABox) {
+    farimg_test::TempFolder temp;
+    std::string drawing = temp.File("van.xyz");
+    ASSERT_TRUE(farimg_test::WriteFileBytes(drawing, farimg_test::ReadFileBytes(farimg_test::CorpusFile("wmf/libwmf_2doorvan.wmf"))));
+    std::string errors;
+    EXPECT_EQ(1, RunFarimg("render " + Quoted(drawing) + " " + Quoted(temp.Path()) + " " + Quoted(temp.File("o.bmp")), &errors));
+    EXPECT_EQ("farimg: Farandole: " + drawing + " Cannot find external components!\n", errors);
+    EXPECT_FALSE(farimg_test::FileExists(temp.File("o.bmp")));
+}
+
+// A drawing cut short is said to be so, and nothing is written.
+TEST(RenderCommand, TruncatedDrawingFails) {
+    farimg_test::TempFolder temp;
+    ASSERT_TRUE(farimg_test::InstallFilter("wmf", temp.File("filters\\cgmimp32.flt")));
+    farimg_test::Bytes wmf = farimg_test::ReadFileBytes(farimg_test::CorpusFile("wmf/libwmf_2doorvan.wmf"));
+    ASSERT_GT(wmf.size(), 1000u);
+    for (std::size_t length : {wmf.size() / 2, std::size_t{30}, std::size_t{10}}) {
+        SCOPED_TRACE(length);
+        std::string drawing = temp.File("cut.cgm");
+        ASSERT_TRUE(farimg_test::WriteFileBytes(drawing, farimg_test::Bytes(wmf.begin(), wmf.begin() + length)));
+        std::string out = temp.File("cut.bmp");
+        std::string errors;
+        EXPECT_EQ(1, RunFarimg("render " + Quoted(drawing) + " " + Quoted(temp.File("filters")) + " " + Quoted(out),
+                               &errors));
+        EXPECT_EQ(0u, errors.find("farimg: " + drawing + ": truncated: its metafile header declares ")) << errors;
+        EXPECT_NE(std::string::npos, errors.find("the file holds " + std::to_string(length) + "\n")) << errors;
+        EXPECT_FALSE(farimg_test::FileExists(out));
+    }
+}
+
+// Output names reach MagickCore as it reads them: a name with an accent is
+// written under that name, as the other commands write it.
+TEST(RenderCommand, WritesNonAsciiNames) {
+    farimg_test::TempFolder temp;
+    ASSERT_TRUE(farimg_test::InstallFilter("wmf", temp.File("filters\\cgmimp32.flt")));
+    std::string drawing = temp.File("van.cgm");
+    ASSERT_TRUE(farimg_test::WriteFileBytes(drawing, farimg_test::ReadFileBytes(farimg_test::CorpusFile("wmf/libwmf_2doorvan.wmf"))));
+    // Code page 1252: e acute is 0xE9, the ANSI name every other command passes on.
+    const std::string name = "r\xE9sum\xE9.bmp";
+    std::string out = temp.File(name);
+    ASSERT_EQ(0, RunFarimg("render " + Quoted(drawing) + " " + Quoted(temp.File("filters")) + " " + Quoted(out)));
+    farimg_test::Bytes bmp = farimg_test::ReadFileBytes(out);
+    ASSERT_GE(bmp.size(), 54u) << "nothing under the name " << name;
+    EXPECT_EQ("BM", farimg_test::TextAt(bmp, 0, 2));
+    std::vector<std::string> files = temp.List();
+    EXPECT_NE(files.end(), std::find(files.begin(), files.end(), name));
+    EXPECT_EQ(files.end(), std::find_if(files.begin(), files.end(), [](const std::string& f) {
+                  return f.find('?') != std::string::npos || f.find("\xEF\xBF\xBD") != std::string::npos;
+              })) << "a mangled name was written";
 }
 
 }  // namespace

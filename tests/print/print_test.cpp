@@ -624,10 +624,11 @@ TEST_F(PrintJob, FarimgPrintRejectsBadOptionsBeforeAnyDialog) {
         unsigned long exitCode;
         const char* firstLine;
     } cases[] = {
-        {{"print", bmp, "--mode", "x"}, 2, "farimg: --mode takes a whole number, not 'x'"},
-        {{"print", bmp, "--mode"}, 2, "farimg: print: unknown option '--mode'"},
-        {{"print", bmp, "--upside-down"}, 2, "farimg: print: unknown option '--upside-down'"},
-        {{"print"}, 2, "farimg: 'print' takes at least 1 operand(s): IN.bmp [--mode N] [--landscape] [--centre]"},
+        {{"print", bmp, "--mode", "x"}, 2, "farimg: print: --mode takes a whole number, not 'x'"},
+        {{"print", bmp, "--mode"}, 2, "farimg: print: --mode needs a value (--mode N)"},
+        {{"print", bmp, "--upside-down"}, 2,
+         "farimg: print: unknown option '--upside-down' (it takes --mode, --landscape, --centre)"},
+        {{"print"}, 2, "farimg: print: IN.bmp missing (usage: farimg print IN.bmp [--mode N] [--landscape] [--centre])"},
         {{"print", folder + "\\missing.bmp"}, 1, nullptr},
     };
     for (const auto& c : cases) {

@@ -2,9 +2,12 @@
 // the files it leaves, on the bundled samples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "support/files.h"
+#include "support/library.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
@@ -93,7 +96,7 @@ struct ErrorCase {
     const char* what;
     std::vector<std::string> arguments;
     unsigned long exitCode;
-    const char* message;  // expected in the standard error stream
+    std::string message;  // expected in the standard error stream
 };
 
 TEST(FarimgErrors, OneClearLineAndAnExitStatus) {
@@ -114,9 +117,10 @@ TEST(FarimgErrors, OneClearLineAndAnExitStatus) {
     const ErrorCase kCases[] = {
         {"no command", {}, 2, "usage:"},
         {"unknown command", {"frobnicate"}, 2, "unknown command 'frobnicate'"},
-        {"missing operand", {"info"}, 2, "'info' takes 1 operand(s)"},
-        {"extra operand", {"resave", "a", "b", "c"}, 2, "'resave' takes 2 operand(s)"},
-        {"missing file", {"info", temp.File("nothing.bmp")}, 1, "cannot open"},
+        {"missing operand", {"info"}, 2, "farimg: info: FILE.bmp missing (usage: farimg info FILE.bmp...)"},
+        {"extra operand", {"resave", "a", "b", "c"}, 2, "farimg: resave: extra operand 'c' (usage: farimg resave"},
+        {"missing file", {"info", temp.File("nothing.bmp")}, 1, ": no such file"},
+        {"a folder", {"info", temp.Path()}, 1, temp.Path() + ": is a folder"},
         {"not a BMP", {"info", farimg_test::CorpusFile("SOURCES.md")}, 1, "not a BMP file"},
         {"empty file", {"info", temp.File("empty.bmp")}, 1, "not a BMP file"},
         {"tiny BMP", {"info", temp.File("tiny.bmp")}, 1, "truncated BMP file"},
@@ -131,10 +135,9 @@ TEST(FarimgErrors, OneClearLineAndAnExitStatus) {
         ProcessResult r = Farimg(c.arguments);
         EXPECT_EQ(c.exitCode, r.exitCode) << c.what;
         EXPECT_NE(std::string::npos, r.err.find(c.message)) << c.what << ": stderr was\n" << r.err;
-        if (c.exitCode == 1) {
-            EXPECT_EQ(0u, r.err.rfind("farimg: ", 0)) << c.what << ": " << r.err;
-            EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << c.what << ": one line expected:\n" << r.err;
-        }
+        // One line, usage errors included.
+        EXPECT_EQ(0u, r.err.rfind("farimg: ", 0)) << c.what << ": " << r.err;
+        EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << c.what << ": one line expected:\n" << r.err;
     }
     EXPECT_FALSE(farimg_test::FileExists(temp.File("t.bmp")));
     EXPECT_FALSE(farimg_test::FileExists(temp.File("c.bmp")));
@@ -144,6 +147,185 @@ TEST(FarimgErrors, LibraryThatCannotBeLoaded) {
     ProcessResult r = Farimg({"info", Sample("grey_8bit.bmp")}, {"FARIMG_DLL=C:\\no\\such\\farimg.dll"});
     EXPECT_EQ(1u, r.exitCode);
     EXPECT_NE(std::string::npos, r.err.find("cannot load C:\\no\\such\\farimg.dll")) << r.err;
+}
+
+// Help as a shell user asks for it: on the standard output, exit status 0,
+// every line within 80 columns.
+TEST(FarimgHelp, OnStandardOutputWithinEightyColumns) {
+    const std::vector<std::vector<std::string>> kAsks = {{"--help"}, {"-h"}, {"help"}, {"/?"}};
+    for (const auto& ask : kAsks) {
+        ProcessResult r = Farimg(ask);
+        EXPECT_EQ(0u, r.exitCode) << ask[0];
+        EXPECT_EQ("", r.err) << ask[0];
+        for (const char* command : {"info FILE.bmp...", "avi2bmp CLIP.avi", "ani FILE.ani... [--first OUT.cur]",
+                                    "xmp FILE... [--has]", "convert IN.bmp OUT.bmp --bits N [--rle]", "--version",
+                                    "--interactive", "shortcuts HELPFILE [--seconds N]"})
+            EXPECT_NE(std::string::npos, r.out.find(command)) << ask[0] << " lacks " << command << ":\n" << r.out;
+        std::size_t start = 0;
+        for (std::size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1)
+            EXPECT_LE(end - start, 80u) << ask[0] << ": " << r.out.substr(start, end - start);
+    }
+}
+
+TEST(FarimgHelp, OfOneCommand) {
+    for (const std::vector<std::string>& ask : std::vector<std::vector<std::string>>{
+             {"avi2bmp", "--help"}, {"avi2bmp", "clip.avi", "-h"}, {"help", "avi2bmp"}}) {
+        ProcessResult r = Farimg(ask);
+        EXPECT_EQ(0u, r.exitCode);
+        EXPECT_EQ("", r.err);
+        EXPECT_EQ(0u, r.out.find("usage:\n  farimg avi2bmp CLIP.avi [--dialog]")) << r.out;
+        EXPECT_NE(std::string::npos, r.out.find("farimg avi2bmp CLIP.avi FIRST END [--dialog]")) << r.out;
+        EXPECT_NE(std::string::npos, r.out.find("  --dialog ")) << r.out;
+        EXPECT_EQ(std::string::npos, r.out.find("resave")) << "only the command asked for:\n" << r.out;
+    }
+}
+
+// Each bad operand or option is named in one line, with exit status 2 and
+// nothing done.
+TEST(FarimgErrors, BadOperandsAndOptionsAreNamed) {
+    TempFolder temp;
+    const std::string in = Sample("grey_8bit.bmp");
+    const std::string out = temp.File("out.bmp");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string line;
+    } kCases[] = {
+        {{}, "farimg: no command (usage: farimg COMMAND OPERAND...; farimg --help lists the commands)"},
+        {{"ani", "cursor.ani", "--first"}, "farimg: ani: --first needs a value (--first OUT.cur)"},
+        {{"resave", in, out, "in/good24.bmp"},
+         "farimg: resave: extra operand 'in/good24.bmp' (usage: farimg resave IN.bmp OUT.bmp)"},
+        {{"convert", in, out}, "farimg: convert: --bits N missing (usage: farimg convert IN.bmp OUT.bmp --bits N [--rle])"},
+        {{"convert", in, out, "--bits=3"}, "farimg: convert: --bits must be 1, 4, 8 or 24, not '3'"},
+        {{"convert", in, out, "--bits", "8", "--depth", "2"},
+         "farimg: convert: unknown option '--depth' (it takes --bits, --rle)"},
+        {{"info", "--rle", in}, "farimg: info: unknown option '--rle' (it takes none)"},
+        {{"avi2bmp", "clip.avi", "3"}, "farimg: avi2bmp: END missing (farimg avi2bmp --help shows its forms)"},
+        {{"avi2bmp", "clip.avi", "3", "x"}, "farimg: avi2bmp: END must be a whole number, not 'x'"},
+        {{"hotkey", "37"},
+         "farimg: hotkey: CODE '37' names no key (0 Print Screen, 1-12 F1-F12, 13-24 Ctrl+F1-F12, 25-36 Shift+F1-F12)"},
+        {{"capture", "rect", "1", "2", out}, "farimg: capture: rect takes L T R B OUT.bmp, not 3 operands"},
+        {{"capture", "demo", out, "--cursor"}, "farimg: capture: --cursor goes with capture screen only"},
+        {{"frobnicate"}, "farimg: unknown command 'frobnicate' (farimg --help lists the commands)"},
+    };
+    for (const auto& c : kCases) {
+        ProcessResult r = Farimg(c.arguments);
+        std::string what = c.arguments.empty() ? "(none)" : c.arguments[0];
+        EXPECT_EQ(2u, r.exitCode) << what;
+        EXPECT_EQ(c.line + "\n", r.err) << what;
+        EXPECT_EQ("", r.out) << what;
+    }
+    EXPECT_FALSE(farimg_test::FileExists(out));
+}
+
+// Options go anywhere, as --opt VALUE or --opt=VALUE; after -- everything is an operand.
+TEST(FarimgOptions, AnywhereAndWithAnEqualsSign) {
+    TempFolder temp;
+    const std::string in = Sample("colour_24bit.bmp");
+    ProcessResult reference = Farimg({"convert", in, temp.File("ref.bmp"), "--bits", "8", "--rle"});
+    ASSERT_EQ(0u, reference.exitCode) << reference.err;
+    Bytes expected = ReadFileBytes(temp.File("ref.bmp"));
+    ASSERT_GT(expected.size(), 54u);
+    const std::vector<std::vector<std::string>> kOrders = {
+        {"convert", "--bits=8", "--rle", in, temp.File("a.bmp")},
+        {"convert", "--rle", in, "--bits", "8", temp.File("a.bmp")},
+        {"convert", in, "--bits=8", temp.File("a.bmp"), "--rle"},
+        {"convert", "--bits=8", "--rle", "--", in, temp.File("a.bmp")},
+    };
+    for (const auto& order : kOrders) {
+        DeleteFileA(temp.File("a.bmp").c_str());
+        ProcessResult r = Farimg(order);
+        EXPECT_EQ(0u, r.exitCode) << order[1] << ": " << r.err;
+        EXPECT_EQ(expected, ReadFileBytes(temp.File("a.bmp"))) << order[1];
+    }
+    // Options every command takes may also come before the command.
+    ProcessResult first = Farimg({"--interactive", "info", Sample("grey_8bit.bmp")});
+    EXPECT_EQ(0u, first.exitCode) << first.err;
+    EXPECT_EQ(0u, first.out.find("file:           " + Sample("grey_8bit.bmp") + "\n")) << first.out;
+    // After --, "--rle" is a file name.
+    ProcessResult operand = Farimg({"convert", "--bits=8", "--", in, "--rle"});
+    EXPECT_EQ(0u, operand.exitCode) << operand.err;
+    EXPECT_TRUE(farimg_test::FileExists("--rle"));
+    DeleteFileA("--rle");
+}
+
+// Several files: each result after its name, exit status 1 when any failed.
+TEST(FarimgInfo, SeveralFiles) {
+    TempFolder temp;
+    ProcessResult r = Farimg({"info", Sample("mono_1bit.bmp"), temp.File("missing.bmp"), Sample("grey_4bit.bmp")});
+    EXPECT_EQ(1u, r.exitCode);
+    EXPECT_EQ("farimg: " + temp.File("missing.bmp") + ": no such file\n", r.err);
+    std::size_t first = r.out.find("file:           " + Sample("mono_1bit.bmp") + "\n");
+    std::size_t second = r.out.find("\nfile:           " + Sample("grey_4bit.bmp") + "\n");
+    EXPECT_EQ(0u, first) << r.out;
+    ASSERT_NE(std::string::npos, second) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("bit count:      1\n")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("bit count:      4\n", second)) << r.out;
+}
+
+// A header the library does not read as written is no description of the file.
+TEST(FarimgInfo, HeaderSizesTheLibraryDoesNotRead) {
+    TempFolder temp;
+    Bytes eight = ReadFileBytes(Sample("grey_8bit.bmp"));
+    for (std::uint32_t size : {124u, 108u, 64u, 16u}) {
+        Bytes file(eight.begin(), eight.begin() + 14);
+        Bytes header(size, 0);
+        std::copy(eight.begin() + 14, eight.begin() + 14 + (size < 40 ? size : 40), header.begin());
+        header[0] = static_cast<std::uint8_t>(size);
+        file.insert(file.end(), header.begin(), header.end());
+        file.insert(file.end(), eight.begin() + 54, eight.end());
+        std::string name = temp.File("header" + std::to_string(size) + ".bmp");
+        ASSERT_TRUE(farimg_test::WriteFileBytes(name, file));
+        const std::string said = "farimg: " + name + ": a " + std::to_string(size) +
+                                 "-byte DIB header, which the library does not read as written (it reads 40-byte "
+                                 "and 12-byte headers)\n";
+        ProcessResult r = Farimg({"info", name});
+        EXPECT_EQ(1u, r.exitCode) << size;
+        EXPECT_EQ("", r.out) << size;
+        EXPECT_EQ(said, r.err);
+        // Its colour table would be read from the wrong place.
+        ProcessResult palette = Farimg({"palette", name, temp.File("header.pal")});
+        EXPECT_EQ(1u, palette.exitCode) << size;
+        EXPECT_EQ(said, palette.err);
+        EXPECT_FALSE(farimg_test::FileExists(temp.File("header.pal")));
+    }
+}
+
+// Without MagickCore beside it, farimg.exe still runs every other command and
+// says what render needs.
+TEST(FarimgAlone, RunsWithoutMagickCore) {
+    // A folder beside the test executables, so that the program runs by a
+    // path relative to theirs.
+    const std::string name = "farimg-alone-" + std::to_string(GetCurrentProcessId());
+    const std::string folder = farimg_test::ExeFolder() + "\\" + name;
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    for (const char* file : {"farimg.exe", "farimg.dll"})
+        ASSERT_TRUE(CopyFileA((farimg_test::ExeFolder() + "\\" + file).c_str(), (folder + "\\" + file).c_str(), FALSE))
+            << file;
+    TempFolder temp;
+    auto run = [&](const std::vector<std::string>& arguments) {
+        return RunProgram(name + "\\farimg.exe", arguments);
+    };
+    ProcessResult help = run({"--help"});
+    EXPECT_EQ(0u, help.exitCode) << help.err;
+    EXPECT_NE(std::string::npos, help.out.find("render DRAWING FILTERDIR OUT.bmp"));
+    ProcessResult info = run({"info", Sample("grey_8bit.bmp")});
+    EXPECT_EQ(0u, info.exitCode) << info.err;
+    EXPECT_NE(std::string::npos, info.out.find("colours:        256\n"));
+    ProcessResult render = run({"render", Sample("grey_8bit.bmp"), temp.Path(), temp.File("out.bmp")});
+    EXPECT_EQ(1u, render.exitCode);
+    EXPECT_EQ(0u, render.err.find("farimg: render needs libMagickCore-6.Q8-6.dll and its runtime DLLs beside "
+                                  "farimg.dll: " + folder + "\\libMagickCore-6.Q8-6.dll: ")) << render.err;
+    EXPECT_FALSE(farimg_test::FileExists(temp.File("out.bmp")));
+    // farimg.exe quite alone still lists what it can do, and says what it lacks.
+    ASSERT_TRUE(DeleteFileA((folder + "\\farimg.dll").c_str()));
+    ProcessResult alone = run({"--help"});
+    EXPECT_EQ(0u, alone.exitCode) << alone.err;
+    EXPECT_EQ(help.out, alone.out);
+    ProcessResult without = run({"info", Sample("grey_8bit.bmp")});
+    EXPECT_EQ(1u, without.exitCode);
+    EXPECT_EQ(0u, without.err.find("farimg: cannot load " + folder + "\\farimg.dll: ")) << without.err;
+    for (const char* file : {"farimg.exe", "farimg.dll"}) DeleteFileA((folder + "\\" + file).c_str());
+    RemoveDirectoryA(folder.c_str());
 }
 
 }  // namespace

@@ -1,0 +1,13 @@
+// The MagickCore functions the library calls, bound at their first call (see
+// magickcore_lazy.inc): farimg.dll loads, and every export but OfficeToBitmap
+// runs, without MagickCore.
+#include "magickcore_lazy.inc"
+
+LAZY_MAGICKCORE AcquireMagickMemory
+LAZY_MAGICKCORE AllocateImage
+LAZY_MAGICKCORE DestroyImage
+LAZY_MAGICKCORE GetImageInfo
+LAZY_MAGICKCORE RelinquishMagickMemory
+LAZY_MAGICKCORE ResetMagickMemory
+LAZY_MAGICKCORE SetImagePixels
+LAZY_MAGICKCORE SyncImagePixels
