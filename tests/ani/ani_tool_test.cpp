@@ -113,8 +113,10 @@ TEST(AniCommand, ReportsTheLongestTemporaryFolderTheLibraryReads) {
     std::string folder = "C:\\" + std::string(256, 'f');
     ASSERT_EQ(259u, folder.size());
     ASSERT_TRUE(setting.Registry().SetString("", "pathTemp", folder));
-    std::string missing = setting.Temp().File("missing.ani");
-    ToolRun run = Farimg("ani \"" + missing + "\"");
+    // A file that is there but is no animated cursor: the library counts 0.
+    std::string notAni = setting.Temp().File("not_a_cursor.ani");
+    ASSERT_TRUE(farimg_test::WriteFileBytes(notAni, farimg_test::Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0}));
+    ToolRun run = Farimg("ani \"" + notAni + "\"");
     EXPECT_EQ(1u, run.exitCode) << run.output;
     EXPECT_TRUE(Has(run.output, "stay in " + folder + ")")) << run.output;
 }

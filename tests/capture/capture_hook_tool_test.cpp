@@ -89,10 +89,10 @@ TEST(HotKeyCommand, PutsTheSettingsBackAsTheyWere) {
     for (Before before : {Before::kValue, Before::kText, Before::kNoValue, Before::kNoCaptureKey, Before::kNoKey}) {
         SCOPED_TRACE(static_cast<int>(before));
         farimg_test::FarandoleRegistry registry;
-        if (before != Before::kNoKey) ASSERT_TRUE(registry.SetString("", "pathTemp", temp.Path()));
-        if (before == Before::kValue) ASSERT_TRUE(registry.SetDword("Capture", "declenchement", 5));
-        if (before == Before::kText) ASSERT_TRUE(registry.SetString("Capture", "declenchement", "F5"));
-        if (before == Before::kNoValue) ASSERT_TRUE(registry.CreateKey("Capture"));
+        if (before != Before::kNoKey) { ASSERT_TRUE(registry.SetString("", "pathTemp", temp.Path())); }
+        if (before == Before::kValue) { ASSERT_TRUE(registry.SetDword("Capture", "declenchement", 5)); }
+        if (before == Before::kText) { ASSERT_TRUE(registry.SetString("Capture", "declenchement", "F5")); }
+        if (before == Before::kNoValue) { ASSERT_TRUE(registry.CreateKey("Capture")); }
 
         farimg_test::ChildProcess armed(farimg_test::FarimgCommandLine("hotkey --seconds=30 0"));
         ASSERT_TRUE(armed.Started());

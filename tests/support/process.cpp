@@ -3,17 +3,21 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <thread>
 
 #include "support/library.h"
 
 namespace farimg_test {
 namespace {
 
-void Drain(HANDLE pipe, std::string* into) {
+// Appends what the pipe holds now to `into`, without waiting for more.
+void TakeAvailable(HANDLE pipe, std::string* into) {
     char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got) into->append(buffer, got);
+    DWORD available = 0;
+    while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available) {
+        DWORD got = 0;
+        if (!ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr) || !got) return;
+        into->append(buffer, got);
+    }
 }
 
 // Our environment block with `extra` entries added (a later entry wins in the child).
@@ -61,8 +65,10 @@ ProcessResult RunCommandLine(const std::string& program, const std::string& argu
 
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE outRead, outWrite, errRead, errWrite;
-    if (!CreatePipe(&outRead, &outWrite, &inherit, 0)) return result;
-    if (!CreatePipe(&errRead, &errWrite, &inherit, 0)) {
+    // Room for a program's whole output, so it seldom waits for the polling below.
+    constexpr DWORD kPipeBytes = 1 << 20;
+    if (!CreatePipe(&outRead, &outWrite, &inherit, kPipeBytes)) return result;
+    if (!CreatePipe(&errRead, &errWrite, &inherit, kPipeBytes)) {
         CloseHandle(outRead);
         CloseHandle(outWrite);
         return result;
@@ -83,12 +89,17 @@ ProcessResult RunCommandLine(const std::string& program, const std::string& argu
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     if (result.started) {
-        std::thread outReader(Drain, outRead, &result.out);
-        std::thread errReader(Drain, errRead, &result.err);
+        // The pipes are read while the program runs and once more when it has
+        // ended, never until their end: a process the program started may hold
+        // their write ends for its own life (Wine starts its desktop process from
+        // the first program that needs one, handing it that program's standard
+        // handles), and the output is whole once the program has ended.
         // The calling thread goes on handling its messages while it waits, so the
         // test's own windows stay responsive to a program that looks at them.
         DWORD deadline = GetTickCount() + timeoutMs;
-        while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 100, QS_ALLINPUT) != WAIT_OBJECT_0) {
+        while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 5, QS_ALLINPUT) != WAIT_OBJECT_0) {
+            TakeAvailable(outRead, &result.out);
+            TakeAvailable(errRead, &result.err);
             MSG message;
             while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
                 TranslateMessage(&message);
@@ -100,8 +111,8 @@ ProcessResult RunCommandLine(const std::string& program, const std::string& argu
                 break;
             }
         }
-        outReader.join();
-        errReader.join();
+        TakeAvailable(outRead, &result.out);
+        TakeAvailable(errRead, &result.err);
         GetExitCodeProcess(process.hProcess, &result.exitCode);
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
