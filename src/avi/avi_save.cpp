@@ -2,6 +2,8 @@
 // file, video as it stands (no compressor), audio in its own format.
 #include "avi/avi_save.h"
 
+#include "avi/avi_open.h"
+
 #include <cstring>
 
 #include "farimg.h"
@@ -84,7 +86,8 @@ void ReleaseStreamTable() {
 
 bool TakeFileStreams(const char* path) {
     PAVIFILE file = nullptr;
-    if (AVIFileOpenA(&file, path, OF_READ, nullptr) != AVIERR_OK) return false;
+    // A file the structural check refuses is one that cannot be opened.
+    if (OpenCheckedAviFile(&file, path, AviUse::Save) != AVIERR_OK) return false;
     ReleaseStreamTable();
 
     AviStreamTable& t = g_table;
@@ -107,6 +110,33 @@ bool TakeFileStreams(const char* path) {
     return true;
 }
 
+namespace {
+
+// What a file looked like before the save, so that a failed save removes only
+// what it wrote itself.
+struct FileStamp {
+    bool exists;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+};
+
+FileStamp StampOf(const char* path) {
+    FileStamp stamp = {};
+    stamp.exists = GetFileAttributesExA(path, GetFileExInfoStandard, &stamp.data) != FALSE;
+    return stamp;
+}
+
+bool SameStamp(const FileStamp& a, const FileStamp& b) {
+    return a.exists == b.exists && (!a.exists || std::memcmp(&a.data, &b.data, sizeof a.data) == 0);
+}
+
+// A save that fails part-way leaves an empty or cut file: it is removed, unless
+// the save never touched it (a file that was there and is unchanged stays).
+void RemoveFailedSave(const char* path, const FileStamp& before) {
+    if (!SameStamp(before, StampOf(path))) DeleteFileA(path);
+}
+
+}  // namespace
+
 }  // namespace farimg
 
 extern "C" int WINAPI addWAVtoAVI(LPSTR lpDestFile, LPSTR lpSrcFile) {
@@ -120,9 +150,11 @@ extern "C" int WINAPI addWAVtoAVI(LPSTR lpDestFile, LPSTR lpSrcFile) {
     // touched and the call fails. (Wine's AVI reader does not open such a file
     // at all, so there TakeFileStreams has already failed.)
     HRESULT saved = AVIERR_NODATA;
+    const farimg::FileStamp before = farimg::StampOf(lpDestFile);
     // No handler class: the system picks one from the destination's name.
     if (t.count > 0) saved = AVISaveVA(lpDestFile, nullptr, nullptr, t.count, t.streams, t.optionPointers);
     farimg::ReleaseStreamTable();
+    if (saved != AVIERR_OK) farimg::RemoveFailedSave(lpDestFile, before);
     AVIFileExit();
     // Only a save that succeeded counts as done.
     return saved == AVIERR_OK ? 1 : 0;
