@@ -98,6 +98,19 @@ bool Refused(const Bytes& bytes, farimg::AviUse use) {
     return farimg::CheckAviBytes(bytes.data(), bytes.size(), use) != farimg::AviFault::Accepted;
 }
 
+// Numbered BMP files in the system's temporary folder, where frames would go if
+// "pathTemp" were not taken.
+std::vector<std::string> SystemNumberedBmps() {
+    char system[MAX_PATH];
+    GetTempPathA(sizeof system, system);
+    std::vector<std::string> numbered;
+    for (const std::string& name : ListFolder(system))
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bmp") == 0 &&
+            name.find_first_not_of("0123456789") == name.size() - 4)
+            numbered.push_back(name);
+    return numbered;
+}
+
 void ClearFolder(const std::string& folder) {
     for (const std::string& name : ListFolder(folder)) DeleteFileA((folder + "\\" + name).c_str());
 }
@@ -234,6 +247,7 @@ TEST(HostileAvi, ExportsSurviveDamagedFiles) {
     std::printf("[hostile avi] %u damaged files, each given to AVItoBMP and addWAVtoAVI\n",
                 static_cast<unsigned>(total));
 
+    const std::vector<std::string> systemBefore = SystemNumberedBmps();
     std::size_t seed = 0, variant = 0, calls = 0, refusedCalls = 0;
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, sizeof self);
@@ -297,6 +311,7 @@ TEST(HostileAvi, ExportsSurviveDamagedFiles) {
     // Nothing was written beside the three folders, nor in the current folder.
     for (const std::string& name : temp.List()) EXPECT_TRUE(name == "in" || name == "out" || name == "cwd") << name;
     EXPECT_TRUE(ListFolder(cwd).empty());
+    EXPECT_EQ(systemBefore, SystemNumberedBmps());
 }
 
 }  // namespace
