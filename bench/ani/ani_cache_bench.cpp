@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "ani/frame_cache.h"
 #include "bench_support.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
@@ -37,6 +38,7 @@ using ReadAniFn = DWORD(WINAPI*)(DWORD, LPSTR);
 constexpr int kFramesPerFile = 16;
 constexpr int kWindow = 200;
 constexpr double kLimit = 1.2;
+constexpr int kCacheBound = static_cast<int>(farimg::kFrameCacheBound);
 
 void PutU16(Bytes* b, std::uint32_t v) {
     b->push_back(static_cast<std::uint8_t>(v));
@@ -219,8 +221,8 @@ int main(int argc, char** argv) {
     double first = windowTime(0);
     double last = windowTime(files - kWindow);
     double ratio = last / first;
-    std::printf("ReadANI, %d files of %d distinct frames (%d cached frames at the end)\n", files, kFramesPerFile,
-                files * kFramesPerFile);
+    std::printf("ReadANI, %d files of %d distinct frames (%d distinct frames in all, at most %d cached)\n", files,
+                kFramesPerFile, files * kFramesPerFile, kCacheBound);
     std::printf("median time per file, by window of %d files:", kWindow);
     for (int begin = 0; begin + kWindow <= files; begin += kWindow) std::printf(" %.2f", windowTime(begin) * 1e3);
     std::printf(" ms\n");
