@@ -125,7 +125,8 @@ IconFrame* FindCachedFrame(const IconFrame* frame) {
         for (IconFrame* cached = FrameCache; cached && !found; cached = cached->next)
             if (SameFrame(cached, frame)) found = cached;
     } else if (Index.capacity) {
-        for (std::uint32_t i = Slot(frame, Index.capacity); Index.slots[i] && !found; i = (i + 1) & (Index.capacity - 1))
+        const std::uint32_t mask = Index.capacity - 1;
+        for (std::uint32_t i = Slot(frame, Index.capacity); Index.slots[i] && !found; i = (i + 1) & mask)
             if (SameFrame(Index.slots[i], frame)) found = Index.slots[i];
     }
     if (found) {

@@ -11,17 +11,11 @@
 namespace farimg {
 namespace {
 
-constexpr std::uint32_t Id(const char (&id)[5]) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(id[0])) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(id[1])) << 8) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(id[2])) << 16) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(id[3])) << 24);
-}
-
-constexpr std::uint32_t kRiff = Id("RIFF"), kAvi = Id("AVI "), kWave = Id("WAVE"), kList = Id("LIST"),
-                        kHdrl = Id("hdrl"), kMovi = Id("movi"), kIdx1 = Id("idx1"), kAvih = Id("avih"),
-                        kStrl = Id("strl"), kStrh = Id("strh"), kStrf = Id("strf"), kRec = Id("rec "),
-                        kVids = Id("vids"), kAuds = Id("auds"), kFmt = Id("fmt "), kData = Id("data");
+constexpr std::uint32_t kRiff = FourCC("RIFF"), kAvi = FourCC("AVI "), kWave = FourCC("WAVE");
+constexpr std::uint32_t kList = FourCC("LIST"), kHdrl = FourCC("hdrl"), kMovi = FourCC("movi"), kRec = FourCC("rec ");
+constexpr std::uint32_t kIdx1 = FourCC("idx1"), kAvih = FourCC("avih"), kStrl = FourCC("strl");
+constexpr std::uint32_t kStrh = FourCC("strh"), kStrf = FourCC("strf"), kVids = FourCC("vids"), kAuds = FourCC("auds");
+constexpr std::uint32_t kFmt = FourCC("fmt "), kData = FourCC("data");
 
 constexpr std::uint64_t k4GiB = 1ull << 32;
 constexpr std::uint32_t kMainHeaderSize = 56;

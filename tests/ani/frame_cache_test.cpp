@@ -124,7 +124,8 @@ TEST(FrameCacheBound, StepsNeverPointAtARecordThatLeft) {
             for (int k = 0; k < 4; ++k) b.push_back(static_cast<std::uint8_t>(s >> (8 * k)));
         return b;
     }());
-    std::string big = setting.WriteAni("big.ani", Riff({Anih(frames, static_cast<std::int32_t>(frames)), seq, Fram(bytes)}));
+    const Bytes file = Riff({Anih(frames, static_cast<std::int32_t>(frames)), seq, Fram(bytes)});
+    std::string big = setting.WriteAni("big.ani", file);
     ASSERT_EQ(frames, ReadANI(0, &big[0]));
     ASSERT_EQ(frames, farimg::LastAniSteps.count);
     EXPECT_EQ(kFrameCacheBound, farimg::CachedFrameCount());
@@ -166,7 +167,8 @@ TEST(FrameCacheBound, HandleOfARecordThatLeftIsDestroyed) {
 
     // Enough new frames to push it out.
     std::vector<Bytes> bytes;
-    for (std::uint32_t i = 0; i < kFrameCacheBound; ++i) bytes.push_back(Cat({U32s({0x00020000, 0xBEEF0000 + i}), {9}}));
+    for (std::uint32_t i = 0; i < kFrameCacheBound; ++i)
+        bytes.push_back(Cat({U32s({0x00020000, 0xBEEF0000 + i}), {9}}));
     std::string flood = setting.WriteAni("flood.ani", Riff({Fram(bytes)}));
     ASSERT_EQ(kFrameCacheBound, ReadANI(0, &flood[0]));
     for (const IconFrame* f : CacheList()) ASSERT_NE(handle, f->cursor);

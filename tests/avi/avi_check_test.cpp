@@ -432,9 +432,10 @@ protected:
 };
 
 // A refused file is one that cannot be opened: the export shows its box and
-// gives 0; the save gives 0 and leaves the destination as it was. Among them the
-// file the issue started from: a clip whose index points past its end, which
-// the AVI services would read as far as they could.
+// gives 0; the save gives 0 and leaves the destination as it was. Among them a
+// clip whose index points past its end (the AVI services would read it as far
+// as they could), one with a video time base of 0 and one with a PCM block
+// alignment of 0.
 TEST_F(CheckedExportsTest, RefusedFilesAreFilesThatCannotBeOpened) {
     Clip past = MakeClip();
     Put32(&past.bytes, past.at.firstEntry + 16 * 2 + 8, 0xFFFFFF00);

@@ -103,7 +103,8 @@ std::vector<Variant> AviVariants(const Bytes& seed) {
     std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
     for (std::size_t at : cuts)
-        if (at < seed.size()) add(Name("cut at header", at, 0), Bytes(seed.begin(), seed.begin() + static_cast<std::ptrdiff_t>(at)));
+        if (at < seed.size())
+            add(Name("cut at header", at, 0), Bytes(seed.begin(), seed.begin() + static_cast<std::ptrdiff_t>(at)));
 
     for (const Chunk& c : chunks) {
         if (!header(c)) continue;
@@ -114,7 +115,8 @@ std::vector<Variant> AviVariants(const Bytes& seed) {
         const std::size_t data = c.at + 8;
         if (c.id == "avih" && c.size >= 56) {
             set32("dwTotalFrames", data + 16, 0x7FFFFFFF);
-            for (std::uint32_t streams : {0u, U32(seed, data + 24) + 1, 0xFFFFFFFFu}) set32("dwStreams", data + 24, streams);
+            for (std::uint32_t streams : {0u, U32(seed, data + 24) + 1, 0xFFFFFFFFu})
+                set32("dwStreams", data + 24, streams);
         } else if (c.id == "strh" && c.size >= 48) {
             set32("dwScale", data + 20, 0);
             set32("dwRate", data + 24, 0);

@@ -43,7 +43,9 @@ int FromEnvironment(const char* name, int fallback) {
 }
 
 int SoakRounds() { return FromEnvironment("FARIMG_SOAK_CALLS", 500); }
-int SoakAniFiles() { return FromEnvironment("FARIMG_SOAK_ANI_FILES", 2 * static_cast<int>(farimg::kFrameCacheBound) + 200); }
+int SoakAniFiles() {
+    return FromEnvironment("FARIMG_SOAK_ANI_FILES", 2 * static_cast<int>(farimg::kFrameCacheBound) + 200);
+}
 
 void Print(const char* group, const char* when, int rounds, const ResourceFigures& f) {
     std::printf("[soak] %-10s %-7s %5d calls each: %s\n", group, when, rounds, farimg_test::FormatFigures(f).c_str());
