@@ -32,6 +32,7 @@ constexpr std::uint64_t Padded(std::uint64_t size) { return (size + 1) & ~1ull; 
 struct Stream {
     bool audio;
     std::uint32_t sampleSize;  // strh dwSampleSize
+    std::uint32_t pcmBlock;    // nBlockAlign of a PCM format, else 0
     std::uint64_t start, length;
     std::uint64_t entries, bytes;  // what the index (or the movie data) holds
     std::uint64_t previousEnd;     // end of the stream's last entry so far
@@ -143,6 +144,7 @@ AviFault CheckStreamList(const std::uint8_t* h, std::uint64_t begin, std::uint64
         if (!format || formatSize == 0) return AviFault::StreamFormat;
         AviFault f = type == kVids ? CheckBitmapFormat(format, formatSize) : CheckWaveFormat(format, formatSize);
         if (f != AviFault::Accepted) return f;
+        if (type == kAuds && ReadU16(format) == 1) s->pcmBlock = ReadU16(format + 12);
     }
     // The readers divide by the time base of every stream but audio, whose
     // time base they take from its format.
@@ -257,8 +259,14 @@ AviFault WalkMovie(Check* c, std::uint64_t begin, std::uint64_t end, int depth) 
 }
 
 // Samples a stream holds, in its own units: bytes over the sample size for a
-// stream of fixed-size samples, one per chunk otherwise.
-std::uint64_t HeldSamples(const Stream& s) { return s.sampleSize ? s.bytes / s.sampleSize : s.entries; }
+// stream of fixed-size samples, one per chunk otherwise. PCM samples are fixed
+// in size whatever the header says: a PCM stream whose dwSampleSize is 0 is
+// read by its block alignment (the AVI services save such a file whole).
+std::uint64_t HeldSamples(const Stream& s) {
+    if (s.sampleSize) return s.bytes / s.sampleSize;
+    if (s.pcmBlock) return s.bytes / s.pcmBlock;
+    return s.entries;
+}
 
 AviFault CheckLengths(const Check& c) {
     if (c.use == AviUse::Save) {

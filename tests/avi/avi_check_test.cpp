@@ -314,6 +314,14 @@ TEST(AviCheck, EachRuleRefusesItsDamage) {
          AviFault::Accepted, AviFault::SamplesMissing},
         {"audio declares 301 samples", [](Clip* c) { Put32(&c->bytes, c->at.audioStrh + 32, 301); },
          AviFault::Accepted, AviFault::SamplesMissing},
+        {"PCM with dwSampleSize 0: counted by its block alignment",
+         [](Clip* c) { Put32(&c->bytes, c->at.audioStrh + 44, 0); }, AviFault::Accepted, AviFault::Accepted},
+        {"PCM with dwSampleSize 0 declaring 301 samples",
+         [](Clip* c) {
+             Put32(&c->bytes, c->at.audioStrh + 44, 0);
+             Put32(&c->bytes, c->at.audioStrh + 32, 301);
+         },
+         AviFault::Accepted, AviFault::SamplesMissing},
         {"video declares 2^20 + 3 frames", [](Clip* c) { Put32(&c->bytes, c->at.videoStrh + 32, (1u << 20) + 3); },
          AviFault::Accepted, AviFault::SamplesMissing},
         {"video declares 2^20 + 4 frames", [](Clip* c) { Put32(&c->bytes, c->at.videoStrh + 32, (1u << 20) + 4); },

@@ -124,6 +124,7 @@ std::vector<Variant> AviVariants(const Bytes& seed) {
             set32("dwStart", data + 28, 0xFFFFFFFF);
             for (std::uint32_t length : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, U32(seed, data + 32) + (1u << 20) + 8})
                 set32("dwLength", data + 32, length);
+            set32("dwSampleSize", data + 44, 0);
             set32("dwSampleSize", data + 44, 0xFFFFFFFF);
         } else if (c.id == "strf" && c.size >= 40 && U32(seed, data) == 40) {
             set32("biSize", data, 0xFFFFFFFF);
