@@ -238,7 +238,8 @@ TEST_F(AviToBmpTest, RateDecidesTheCount) {
 
 // Wine's avifil32 cannot open a file whose stream header has dwScale 0 (an
 // assertion ends the process) and refuses to create one, so a scale of 0 is
-// tested on the rate arithmetic above only.
+// tested on the rate arithmetic above only; the export refuses such a file
+// before the AVI services see it (avi_check_test.cpp).
 
 TEST_F(AviToBmpTest, RangesAreNumberedFromZero) {
     struct Case {
