@@ -2,10 +2,9 @@
 // file, video as it stands (no compressor), audio in its own format.
 #include "avi/avi_save.h"
 
-#include "avi/avi_open.h"
-
 #include <cstring>
 
+#include "avi/avi_open.h"
 #include "farimg.h"
 
 namespace farimg {
@@ -125,8 +124,18 @@ FileStamp StampOf(const char* path) {
     return stamp;
 }
 
+bool SameTime(const FILETIME& a, const FILETIME& b) {
+    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
+// Size and write time: reading or opening a file without writing changes
+// neither.
 bool SameStamp(const FileStamp& a, const FileStamp& b) {
-    return a.exists == b.exists && (!a.exists || std::memcmp(&a.data, &b.data, sizeof a.data) == 0);
+    if (a.exists != b.exists) return false;
+    if (!a.exists) return true;
+    return a.data.nFileSizeHigh == b.data.nFileSizeHigh && a.data.nFileSizeLow == b.data.nFileSizeLow &&
+           SameTime(a.data.ftLastWriteTime, b.data.ftLastWriteTime) &&
+           SameTime(a.data.ftCreationTime, b.data.ftCreationTime);
 }
 
 // A save that fails part-way leaves an empty or cut file: it is removed, unless

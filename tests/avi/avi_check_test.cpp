@@ -542,6 +542,15 @@ TEST_F(CheckedExportsTest, FailedSaveLeavesNoPartialDestination) {
     EXPECT_EQ(0, Save(out, video));
     EXPECT_FALSE(FileExists(out));
 
+    // A file the save cannot even open stays as it was.
+    const std::string held = inputs_.File("held.avi");
+    ASSERT_TRUE(WriteFileBytes(held, {'h', 'e', 'l', 'd'}));
+    HANDLE lock = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, lock);
+    EXPECT_EQ(0, Save(held, video));
+    CloseHandle(lock);
+    EXPECT_EQ(Bytes({'h', 'e', 'l', 'd'}), ReadFileBytes(held));
+
     std::string mp3 = inputs_.File("mp3.avi");
     ASSERT_TRUE(WriteFileBytes(mp3, ReadFileBytes(CorpusFile("avi/mimetype_avi_96x54_fmp4_mp3.avi"))));
     const int saved = Save(inputs_.File("mp3 saved.avi"), mp3);
