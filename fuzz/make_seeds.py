@@ -52,6 +52,39 @@ PACKET = (b'<?xpacket begin="\xef\xbb\xbf" id="W5M0MpCehiHzreSzNTczkc9d"?>'
           b'<?xpacket end="w"?>')
 
 
+def avi_file(index=True, rec=False, audio=True, form=b'AVI '):
+    """A RIFF AVI of an uncompressed 4 x 2 video stream of 3 frames and, if asked,
+    a PCM stream of 3 chunks; the movie chunks in "rec " lists if asked, and an
+    idx1 with offsets from the "movi" identifier if asked."""
+    streams = 2 if audio else 1
+    avih = chunk(b'avih', struct.pack('<14I', 40000, 0, 0, 0x10, 3, 0, streams, 0, 4, 2, 0, 0, 0, 0))
+    vstrh = chunk(b'strh', b'vids' + b'DIB ' + struct.pack('<IHHIIIIIIII', 0, 0, 0, 0, 1, 25, 0, 3, 24, 0xFFFFFFFF, 0) + b'\0' * 8)
+    vstrf = chunk(b'strf', struct.pack('<IiiHHIIiiII', 40, 4, 2, 1, 24, 0, 24, 0, 0, 0, 0))
+    lists = [avih, riff_list(b'strl', [vstrh, vstrf])]
+    if audio:
+        astrh = chunk(b'strh', b'auds' + u32(0) + struct.pack('<IHHIIIIIIII', 0, 0, 0, 0, 2, 16000, 0, 300, 200, 0xFFFFFFFF, 2) + b'\0' * 8)
+        astrf = chunk(b'strf', struct.pack('<HHIIHH', 1, 1, 8000, 16000, 2, 16))
+        lists.append(riff_list(b'strl', [astrh, astrf]))
+    hdrl = riff_list(b'hdrl', lists)
+    movie, entries, at = [], [], 4
+    for f in range(3):
+        group = [(b'00db', bytes((f * 40 + i) & 0xFF for i in range(24)))]
+        if audio:
+            group.append((b'01wb', bytes(range(200))))
+        chunks = []
+        if rec:
+            at += 12
+        for cid, data in group:
+            entries.append(cid + u32(0x10) + u32(at) + u32(len(data)))
+            chunks.append(chunk(cid, data))
+            at += 8 + len(data)
+        movie.append(riff_list(b'rec ', chunks) if rec else b''.join(chunks))
+    body = [hdrl, riff_list(b'movi', movie)]
+    if index:
+        body.append(chunk(b'idx1', b''.join(entries)))
+    return riff(body, form)
+
+
 def seeds():
     frame_a = icon_file(1, [(16, 0, 0, dib_image(16))])
     frame_b = icon_file(2, [(8, 3, 4, dib_image(8)), (16, 7, 7, dib_image(16))])
@@ -100,6 +133,11 @@ def seeds():
     yield 'dib', 'info_rle8.dib', struct.pack('<IiiHHIIiiII', 40, 4, 1, 1, 8, 1, 6, 0, 0, 0, 0) + b'\0' * 1024 + b'\x04\x01\0\x01'
     yield 'dib', 'core_4bit.dib', struct.pack('<IHHHH', 12, 5, 3, 1, 4) + b'\x01\x02\x03' * 16 + b'\x12\x34\x50\0' * 3
     yield 'dib', 'rle4_params.bin', b'\x01' + u16(9) + b'\x03' + u16(200) + bytes([0x12, 0x12, 0x12, 0x34, 0x56, 0, 0, 0]) * 3
+    yield 'avi', 'video_pcm_idx1.avi', avi_file()
+    yield 'avi', 'video_rec_lists_no_index.avi', avi_file(index=False, rec=True)
+    yield 'avi', 'video_only.avi', avi_file(audio=False)
+    yield 'avi', 'pcm.wav', riff([chunk(b'fmt ', struct.pack('<HHIIHH', 1, 2, 11025, 44100, 4, 16)),
+                                   chunk(b'data', bytes(range(256)) * 4)], b'WAVE')
     yield 'dib', 'rle8_params.bin', b'\x00' + u16(7) + b'\x02' + u16(64) + bytes([7, 7, 7, 7, 1, 2, 3, 0]) * 2
 
 

@@ -37,12 +37,12 @@ struct Progress {
     bool lineOpen = false;
 };
 
-Progress g_progress;
+Progress AviProgress;
 
 double Seconds(DWORD since) { return (GetTickCount() - since) / 1000.0; }
 
 void DrawProgress(bool last) {
-    Progress& p = g_progress;
+    Progress& p = AviProgress;
     double seconds = Seconds(p.started);
     double rate = seconds > 0 ? p.frames / seconds : 0;
     if (!p.terminal) {
@@ -66,7 +66,7 @@ void DrawProgress(bool last) {
 
 // What the library sends the bar, noted. A shown bar then draws it.
 void Note(UINT message, WPARAM wParam, LPARAM lParam) {
-    Progress& p = g_progress;
+    Progress& p = AviProgress;
     if (message == PBM_SETRANGE) {
         p.range = HIWORD(lParam);
     } else if (message == PBM_SETRANGE32) {
@@ -84,7 +84,7 @@ void Note(UINT message, WPARAM wParam, LPARAM lParam) {
 // The shown progress bar's own procedure, watched on its way.
 LRESULT CALLBACK WatchBar(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
     Note(message, wParam, lParam);
-    return CallWindowProcA(g_progress.barProc, bar, message, wParam, lParam);
+    return CallWindowProcA(AviProgress.barProc, bar, message, wParam, lParam);
 }
 
 // The items of the hidden dialog: windows that keep their text and note the
@@ -138,7 +138,7 @@ HWND CreateProgressDialog(const char* clip, bool shown) {
         return nullptr;
     }
     if (shown)
-        g_progress.barProc = reinterpret_cast<WNDPROC>(
+        AviProgress.barProc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchBar)));
     return dialog;
 }
@@ -152,16 +152,16 @@ int ExportFrames(const char* clip, int first, int end, bool shown) {
              "(create it, with \"pathTemp\" naming the folder for the frames)");
         return kExitFailed;
     }
-    g_progress.clip = clip;
-    g_progress.terminal = GetFileType(GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_CHAR;
+    AviProgress.clip = clip;
+    AviProgress.terminal = GetFileType(GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_CHAR;
     HWND dialog = CreateProgressDialog(clip, shown);
     if (!dialog) {
         Fail("cannot create the progress dialog: %s", ErrorText(GetLastError(), nullptr).c_str());
         return kExitFailed;
     }
-    g_progress.started = GetTickCount();
+    AviProgress.started = GetTickCount();
     int written = aviToBmp(const_cast<LPSTR>(clip), 0, dialog, first, end);
-    if (g_progress.frames) DrawProgress(true);
+    if (AviProgress.frames) DrawProgress(true);
     DestroyWindow(dialog);
     std::printf("folder: %s\n", folder);
     std::printf("frames: %d\n", written);

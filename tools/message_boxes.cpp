@@ -18,7 +18,7 @@
 namespace host {
 namespace {
 
-HHOOK g_hook = nullptr;
+HHOOK BoxHook = nullptr;
 bool g_failure = false;
 std::vector<HWND> g_opened;  // dialogs activated since the last timer
 
@@ -119,13 +119,13 @@ LRESULT CALLBACK WatchActivation(int code, WPARAM wParam, LPARAM lParam) {
             SetTimer(nullptr, 0, 0, AnswerOpened);
         }
     }
-    return CallNextHookEx(g_hook, code, wParam, lParam);
+    return CallNextHookEx(BoxHook, code, wParam, lParam);
 }
 
 }  // namespace
 
 void AnswerMessageBoxes() {
-    if (!g_hook) g_hook = SetWindowsHookExA(WH_CBT, WatchActivation, nullptr, GetCurrentThreadId());
+    if (!BoxHook) BoxHook = SetWindowsHookExA(WH_CBT, WatchActivation, nullptr, GetCurrentThreadId());
 }
 
 bool MessageBoxReportedFailure() { return g_failure; }

@@ -1,8 +1,9 @@
-// Frame-cache growth: 2,000 distinct animated cursors of 16 frames each, read
-// with ReadANI one after another in one process. The frame cache keeps every
-// distinct frame for as long as the library is loaded, so by the end it holds
-// 32,000 records; the time per file of the last 200 files is compared with that
-// of the first 200.
+// Frame-cache cost per file: 2,000 distinct animated cursors of 16 frames each,
+// read with ReadANI one after another in one process. The frame cache holds at
+// most 1,024 distinct frames: it is full after 64 files, and from then on each
+// new frame pushes out the one met least recently. The time per file of the last
+// 200 files is compared with that of the first 200: lookups through the index
+// and eviction must keep the cost per frame flat.
 //
 // Each file has its own folder and the same name, so its frame files are always
 // cursor0000.cur to cursor0015.cur: the temporary folder does not grow, and the
@@ -10,10 +11,8 @@
 //
 // The frames are 32 x 32 32-bit cursors with pseudo-random pixels (so their
 // checksums spread as real frames' do), whose directory entry points beyond the
-// frame: the library then asks the system for no cursor handle. 32,000 handles
-// would exceed the system's per-process handle quota (10,000 by default on
-// Windows) long before the end, and handle creation failing part-way would
-// change the cost per file mid-run.
+// frame: the library then asks the system for no cursor handle, so that the
+// figures are the cache's own and not the system's cursor creation.
 //
 // Each ReadANI is followed by the floor under this platform for the same file
 // (see floorFile), timed alike.
@@ -29,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "ani/frame_cache.h"
 #include "bench_support.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
@@ -41,6 +41,7 @@ using ReadAniFn = DWORD(WINAPI*)(DWORD, LPSTR);
 constexpr int kFramesPerFile = 16;
 constexpr int kWindow = 200;
 constexpr double kLimit = 1.2;
+constexpr int kCacheBound = static_cast<int>(farimg::kFrameCacheBound);
 
 void PutU16(Bytes* b, std::uint32_t v) {
     b->push_back(static_cast<std::uint8_t>(v));
@@ -254,8 +255,8 @@ int main(int argc, char** argv) {
     double first = windowTime(0);
     double last = windowTime(files - kWindow);
     double ratio = last / first;
-    std::printf("ReadANI, %d files of %d distinct frames (%d cached frames at the end)\n", files, kFramesPerFile,
-                files * kFramesPerFile);
+    std::printf("ReadANI, %d files of %d distinct frames (%d distinct frames in all, at most %d cached)\n", files,
+                kFramesPerFile, files * kFramesPerFile, kCacheBound);
     std::printf("median time per file, by window of %d files:", kWindow);
     for (int begin = 0; begin + kWindow <= files; begin += kWindow) std::printf(" %.2f", windowTime(begin) * 1e3);
     std::printf(" ms\n");

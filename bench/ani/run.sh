@@ -12,7 +12,7 @@ build=${FARIMG_BUILD:-$here/build}
 FARIMG_BUILD=$build "$here/scripts/build.sh" >/dev/null
 mkdir -p "$build/bench"
 # The test support's file helpers serve the bench too.
-i686-w64-mingw32-g++-posix -std=c++17 -O2 -Wall -Wextra -static -I"$here/tests" -I"$here/bench" \
+i686-w64-mingw32-g++-posix -std=c++17 -O2 -Wall -Wextra -static -I"$here/tests" -I"$here/bench" -I"$here/src" \
     -DFARIMG_SOURCE_DIR='""' -DFARIMG_CORPUS_DIR='""' \
     -o "$build/bench/ani_cache_bench.exe" "$here/bench/ani/ani_cache_bench.cpp" \
     "$here/tests/support/files.cpp" "$here/tests/support/temp_folder.cpp"

@@ -4,6 +4,7 @@
 
 #include "ani/ani_frames.h"
 #include "ani/ani_walk.h"
+#include "ani/frame_cache.h"
 #include "farimg.h"
 #include "frame/frame.h"
 
@@ -87,8 +88,18 @@ IconFrame* ReadIconFrame(ChunkReader* reader, std::uint32_t size, const char* an
         FreeIconFrame(frame);
         return cached;
     }
+    // The record that makes room leaves with its handle before the new handle
+    // is made, so the cache never holds more than its bound of handles.
+    if (IconFrame* evicted = AddCachedFrame(frame)) {
+        if (evicted->cursor) {
+            HICON handle = static_cast<HICON>(evicted->cursor);
+            if (FrameIsIcon(FrameBytes(evicted))) DestroyIcon(handle);
+            else DestroyCursor(handle);
+            evicted->cursor = nullptr;
+        }
+        RetireFrame(evicted);
+    }
     frame->cursor = CreateFrameCursor(frame);
-    AddCachedFrame(frame);
     return frame;
 }
 
@@ -106,7 +117,12 @@ HICON CreateFrameCursor(IconFrame* frame) {
     if (!block) return nullptr;
     frame->hotSpotX = plan.hotSpotX;
     frame->hotSpotY = plan.hotSpotY;
-    HICON handle = CreateIconFromResource(block, plan.length, plan.icon, 0x30000);
+    // CreateIconFromResource as the Ex form with its own default size, but
+    // without LR_SHARED: Wine's CreateIconFromResource makes a shared handle,
+    // which DestroyIcon and DestroyCursor leave alive, so a record leaving the
+    // cache could never release its cursor. An unshared handle is the same
+    // picture and can be destroyed everywhere.
+    HICON handle = CreateIconFromResourceEx(block, plan.length, plan.icon, 0x30000, 0, 0, LR_DEFAULTSIZE);
     std::free(block);
     return handle;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ani/frame_cache.h"
 #include "frame/bytes.h"
 
 namespace farimg {
@@ -211,7 +212,10 @@ bool MakeSteps(const StepTables& tables) {
             return false;
         }
         steps[j]->displayTime = tables.StepRates[j];
-        SetStepFrame(steps[j], tables.StepFrames[j]);
+        // A frame whose record left the cache during this read (a file of more
+        // distinct frames than the cache holds) is no longer there to show.
+        IconFrame* frame = tables.StepFrames[j];
+        SetStepFrame(steps[j], frame && FrameRetired(frame) ? nullptr : frame);
     }
     LastAniSteps.steps = steps;
     LastAniSteps.count = count;
@@ -220,6 +224,7 @@ bool MakeSteps(const StepTables& tables) {
 
 AniWalkEnd Finish(Walk* walk, AniWalkEnd end) {
     ReleaseTables(&walk->tables);
+    EndFrameRead();
     return end;
 }
 
@@ -227,6 +232,7 @@ AniWalkEnd Finish(Walk* walk, AniWalkEnd end) {
 
 AniWalkEnd WalkAni(ChunkReader* reader, AniWalkMode mode, const AniFrameSource& frames) {
     ReleaseAniSteps();
+    BeginFrameRead();
     Walk walk{reader, mode, &frames, {}};
     walk.sourceSize = RemainingBytes(reader);
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "frame/bytes.h"
+
 namespace farimg {
 
 // Where the chunk bytes come from. Both operations work from the current position.
@@ -24,14 +26,6 @@ struct ChunkReader {
 
 // Bytes left in the source, or UINT64_MAX when the reader cannot tell.
 std::uint64_t RemainingBytes(ChunkReader* reader);
-
-// A four-character identifier as the 32-bit little-endian value of its bytes.
-constexpr std::uint32_t FourCC(const char (&id)[5]) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(id[0])) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(id[1])) << 8) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(id[2])) << 16) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(id[3])) << 24);
-}
 
 constexpr std::uint32_t kRiffId = FourCC("RIFF");
 constexpr std::uint32_t kAconId = FourCC("ACON");

@@ -10,7 +10,6 @@
 
 namespace farimg {
 
-IconFrame* FrameCache = nullptr;
 std::uint32_t FrameFileCounter = 0;
 
 IconFrame* NewIconFrame(std::uint32_t size) {
@@ -42,87 +41,6 @@ std::uint32_t FrameChecksum(const std::uint8_t* bytes, std::uint32_t length) {
     std::uint32_t sum = 0;
     for (std::uint32_t i = 0; i < length; ++i) sum += bytes[i];
     return sum;
-}
-
-// The index over FrameCache: an open-addressing table of record pointers keyed
-// by (checksum, size), kept at most half full. FrameCache stays the list of
-// records, newest first; the index only spares the lookup a walk over all of it,
-// so that a lookup costs the same however many frames a long session has seen.
-// If the table cannot grow, it is dropped and lookups walk the list instead.
-namespace {
-
-struct FrameIndex {
-    IconFrame** slots = nullptr;
-    std::uint32_t capacity = 0;  // a power of two, or 0
-    std::uint32_t used = 0;
-    bool dropped = false;
-};
-
-FrameIndex FrameCacheIndex;
-
-bool SameKey(const IconFrame* a, const IconFrame* b) {
-    return a->checksum == b->checksum && a->chunkSize == b->chunkSize;
-}
-
-bool SameFrame(const IconFrame* a, const IconFrame* b) {
-    return SameKey(a, b) && std::memcmp(FrameBytes(a), FrameBytes(b), a->chunkSize) == 0;
-}
-
-std::uint32_t Slot(const IconFrame* frame, std::uint32_t capacity) {
-    std::uint32_t h = frame->checksum * 0x9E3779B1u ^ (frame->chunkSize + 0x7F4A7C15u) * 0x85EBCA77u;
-    h ^= h >> 15;
-    return h & (capacity - 1);
-}
-
-void PutInSlots(IconFrame** slots, std::uint32_t capacity, IconFrame* frame) {
-    std::uint32_t i = Slot(frame, capacity);
-    while (slots[i]) i = (i + 1) & (capacity - 1);
-    slots[i] = frame;
-}
-
-// Makes room for one more record; false when the table cannot grow.
-bool ReserveSlot() {
-    if (static_cast<std::uint64_t>(FrameCacheIndex.used + 1) * 2 <= FrameCacheIndex.capacity) return true;
-    std::uint64_t capacity = FrameCacheIndex.capacity ? 2ull * FrameCacheIndex.capacity : 1024;
-    if (capacity > UINT32_MAX || capacity * sizeof(IconFrame*) > SIZE_MAX) return false;
-    auto** slots = static_cast<IconFrame**>(std::calloc(static_cast<std::size_t>(capacity), sizeof(IconFrame*)));
-    if (!slots) return false;
-    for (std::uint32_t i = 0; i < FrameCacheIndex.capacity; ++i)
-        if (FrameCacheIndex.slots[i]) PutInSlots(slots, static_cast<std::uint32_t>(capacity), FrameCacheIndex.slots[i]);
-    std::free(FrameCacheIndex.slots);
-    FrameCacheIndex.slots = slots;
-    FrameCacheIndex.capacity = static_cast<std::uint32_t>(capacity);
-    return true;
-}
-
-}  // namespace
-
-IconFrame* FindCachedFrame(const IconFrame* frame) {
-    // The cache never holds two equal records, so the one match the index finds
-    // is the newest equal record, the one the walk from the head would find.
-    if (FrameCacheIndex.dropped) {
-        for (IconFrame* cached = FrameCache; cached; cached = cached->next)
-            if (SameFrame(cached, frame)) return cached;
-        return nullptr;
-    }
-    if (!FrameCacheIndex.capacity) return nullptr;
-    for (std::uint32_t i = Slot(frame, FrameCacheIndex.capacity); FrameCacheIndex.slots[i]; i = (i + 1) & (FrameCacheIndex.capacity - 1))
-        if (SameFrame(FrameCacheIndex.slots[i], frame)) return FrameCacheIndex.slots[i];
-    return nullptr;
-}
-
-void AddCachedFrame(IconFrame* frame) {
-    frame->next = FrameCache;
-    FrameCache = frame;
-    if (FrameCacheIndex.dropped) return;
-    if (!ReserveSlot()) {
-        std::free(FrameCacheIndex.slots);
-        FrameCacheIndex = FrameIndex{};
-        FrameCacheIndex.dropped = true;
-        return;
-    }
-    PutInSlots(FrameCacheIndex.slots, FrameCacheIndex.capacity, frame);
-    ++FrameCacheIndex.used;
 }
 
 AniStep* NewAniStep() { return static_cast<AniStep*>(std::calloc(1, sizeof(AniStep))); }

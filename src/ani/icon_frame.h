@@ -1,5 +1,5 @@
-// The frame layer's records and byte work: frame records and the cache of
-// distinct frames, step records, the icon/cursor directory arithmetic and the
+// The frame layer's records and byte work: frame records (the cache of distinct
+// frames is in frame_cache.h), step records, the icon/cursor directory arithmetic and the
 // frame-file names. No windows.h here; the system calls are in ani_files.cpp.
 #pragma once
 
@@ -20,6 +20,12 @@ struct IconFrame {
     std::uint16_t hotSpotY;
     std::uint32_t chunkId;    // "icon"
     std::uint32_t chunkSize;  // number of bytes that follow the record
+    // The cache's own links (frame_cache.cpp).
+    IconFrame* newer;         // previous record of FrameCache
+    IconFrame* moreRecent;    // neighbours in the order the records were last met
+    IconFrame* lessRecent;
+    std::uint32_t metInRead;  // the read that met the record last
+    bool retired;             // left the cache during the current read
 };
 
 inline std::uint8_t* FrameBytes(IconFrame* frame) {
@@ -40,21 +46,6 @@ IconFrame* ReadFrameBytes(ChunkReader* reader, std::uint32_t size);
 
 // Sum of the bytes, each 0 to 255, modulo 2^32.
 std::uint32_t FrameChecksum(const std::uint8_t* bytes, std::uint32_t length);
-
-// The distinct frames met since the library was loaded, newest first. Records
-// are never removed.
-// Our choice: neither the records nor their cursor handles are
-// released when the library is unloaded. The entry point does nothing at
-// detach, and destroying cursors there (under the loader lock, possibly during
-// process exit) is not safe; the process's end releases them.
-extern IconFrame* FrameCache;
-
-// The cached record whose checksum, size and bytes equal `frame`'s (whose
-// checksum and size are filled), or null. Looked up through an index by
-// (checksum, size), and confirmed byte for byte.
-IconFrame* FindCachedFrame(const IconFrame* frame);
-// Puts `frame` at the head of FrameCache and into the index.
-void AddCachedFrame(IconFrame* frame);
 
 // A display time and the frame it shows.
 struct AniStep {

@@ -5,6 +5,7 @@
 #include <vfw.h>
 
 #include "avi/avi_frames.h"
+#include "avi/avi_open.h"
 #include "farimg.h"
 #include "frame/frame.h"
 
@@ -41,7 +42,8 @@ extern "C" int WINAPI AVItoBMP(LPCSTR lpFileName, DWORD /*unused*/, HWND hDlg, i
 
     AVIFileInit();
     PAVIFILE file = nullptr;
-    if (AVIFileOpenA(&file, lpFileName, OF_READ, nullptr) != AVIERR_OK) {
+    // A file the structural check refuses is one that cannot be opened.
+    if (farimg::OpenCheckedAviFile(&file, lpFileName, farimg::AviUse::Export) != AVIERR_OK) {
         ShowError(hDlg, kCannotOpen);
         AVIFileExit();
         return 0;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "avi/avi_open.h"
 #include "farimg.h"
 
 namespace farimg {
@@ -84,7 +85,8 @@ void ReleaseStreamTable() {
 
 bool TakeFileStreams(const char* path) {
     PAVIFILE file = nullptr;
-    if (AVIFileOpenA(&file, path, OF_READ, nullptr) != AVIERR_OK) return false;
+    // A file the structural check refuses is one that cannot be opened.
+    if (OpenCheckedAviFile(&file, path, AviUse::Save) != AVIERR_OK) return false;
     ReleaseStreamTable();
 
     AviStreamTable& t = AviStreams;
@@ -107,6 +109,43 @@ bool TakeFileStreams(const char* path) {
     return true;
 }
 
+namespace {
+
+// What a file looked like before the save, so that a failed save removes only
+// what it wrote itself.
+struct FileStamp {
+    bool exists;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+};
+
+FileStamp StampOf(const char* path) {
+    FileStamp stamp = {};
+    stamp.exists = GetFileAttributesExA(path, GetFileExInfoStandard, &stamp.data) != FALSE;
+    return stamp;
+}
+
+bool SameTime(const FILETIME& a, const FILETIME& b) {
+    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
+// Size and write time: reading or opening a file without writing changes
+// neither.
+bool SameStamp(const FileStamp& a, const FileStamp& b) {
+    if (a.exists != b.exists) return false;
+    if (!a.exists) return true;
+    return a.data.nFileSizeHigh == b.data.nFileSizeHigh && a.data.nFileSizeLow == b.data.nFileSizeLow &&
+           SameTime(a.data.ftLastWriteTime, b.data.ftLastWriteTime) &&
+           SameTime(a.data.ftCreationTime, b.data.ftCreationTime);
+}
+
+// A save that fails part-way leaves an empty or cut file: it is removed, unless
+// the save never touched it (a file that was there and is unchanged stays).
+void RemoveFailedSave(const char* path, const FileStamp& before) {
+    if (!SameStamp(before, StampOf(path))) DeleteFileA(path);
+}
+
+}  // namespace
+
 }  // namespace farimg
 
 extern "C" int WINAPI addWAVtoAVI(LPCSTR lpDestFile, LPCSTR lpSrcFile) {
@@ -120,9 +159,11 @@ extern "C" int WINAPI addWAVtoAVI(LPCSTR lpDestFile, LPCSTR lpSrcFile) {
     // touched and the call fails. (Wine's AVI reader does not open such a file
     // at all, so there TakeFileStreams has already failed.)
     HRESULT saved = AVIERR_NODATA;
+    const farimg::FileStamp before = farimg::StampOf(lpDestFile);
     // No handler class: the system picks one from the destination's name.
     if (t.count > 0) saved = AVISaveVA(lpDestFile, nullptr, nullptr, t.count, t.streams, t.optionPointers);
     farimg::ReleaseStreamTable();
+    if (saved != AVIERR_OK) farimg::RemoveFailedSave(lpDestFile, before);
     AVIFileExit();
     // Only a save that succeeded counts as done.
     return saved == AVIERR_OK ? 1 : 0;

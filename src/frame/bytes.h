@@ -26,6 +26,14 @@ inline void WriteU16(std::uint8_t* p, std::uint16_t v) {
     p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
+// A four-character identifier as the 32-bit little-endian value of its bytes.
+constexpr std::uint32_t FourCC(const char (&id)[5]) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(id[0])) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(id[1])) << 8) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(id[2])) << 16) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(id[3])) << 24);
+}
+
 inline void WriteU32(std::uint8_t* p, std::uint32_t v) {
     p[0] = static_cast<std::uint8_t>(v);
     p[1] = static_cast<std::uint8_t>(v >> 8);

@@ -12,8 +12,11 @@
 //   ViewWindowHook, ViewCommandWindow      hooks/view_window_hook.cpp
 //   AniHeader, AniTitle, AniAuthor,        ani/ani_walk.cpp (shared: ani_walk.h)
 //     LastAniSteps
-//   FrameCache, FrameFileCounter           ani/icon_frame.cpp (shared: icon_frame.h)
-//   FrameCacheIndex                        ani/icon_frame.cpp
+//   FrameFileCounter                       ani/icon_frame.cpp (shared: icon_frame.h)
+//   FrameCache                             ani/frame_cache.cpp (shared: frame_cache.h)
+//   FrameCacheIndex, FrameCacheCount,      ani/frame_cache.cpp
+//     FrameCacheMostRecent, FrameCacheLeastRecent, FrameCacheRead,
+//     FrameCacheRetired
 //   AviStreams                             avi/avi_save.cpp (through StreamTable())
 //   XmpSourceFile, XmpOutputCount          extract/xmp.cpp
 // Nothing else is kept between calls.

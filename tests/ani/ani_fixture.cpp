@@ -1,5 +1,8 @@
 #include "ani/ani_fixture.h"
 
+#include <cstring>
+
+#include "ani/frame_cache.h"
 #include "ani/icon_frame.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
@@ -22,9 +25,10 @@ std::vector<std::string> AniSetting::OutFiles() const { return farimg_test::List
 
 Bytes AniSetting::OutFile(const std::string& name) const { return farimg_test::ReadFileBytes(out_ + "\\" + name); }
 
-std::size_t CacheLength() {
+std::size_t CachedCopies(const Bytes& frame) {
     std::size_t n = 0;
-    for (const farimg::IconFrame* f = farimg::FrameCache; f; f = f->next) ++n;
+    for (const farimg::IconFrame* f = farimg::FrameCache; f; f = f->next)
+        if (f->chunkSize == frame.size() && std::memcmp(farimg::FrameBytes(f), frame.data(), frame.size()) == 0) ++n;
     return n;
 }
 

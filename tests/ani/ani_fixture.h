@@ -32,7 +32,9 @@ private:
     std::string out_;
 };
 
-// The frame cache's length, by walking it.
-std::size_t CacheLength();
+// How many records of the frame cache hold exactly these bytes (0 or 1: the
+// cache never holds two equal records). Counting the records of a test's own
+// frames holds however full earlier tests have left the bounded cache.
+std::size_t CachedCopies(const Bytes& frame);
 
 }  // namespace ani_test

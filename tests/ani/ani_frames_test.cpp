@@ -9,6 +9,7 @@
 #include "ani/ani_fixture.h"
 #include "ani/ani_frames.h"
 #include "ani/ani_walk.h"
+#include "ani/frame_cache.h"
 #include "ani/icon_frame.h"
 #include "farimg.h"
 
@@ -36,13 +37,13 @@ TEST(FrameFiles, OneFilePerIconChunkNamedByCounterHoldingTheChunkData) {
         AniSetting setting;
         setting.Registry().SetString("", "pathTemp", setting.Out() + tail);
         std::string path = setting.WriteAni("walk.cursor.ani", Riff({Anih(3, 3), Fram({a, b, a})}));
-        std::size_t cached = CacheLength();
         ASSERT_EQ(3u, ReadPath(path));
         EXPECT_EQ(Names("walk.cursor", 3), setting.OutFiles());
         EXPECT_EQ(a, setting.OutFile("walk.cursor0000.cur"));
         EXPECT_EQ(b, setting.OutFile("walk.cursor0001.cur")) << "the pad byte is not part of the frame";
         EXPECT_EQ(a, setting.OutFile("walk.cursor0002.cur")) << "a duplicate gets its own file";
-        EXPECT_LE(CacheLength(), cached + 2) << "the duplicate adds no record";
+        EXPECT_EQ(1u, CachedCopies(a)) << "the duplicate adds no record";
+        EXPECT_EQ(1u, CachedCopies(b));
     }
 }
 
@@ -50,15 +51,16 @@ TEST(FrameFiles, ReadingAgainRewritesTheSameNamesAndAddsNoRecord) {
     AniSetting setting;
     const Bytes a = Cursor32(1, 1, 42), b = Cursor32(2, 2, 43);
     std::string path = setting.WriteAni("again.ani", Riff({Anih(2, 2), Fram({a, b, a})}));
-    std::size_t before = CacheLength();
     ASSERT_EQ(3u, ReadPath(path));
-    EXPECT_EQ(before + 2, CacheLength()) << "two distinct frames, one duplicate";
+    EXPECT_EQ(1u, CachedCopies(a)) << "two distinct frames, one duplicate";
+    EXPECT_EQ(1u, CachedCopies(b));
     const farimg::IconFrame* newest = farimg::FrameCache;
     DeleteFileA((setting.Out() + "\\again0001.cur").c_str());
     ASSERT_EQ(3u, ReadPath(path));
     EXPECT_EQ(Names("again", 3), setting.OutFiles());
     EXPECT_EQ(b, setting.OutFile("again0001.cur"));
-    EXPECT_EQ(before + 2, CacheLength());
+    EXPECT_EQ(1u, CachedCopies(a));
+    EXPECT_EQ(1u, CachedCopies(b));
     EXPECT_EQ(newest, farimg::FrameCache);
 }
 
@@ -74,9 +76,9 @@ TEST(FrameCacheLookup, EqualChecksumAndSizeWithDifferentBytesAreTwoRecords) {
     ASSERT_EQ(farimg::FrameChecksum(a.data(), static_cast<std::uint32_t>(a.size())),
               farimg::FrameChecksum(b.data(), static_cast<std::uint32_t>(b.size())));
     std::string path = setting.WriteAni("twins.ani", Riff({Anih(4, 4), Fram({a, b, a, b})}));
-    std::size_t before = CacheLength();
     ASSERT_EQ(4u, ReadPath(path));
-    EXPECT_EQ(before + 2, CacheLength());
+    EXPECT_EQ(1u, CachedCopies(a));
+    EXPECT_EQ(1u, CachedCopies(b));
     ASSERT_EQ(4u, farimg::LastAniSteps.count);
     EXPECT_NE(farimg::LastAniSteps.steps[0]->frame, farimg::LastAniSteps.steps[1]->frame);
     EXPECT_EQ(farimg::LastAniSteps.steps[0]->frame, farimg::LastAniSteps.steps[2]->frame);
@@ -92,21 +94,22 @@ TEST(FrameCacheLookup, ManyRecordsStillFindTheirEqual) {
     std::vector<Bytes> frames;
     for (int i = 0; i < 700; ++i) frames.push_back(Cat({U32s({0x00020000, static_cast<std::uint32_t>(i)}), {0}}));
     std::string path = setting.WriteAni("many.ani", Riff({Fram(frames)}));
-    std::size_t before = CacheLength();
     ASSERT_EQ(700u, ReadPath(path));
-    EXPECT_EQ(before + 700, CacheLength());
+    const farimg::IconFrame* newest = farimg::FrameCache;
+    for (const Bytes& f : frames) ASSERT_EQ(1u, CachedCopies(f));
     ASSERT_EQ(700u, ReadPath(path));
-    EXPECT_EQ(before + 700, CacheLength());
+    EXPECT_EQ(newest, farimg::FrameCache) << "no record added";
+    for (const Bytes& f : frames) ASSERT_EQ(1u, CachedCopies(f));
 }
 
 TEST(FrameFiles, UnwritableFolderWritesNothingButFramesAreCached) {
     AniSetting setting;
     setting.Registry().SetString("", "pathTemp", setting.Out() + "\\no such folder");
     std::string path = setting.WriteAni("nowhere.ani", Riff({Anih(2, 2), Fram({Cursor32(1, 1, 45), Cursor32(1, 1, 46)})}));
-    std::size_t before = CacheLength();
     EXPECT_EQ(0u, ReadPath(path));
     EXPECT_TRUE(setting.OutFiles().empty());
-    EXPECT_EQ(before + 2, CacheLength());
+    EXPECT_EQ(1u, CachedCopies(Cursor32(1, 1, 45)));
+    EXPECT_EQ(1u, CachedCopies(Cursor32(1, 1, 46)));
     EXPECT_EQ(2u, farimg::LastAniSteps.count) << "the read went to its end";
 }
 
@@ -115,11 +118,12 @@ TEST(FrameFiles, MissingRegistryKeyFailsEveryCachingModeFrame) {
     const Bytes frame = Cursor32(1, 1, 47);
     std::string path = setting.WriteAni("nokey.ani", Riff({Anih(1, 1), Fram({frame})}));
     setting.Registry().RemoveAll();
-    std::size_t before = CacheLength();
+    const farimg::IconFrame* newest = farimg::FrameCache;
     EXPECT_EQ(0u, ReadPath(path));
     EXPECT_EQ(0u, ReadOneANI(0, const_cast<LPSTR>(path.c_str()), nullptr));
     EXPECT_TRUE(setting.OutFiles().empty());
-    EXPECT_EQ(before, CacheLength());
+    EXPECT_EQ(newest, farimg::FrameCache);
+    EXPECT_EQ(0u, CachedCopies(frame));
     // Copy-out mode needs no temporary folder.
     LPBYTE bytes = nullptr;
     EXPECT_EQ(frame.size(), ReadOneANI(0, const_cast<LPSTR>(path.c_str()), &bytes));
@@ -134,12 +138,13 @@ TEST(FrameFiles, CopyOutLeavesCacheAndCounterAlone) {
     AniSetting setting;
     const Bytes frame = Cursor32(1, 1, 48);
     std::string path = setting.WriteAni("copy.ani", Riff({Anih(1, 1), Fram({frame})}));
-    std::size_t before = CacheLength();
+    const farimg::IconFrame* newest = farimg::FrameCache;
     LPBYTE bytes = nullptr;
     ASSERT_EQ(frame.size(), ReadOneANI(0, const_cast<LPSTR>(path.c_str()), &bytes));
     EXPECT_EQ(frame, Bytes(bytes, bytes + frame.size()));
     EXPECT_TRUE(HeapFree(GetProcessHeap(), 0, bytes));
-    EXPECT_EQ(before, CacheLength());
+    EXPECT_EQ(newest, farimg::FrameCache);
+    EXPECT_EQ(0u, CachedCopies(frame));
     EXPECT_EQ(0u, farimg::FrameFileCounter);
     EXPECT_TRUE(setting.OutFiles().empty());
 }
@@ -180,9 +185,9 @@ TEST(FrameFiles, AFileNotWrittenWholeIsNotCounted) {
     AniSetting setting;
     setting.Registry().SetString("", "pathTemp", ANI_FULL_DISK_DIR);
     std::string path = setting.WriteAni("short.ani", Riff({Anih(2, 2), Fram({Cursor32(1, 1, 50), Cursor32(1, 1, 51)})}));
-    std::size_t before = CacheLength();
     EXPECT_EQ(0u, ReadPath(path)) << "both frames went to short0000.cur and neither was written";
-    EXPECT_EQ(before + 2, CacheLength());
+    EXPECT_EQ(1u, CachedCopies(Cursor32(1, 1, 50)));
+    EXPECT_EQ(1u, CachedCopies(Cursor32(1, 1, 51)));
     // Wine 8: GetFileAttributesA fails on a link to a device, so the file is
     // looked for by opening it.
     probe = CreateFileA(kLink, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

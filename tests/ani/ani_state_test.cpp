@@ -8,6 +8,7 @@
 #include "support/ani_builder.h"
 #include "ani/ani_fixture.h"
 #include "ani/ani_walk.h"
+#include "ani/frame_cache.h"
 #include "farimg.h"
 
 namespace {

@@ -238,32 +238,29 @@ TEST_F(AviToBmpTest, RateDecidesTheCount) {
 
 // Wine's avifil32 cannot open a file whose stream header has dwScale 0 (an
 // assertion ends the process) and refuses to create one, so a scale of 0 is
-// tested on the rate arithmetic above only.
+// tested on the rate arithmetic above only; the export refuses such a file
+// before the AVI services see it (avi_check_test.cpp).
 
 TEST_F(AviToBmpTest, RangesAreNumberedFromZero) {
     struct Case {
         const char* name;
         int first, end;
-        int broken;  // frame whose index entry points past the file, or -1
         std::vector<Exported> files;
         std::vector<int> shown;
     };
     const Case kCases[] = {
-        {"5 to 8", 5, 8, -1, {{0, 5}, {1, 6}, {2, 7}}, {5, 6, 7}},
-        {"5 to 8, frame 6 unreadable", 5, 8, 6, {{0, 5}, {2, 7}}, {5, 7}},
-        {"0 to 1", 0, 1, -1, {{0, 0}}, {0}},
-        {"past the end", 8, 12, -1, {{0, 8}, {1, 9}}, {8, 9}},
-        {"empty", 5, 5, -1, {}, {}},
-        {"reversed", 8, 5, -1, {}, {}},
-        {"first -1 only", -1, 2, -1, {{1, 0}, {2, 1}}, {0, 1}},  // index -1 has no frame
+        {"5 to 8", 5, 8, {{0, 5}, {1, 6}, {2, 7}}, {5, 6, 7}},
+        {"0 to 1", 0, 1, {{0, 0}}, {0}},
+        // Indices without a frame are skipped; their numbers stay unused.
+        {"past the end", 8, 12, {{0, 8}, {1, 9}}, {8, 9}},
+        {"empty", 5, 5, {}, {}},
+        {"reversed", 8, 5, {}, {}},
+        {"first -1 only", -1, 2, {{1, 0}, {2, 1}}, {0, 1}},  // index -1 has no frame
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         VideoStream video;
         std::string clip = Clip("range.avi", {video});
-        if (c.broken >= 0) {
-            ASSERT_TRUE(BreakIndexEntry(clip, c.broken));
-        }
         for (const std::string& name : frames_.List()) DeleteFileA(frames_.File(name).c_str());
         HostDialog dialog;
         EXPECT_EQ(static_cast<int>(c.files.size()),

@@ -41,8 +41,7 @@ void ClearFolder(const std::string& folder) {
 
 // One test's folders, all under a fresh temporary folder:
 //   in\      the hostile file (one at a time, always the same name)
-//   out\     "pathTemp": the temporary folder of ReadANI, ReadOneANI and AVItoBMP,
-//            and the folder of addWAVtoAVI's destination
+//   out\     "pathTemp": the temporary folder of ReadANI and ReadOneANI
 //   parts\   extract_from_mht's output folder; its INI file is index.ini beside it
 //   cwd\     the current directory while the test runs
 class Setting {
@@ -114,15 +113,6 @@ std::string Joined(const Names& names) {
 
 // ---- the variants of each kind of file --------------------------------------------
 
-std::vector<Variant> RiffVariants(const Bytes& seed, std::size_t fields, std::uint32_t state) {
-    std::vector<Variant> all = hostile_test::Truncations(seed, hostile_test::RiffSizeFields(seed, fields));
-    auto oversized = hostile_test::OversizedRiff(seed, fields);
-    auto flips = hostile_test::Flips(seed, 12, state);
-    auto random = hostile_test::RandomFiles(seed, 12, state + 1);
-    for (auto* more : {&oversized, &flips, &random}) all.insert(all.end(), more->begin(), more->end());
-    return all;
-}
-
 std::vector<Variant> JpegVariants(const Bytes& seed, std::uint32_t state) {
     std::vector<Variant> all = hostile_test::Truncations(seed, hostile_test::JpegLengthFields(seed, 12));
     auto oversized = hostile_test::OversizedJpeg(seed, 12);
@@ -158,7 +148,7 @@ TEST(HostileFiles, AniReaders) {
     for (const char* seedName : kAniSeeds) {
         Bytes seed = farimg_test::ReadFileBytes(farimg_test::CorpusFile(seedName));
         ASSERT_FALSE(seed.empty()) << seedName;
-        for (const Variant& v : RiffVariants(seed, 12, static_cast<std::uint32_t>(seed.size()))) {
+        for (const Variant& v : hostile_test::RiffVariants(seed, 12, static_cast<std::uint32_t>(seed.size()))) {
             SCOPED_TRACE(std::string(seedName) + ", " + v.name);
             std::string path = setting.Input("h.ani", v.bytes);
 
@@ -413,141 +403,6 @@ TEST(HostileFiles, MhtPartsThatPointElsewhere) {
         int n = FARIMG(extract_from_mht)(&ini[0], &path[0], &parts[0]);
         EXPECT_EQ(c.files, n);
         CheckMhtCall(setting, path, n);
-    }
-}
-
-// ---- AVItoBMP and addWAVtoAVI ------------------------------------------------------------------
-
-constexpr const char* kAviSeeds[] = {"avi/ffmpeg_msvideo1_64x48.avi", "avi/exiftool_RIFF_truncated.avi",
-                                     "avi/ffmpeg_raw_pal8_64x48.avi"};
-constexpr char kCannotOpen[] = "Impossible d'ouvrir le fichier!";
-constexpr char kNoDecompressor[] = "Impossible de trouver le d\xE9" "compresseur ad\xE9" "quat!";
-
-// A 16-bit mono WAV file of `samples` samples.
-Bytes Wav(std::uint32_t samples) {
-    auto u32 = [](Bytes* b, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) b->push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    };
-    auto u16 = [](Bytes* b, std::uint16_t v) {
-        b->push_back(static_cast<std::uint8_t>(v));
-        b->push_back(static_cast<std::uint8_t>(v >> 8));
-    };
-    auto id = [](Bytes* b, const char* t) { b->insert(b->end(), t, t + 4); };
-    Bytes b;
-    id(&b, "RIFF");
-    u32(&b, 36 + samples * 2);
-    id(&b, "WAVE");
-    id(&b, "fmt ");
-    u32(&b, 16);
-    u16(&b, 1);  // PCM
-    u16(&b, 1);
-    u32(&b, 8000);
-    u32(&b, 16000);
-    u16(&b, 2);
-    u16(&b, 16);
-    id(&b, "data");
-    u32(&b, samples * 2);
-    for (std::uint32_t i = 0; i < samples; ++i) u16(&b, static_cast<std::uint16_t>(i * 97));
-    return b;
-}
-
-// Wine 8's AVI file services end the process on some damaged files: an
-// assertion in avifil32 ("psi->dwScale != 0" while opening a stream whose list
-// runs past the file, "start <= This->lLastFrame" while AVISaveV reads a stream
-// cut short) or a page fault inside AVIFileOpenA (a chunk of size 0xFFFFFFFF
-// among the stream headers). The library hands the file to these services as it
-// stands, and no check of its own could tell which files they fail on, so such
-// files are not given to the export that reaches the fault. addWAVtoAVI is not
-// given the variants of exiftool_RIFF_truncated.avi at all: AVISaveV asserts on
-// nearly every one of them.
-struct WineAviFaultCase {
-    const char* seed;
-    const char* variant;
-    bool save;  // reached by addWAVtoAVI (AVISaveV), else already by AVItoBMP
-};
-constexpr WineAviFaultCase kWineAviFaults[] = {
-    {"avi/ffmpeg_msvideo1_64x48.avi", "size at 92 = 0xFFFFFFFF", false},
-    {"avi/ffmpeg_msvideo1_64x48.avi", "size at 4344 = 0xFFFFFFFF", false},
-    {"avi/ffmpeg_msvideo1_64x48.avi", "size at 4688 = 0xFFFFFFFF", false},
-    {"avi/ffmpeg_msvideo1_64x48.avi", "cut at 4692 = 0x0", true},
-    {"avi/exiftool_RIFF_truncated.avi", "size at 216 = 0xFFFFFFFF", false},
-    {"avi/exiftool_RIFF_truncated.avi", "size at 316 = 0xFFFFFFFF", false},
-    {"avi/exiftool_RIFF_truncated.avi", "flips at 10 = 0x2EFFFDF5", false},
-    {"avi/ffmpeg_raw_pal8_64x48.avi", "size at 92 = 0xFFFFFFFF", false},
-    {"avi/ffmpeg_raw_pal8_64x48.avi", "size at 5368 = 0xFFFFFFFF", false},
-    {"avi/ffmpeg_raw_pal8_64x48.avi", "size at 5712 = 0xFFFFFFFF", false},
-    {"avi/ffmpeg_raw_pal8_64x48.avi", "cut at 5716 = 0x0", true},
-    {"avi/ffmpeg_raw_pal8_64x48.avi", "cut at 9436 = 0x0", true},
-    {"avi/ffmpeg_raw_pal8_64x48.avi", "cut at 18873 = 0x0", true},
-    {"avi/ffmpeg_raw_pal8_64x48.avi", "cut at 28309 = 0x0", true},
-};
-
-// A fault of the reader reaches the save too.
-bool WineAviFault(const std::string& seed, const std::string& variant, bool save) {
-    for (const WineAviFaultCase& c : kWineAviFaults)
-        if (seed == c.seed && variant == c.variant && (save || !c.save)) return true;
-    return false;
-}
-
-// AVItoBMP writes numbered BMP files and counts them, or says why it cannot
-// (one message box, titled "Farandole", with the error icon) and gives 0.
-// addWAVtoAVI writes its destination only, and gives 1 only when it was saved.
-TEST(HostileFiles, AviTools) {
-    Setting setting;
-    farimg_test::MessageBoxRecorder boxes;
-    std::vector<std::pair<std::string, Bytes>> seeds;
-    for (const char* name : kAviSeeds) seeds.push_back({name, farimg_test::ReadFileBytes(farimg_test::CorpusFile(name))});
-    seeds.push_back({"wav", Wav(800)});
-    for (const auto& seed : seeds) {
-        ASSERT_FALSE(seed.second.empty()) << seed.first;
-        const bool wav = seed.first == "wav";
-        for (const Variant& v : RiffVariants(seed.second, 10, static_cast<std::uint32_t>(seed.second.size()))) {
-            SCOPED_TRACE(seed.first + ", " + v.name);
-            std::string path = setting.Input(wav ? "h.wav" : "h.avi", v.bytes);
-            // With HOSTILE_TRACE set, each variant is named before the calls, so
-            // one on which the system's AVI services end the process shows.
-            if (std::getenv("HOSTILE_TRACE")) std::printf("TRACE %s, %s\n", seed.first.c_str(), v.name.c_str());
-            std::fflush(stdout);
-            const bool readerSurvives = !WineAviFault(seed.first, v.name, false);
-            const bool saveSurvives =
-                seed.first != kAviSeeds[1] && !WineAviFault(seed.first, v.name, true);
-
-            if (!wav && readerSurvives) {
-                setting.Reset();
-                std::size_t before = boxes.Boxes().size();
-                int frames = FARIMG(AVItoBMP)(&path[0], 0, nullptr, -1, -1);
-                Names written = ListFolder(setting.Out());
-                EXPECT_EQ(static_cast<std::size_t>(frames), written.size()) << Joined(written);
-                for (int i = 0; i < frames; ++i)
-                    EXPECT_TRUE(farimg_test::FileExists(setting.Out() + "\\" + std::to_string(i) + ".bmp")) << i;
-                ASSERT_LE(boxes.Boxes().size(), before + 1);
-                if (boxes.Boxes().size() == before + 1) {
-                    const farimg_test::MessageBoxRecord& box = boxes.Boxes().back();
-                    EXPECT_EQ(0, frames);
-                    EXPECT_EQ("Farandole", box.title);
-                    EXPECT_TRUE(box.text == kCannotOpen || box.text == kNoDecompressor) << box.text;
-                    EXPECT_EQ(static_cast<UINT>(MB_ICONERROR | MB_OK), box.style);
-                }
-                if (v.bytes.size() < 12) { EXPECT_EQ(before + 1, boxes.Boxes().size()) << "no message for a file that cannot be opened"; }
-            }
-
-            if (!saveSurvives) continue;
-            if (std::getenv("HOSTILE_TRACE")) std::printf("TRACE save\n");
-            std::fflush(stdout);
-            setting.Reset();
-            std::string dest = setting.Out() + "\\dest.avi";
-            int saved = FARIMG(addWAVtoAVI)(&dest[0], &path[0]);
-            EXPECT_TRUE(saved == 0 || saved == 1) << saved;
-            // A save that fails part-way (a WAV cut short, say) gives 0 and may
-            // leave the destination as far as it was written.
-            Names written = ListFolder(setting.Out());
-            for (const std::string& name : written) EXPECT_EQ("dest.avi", name);
-            if (v.bytes.size() < 12) {
-                EXPECT_EQ(0, saved);
-                EXPECT_TRUE(written.empty()) << Joined(written);
-            }
-            EXPECT_EQ("", Joined(setting.Strays(path)));
-        }
     }
 }
 

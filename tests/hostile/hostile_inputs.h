@@ -42,6 +42,20 @@ std::vector<Variant> Flips(const Bytes& seed, int count, std::uint32_t state);
 // bytes followed by 4096 random ones.
 std::vector<Variant> RandomFiles(const Bytes& seed, std::size_t keep, std::uint32_t state);
 
+// Truncations at the first `fields` RIFF size fields, those fields made huge,
+// 12 copies with flipped bytes and random files.
+std::vector<Variant> RiffVariants(const Bytes& seed, std::size_t fields, std::uint32_t state);
+
+// Damaged AVI or WAV files of the kinds that end or hang the system's AVI
+// services: the seed cut at, inside and after every chunk header; the size of
+// every chunk outside the movie data (and of the movie list, the index and the
+// first stream chunks) set to 0, 0xFFFFFFFF, 0xFFFFFFF8 and its value + 1; time
+// bases 0 and extreme dwStart / dwLength / dwTotalFrames / dwStreams; a huge
+// biSize; PCM formats with nBlockAlign or channels 0; index entries outside the
+// movie list or the file, of huge size, naming missing streams or overlapping
+// their stream's previous entry.
+std::vector<Variant> AviVariants(const Bytes& seed);
+
 // True when `needle` lies within the first `limit` bytes of `haystack`.
 bool Contains(const Bytes& haystack, const std::string& needle, std::size_t limit = SIZE_MAX);
 // True when `part` occurs in `whole`.

@@ -4,8 +4,9 @@
 // after the run. Whatever a call leaves behind shows as growth between the two.
 //
 // The run's length comes from FARIMG_SOAK_CALLS (rounds of each group, 500 when
-// unset) and FARIMG_SOAK_ANI_FILES (distinct ANI files, 300 when unset); the
-// full soak (10,000 and 2,000) is tests/soak/run.sh.
+// unset) and FARIMG_SOAK_ANI_FILES (distinct ANI files, twice the frame cache's
+// bound and 200 more when unset); the full soak (10,000 and 40,000) is
+// tests/soak/run.sh.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -15,8 +16,10 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "support/ani_builder.h"
+#include "ani/frame_cache.h"
 #include "support/dib_builder.h"
 #include "support/files.h"
 #include "support/gdi.h"
@@ -40,7 +43,9 @@ int FromEnvironment(const char* name, int fallback) {
 }
 
 int SoakRounds() { return FromEnvironment("FARIMG_SOAK_CALLS", 500); }
-int SoakAniFiles() { return FromEnvironment("FARIMG_SOAK_ANI_FILES", 300); }
+int SoakAniFiles() {
+    return FromEnvironment("FARIMG_SOAK_ANI_FILES", 2 * static_cast<int>(farimg::kFrameCacheBound) + 200);
+}
 
 void Print(const char* group, const char* when, int rounds, const ResourceFigures& f) {
     std::printf("[soak] %-10s %-7s %5d calls each: %s\n", group, when, rounds, farimg_test::FormatFigures(f).c_str());
@@ -211,10 +216,39 @@ farimg_test::Bytes DistinctAni(int i) {
                                             static_cast<std::uint16_t>(i / 32), static_cast<std::uint8_t>(i))})});
 }
 
-// The frame cache keeps every distinct frame, with its cursor handle, for as long
-// as the library is loaded: its growth is measured per distinct frame and must
-// stay within the frame's bytes, its record and the cursor's objects. Reading
-// the same files again finds every frame cached and grows nothing.
+// User objects the process holds where the system reports them (Wine's
+// GetGuiResources reports 0; there the GDI objects, one bitmap per cursor, and
+// the windows, menus and cursors still made at the end tell instead).
+std::size_t UserObjects() { return GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS); }
+
+// The host goes on: a window, a menu, a bitmap and a cursor can still be made.
+void ExpectHostCanStillCreate() {
+    HWND window = CreateWindowExA(0, "STATIC", "soak", WS_POPUP, 0, 0, 16, 16, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(nullptr, window) << "CreateWindowExA, error " << GetLastError();
+    HMENU menu = CreateMenu();
+    EXPECT_NE(nullptr, menu);
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 16);
+    EXPECT_NE(nullptr, bitmap);
+    ReleaseDC(nullptr, screen);
+    std::uint8_t andMask[32 * 4], xorMask[32 * 4];
+    std::memset(andMask, 0xFF, sizeof andMask);
+    std::memset(xorMask, 0, sizeof xorMask);
+    HCURSOR cursor = CreateCursor(nullptr, 1, 1, 32, 32, andMask, xorMask);
+    EXPECT_NE(nullptr, cursor);
+    if (cursor) DestroyCursor(cursor);
+    if (bitmap) DeleteObject(bitmap);
+    if (menu) DestroyMenu(menu);
+    if (window) DestroyWindow(window);
+}
+
+// The frame cache holds at most kFrameCacheBound distinct frames with their
+// cursor handles: once it is full, every new frame pushes out the frame met
+// least recently and destroys its handle, so reading many more distinct frames
+// than that leaves the GDI and user objects, kernel handles and heap bytes where
+// they stood when the cache filled, and the host can still make windows, menus,
+// bitmaps and cursors. Reading the most recent files again finds their frames
+// cached and grows nothing.
 TEST(Soak, AniReadsOfDistinctFiles) {
     farimg_test::FarandoleRegistry registry;
     farimg_test::TempFolder temp;
@@ -225,50 +259,43 @@ TEST(Soak, AniReadsOfDistinctFiles) {
     ASSERT_TRUE(registry.SetString("", "pathTemp", out));
 
     const int files = SoakAniFiles();
+    const int warmUp = static_cast<int>(farimg::kFrameCacheBound) + 100;  // the cache is full
+    ASSERT_GT(files, warmUp) << "the soak must go past the cache's bound";
     ASSERT_LE(files, 32 * 2048) << "hot spots run out";
     std::vector<std::string> paths;
-    std::size_t frameBytes = 0;
     for (int i = 0; i < files; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "\\s%05d.ani", i);
-        farimg_test::Bytes ani = DistinctAni(i);
-        frameBytes = ani_test::Cursor32(0, 0, 0).size();
         paths.push_back(in + name);
-        ASSERT_TRUE(farimg_test::WriteFileBytes(paths.back(), ani));
+        ASSERT_TRUE(farimg_test::WriteFileBytes(paths.back(), DistinctAni(i)));
     }
 
     int failed = 0;
     auto read = [&](int i) { failed += FARIMG(ReadANI)(0, &paths[i][0]) != 1; };
-    const int warmUp = files < kWarmUpRounds ? files : kWarmUpRounds;
     for (int i = 0; i < warmUp; ++i) read(i);
     ResourceFigures first = TakeResourceFigures();
+    const std::size_t firstUser = UserObjects();
     Print("ani", "warm-up", warmUp, first);
     for (int i = warmUp; i < files; ++i) read(i);
     ResourceFigures last = TakeResourceFigures();
     Print("ani", "run", files, last);
     EXPECT_EQ(0, failed) << "ReadANI calls that did not write their one frame file";
+    EXPECT_LE(last.gdiObjects, first.gdiObjects) << "GDI objects after the run against after the warm-up";
+    EXPECT_LE(UserObjects(), firstUser) << "user objects";
+    EXPECT_LE(last.kernelHandles, first.kernelHandles) << "kernel handles";
+    // Each new frame's record replaces one of the same size: half a byte per
+    // file of margin for the system's own bookkeeping, as for the other groups.
+    const std::size_t margin = static_cast<std::size_t>(files - warmUp) / 2;
+    EXPECT_LE(last.globalBytes, first.globalBytes + margin) << "process heap bytes";
+    EXPECT_LE(last.heapBytes, first.heapBytes + margin) << "bytes in all heaps";
+    ExpectHostCanStillCreate();
 
-    const int added = files - warmUp;
-    if (added > 0) {
-        const double gdiPerFrame = double(last.gdiObjects - first.gdiObjects) / added;
-        const double heapPerFrame = (double(last.heapBytes) - double(first.heapBytes)) / added;
-        std::printf("[soak] ani cache growth per distinct frame: %.2f GDI objects, %.0f heap bytes "
-                    "(the frame's own bytes: %u), %.2f kernel handles\n",
-                    gdiPerFrame, heapPerFrame, static_cast<unsigned>(frameBytes),
-                    (double(last.kernelHandles) - double(first.kernelHandles)) / added);
-        // A cursor holds at most its colour bitmap and its mask.
-        EXPECT_LE(gdiPerFrame, 2.0);
-        // The record is the frame's bytes and a few fields; the system's cursor
-        // keeps its own copy of the pixels (32 x 32 at 32 bits plus the mask).
-        EXPECT_LE(heapPerFrame, double(frameBytes) + 64 + 32 * 32 * 4 + 256);
-        EXPECT_LE(last.kernelHandles, first.kernelHandles);
-    }
-
-    // Cached already: a second read of each file adds nothing but its frame file.
+    // The most recent files' frames are cached: reading them again adds nothing
+    // but their frame files.
     ResourceFigures before = TakeResourceFigures();
-    for (int i = 0; i < warmUp; ++i) read(i);
+    for (int i = files - kWarmUpRounds; i < files; ++i) read(i);
     ResourceFigures again = TakeResourceFigures();
-    Print("ani", "re-read", warmUp, again);
+    Print("ani", "re-read", kWarmUpRounds, again);
     EXPECT_EQ(0, failed);
     EXPECT_LE(again.gdiObjects, before.gdiObjects);
     EXPECT_LE(again.kernelHandles, before.kernelHandles);

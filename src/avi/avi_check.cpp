@@ -1,0 +1,456 @@
+// The structural check of RIFF AVI and WAV files. Every size is taken from the
+// file and bounded before it is used; positions and ends are computed in 64 bits,
+// so that no 32-bit walk can wrap back onto a chunk it has already met.
+#include "avi/avi_check.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "frame/bytes.h"
+
+namespace farimg {
+namespace {
+
+constexpr std::uint32_t kRiff = FourCC("RIFF"), kAvi = FourCC("AVI "), kWave = FourCC("WAVE");
+constexpr std::uint32_t kList = FourCC("LIST"), kHdrl = FourCC("hdrl"), kMovi = FourCC("movi"), kRec = FourCC("rec ");
+constexpr std::uint32_t kIdx1 = FourCC("idx1"), kAvih = FourCC("avih"), kStrl = FourCC("strl");
+constexpr std::uint32_t kStrh = FourCC("strh"), kStrf = FourCC("strf"), kVids = FourCC("vids"), kAuds = FourCC("auds");
+constexpr std::uint32_t kFmt = FourCC("fmt "), kData = FourCC("data");
+
+constexpr std::uint64_t k4GiB = 1ull << 32;
+constexpr std::uint32_t kMainHeaderSize = 56;
+constexpr std::uint32_t kStreamHeaderSize = 48;
+constexpr std::uint32_t kBitmapInfoSize = 40;
+constexpr std::uint32_t kWaveFormatSize = 16;    // up to wBitsPerSample
+constexpr std::uint32_t kWaveFormatExSize = 18;  // with cbSize
+constexpr std::uint32_t kIndexEntrySize = 16;
+constexpr std::int64_t kMaxFrameSide = 32768;
+constexpr std::uint64_t kMaxStreamSpan = 0x7FFFFFFFu;
+
+constexpr std::uint64_t Padded(std::uint64_t size) { return (size + 1) & ~1ull; }
+
+struct Stream {
+    bool audio;
+    std::uint32_t sampleSize;  // strh dwSampleSize
+    std::uint32_t pcmBlock;    // nBlockAlign of a PCM format, else 0
+    std::uint64_t start, length;
+    std::uint64_t entries, bytes;  // what the index (or the movie data) holds
+    std::uint64_t previousEnd;     // end of the stream's last entry so far
+};
+
+struct Check {
+    const AviSource* source;
+    AviUse use;
+    std::uint32_t streamCount;
+    std::uint32_t totalFrames;  // avih dwTotalFrames
+    Stream streams[kAviMaxStreams];
+};
+
+bool ReadAt(const Check& c, std::uint64_t offset, void* destination, std::uint32_t size) {
+    if (offset > c.source->size || size > c.source->size - offset) return false;
+    return c.source->read(c.source->context, offset, destination, size);
+}
+
+// The stream a chunk identifier names ("00dc", "01wb"), or -1 when its first two
+// characters are not decimal digits.
+int StreamOf(std::uint32_t id) {
+    unsigned tens = (id & 0xFF) - '0', units = ((id >> 8) & 0xFF) - '0';
+    if (tens > 9 || units > 9) return -1;
+    return static_cast<int>(tens * 10 + units);
+}
+
+// ---- formats ---------------------------------------------------------------------
+
+AviFault CheckWaveFormat(const std::uint8_t* f, std::uint32_t size) {
+    if (size < kWaveFormatSize) return AviFault::AudioFormat;
+    const std::uint16_t tag = ReadU16(f), channels = ReadU16(f + 2), blockAlign = ReadU16(f + 12),
+                        bits = ReadU16(f + 14);
+    const std::uint32_t rate = ReadU32(f + 4), bytesPerSecond = ReadU32(f + 8);
+    // A block alignment of 0 is a division by zero in the audio readers.
+    if (channels == 0 || rate == 0 || blockAlign == 0) return AviFault::AudioFormat;
+    if (tag == 1) {  // PCM: every field follows from channels, rate and bits
+        if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return AviFault::AudioFormat;
+        if (blockAlign != channels * bits / 8u) return AviFault::AudioFormat;
+        if (bytesPerSecond != static_cast<std::uint64_t>(rate) * blockAlign) return AviFault::AudioFormat;
+        return AviFault::Accepted;
+    }
+    // Other formats carry cbSize extra bytes, which the readers copy.
+    if (size < kWaveFormatExSize || kWaveFormatExSize + ReadU16(f + 16) > size) return AviFault::AudioFormat;
+    return AviFault::Accepted;
+}
+
+AviFault CheckBitmapFormat(const std::uint8_t* f, std::uint32_t size) {
+    if (size < kBitmapInfoSize) return AviFault::VideoFormat;
+    const std::uint32_t headerSize = ReadU32(f);
+    const std::int64_t width = ReadI32(f + 4), height = ReadI32(f + 8);
+    const std::uint16_t bits = ReadU16(f + 14);
+    const std::uint32_t compression = ReadU32(f + 16), used = ReadU32(f + 32);
+    if (headerSize < kBitmapInfoSize || headerSize > size) return AviFault::VideoFormat;
+    // Our choice: the width is bounded like the height. Wider rows overflow the
+    // 32-bit sizes the decoders compute a frame buffer from.
+    if (width < 1 || width > kMaxFrameSide) return AviFault::VideoFormat;
+    if (height < -kMaxFrameSide || height > kMaxFrameSide) return AviFault::VideoFormat;
+    if (bits > 32) return AviFault::VideoFormat;
+    std::uint64_t entries = used ? used : (bits <= 8 ? 1u << bits : 0u);
+    if (compression == 3 && headerSize == kBitmapInfoSize) entries += 3;  // BI_BITFIELDS masks
+    if (headerSize + 4 * entries > size) return AviFault::VideoFormat;
+    return AviFault::Accepted;
+}
+
+// ---- the header list ---------------------------------------------------------------
+
+// Every chunk of [begin, end) of the header list lies within its list, every LIST
+// holds at least its type, and lists nest at most kAviListDepthCap deep.
+AviFault CheckNesting(const std::uint8_t* h, std::uint64_t begin, std::uint64_t end, int depth) {
+    if (depth > kAviListDepthCap) return AviFault::NestingTooDeep;
+    for (std::uint64_t at = begin; at + 8 <= end;) {
+        const std::uint32_t id = ReadU32(h + at);
+        const std::uint64_t size = ReadU32(h + at + 4);
+        if (at + 8 + size > end) return AviFault::ChunkOutsideList;
+        if (id == kList) {
+            if (size < 4) return AviFault::ListTooShort;
+            AviFault f = CheckNesting(h, at + 12, at + 8 + size, depth + 1);
+            if (f != AviFault::Accepted) return f;
+        }
+        at += 8 + Padded(size);
+    }
+    return AviFault::Accepted;
+}
+
+AviFault CheckStreamList(const std::uint8_t* h, std::uint64_t begin, std::uint64_t end, Stream* s) {
+    const std::uint8_t* header = nullptr;
+    const std::uint8_t* format = nullptr;
+    std::uint32_t formatSize = 0;
+    int headers = 0;
+    for (std::uint64_t at = begin; at + 8 <= end; at += 8 + Padded(ReadU32(h + at + 4))) {
+        const std::uint32_t id = ReadU32(h + at), size = ReadU32(h + at + 4);
+        if (id == kStrh) {
+            ++headers;
+            if (size < kStreamHeaderSize) return AviFault::StreamHeader;
+            header = h + at + 8;
+        } else if (id == kStrf && !format) {
+            format = h + at + 8;
+            formatSize = size;
+        }
+    }
+    if (headers != 1) return AviFault::StreamHeader;
+    const std::uint32_t type = ReadU32(header), scale = ReadU32(header + 20), rate = ReadU32(header + 24);
+    s->audio = type == kAuds;
+    s->start = ReadU32(header + 28);
+    s->length = ReadU32(header + 32);
+    s->sampleSize = ReadU32(header + 44);
+    if (s->start + s->length > kMaxStreamSpan) return AviFault::StreamSpan;
+    if (type == kVids || type == kAuds) {
+        if (!format || formatSize == 0) return AviFault::StreamFormat;
+        AviFault f = type == kVids ? CheckBitmapFormat(format, formatSize) : CheckWaveFormat(format, formatSize);
+        if (f != AviFault::Accepted) return f;
+        if (type == kAuds && ReadU16(format) == 1) s->pcmBlock = ReadU16(format + 12);
+    }
+    // The readers divide by the time base of every stream but audio, whose
+    // time base they take from its format.
+    if (type != kAuds && (scale == 0 || rate == 0)) return AviFault::TimeBase;
+    return AviFault::Accepted;
+}
+
+AviFault CheckHeaderList(Check* c, std::uint64_t position, std::uint64_t size) {
+    // The list is read whole: its chunks are small, and a file cannot make the
+    // check allocate more than the cap.
+    if (size > kAviHeaderListCap) return AviFault::HeaderListTooLarge;
+    const auto length = static_cast<std::uint32_t>(size);
+    auto* h = static_cast<std::uint8_t*>(std::malloc(length ? length : 1));
+    if (!h) return AviFault::Unreadable;
+    AviFault fault = AviFault::Accepted;
+    if (!ReadAt(*c, position + 8, h, length)) fault = AviFault::Unreadable;
+    // h[0..4) is "hdrl"; its chunks follow.
+    if (fault == AviFault::Accepted) fault = CheckNesting(h, 4, length, 1);
+    bool mainHeader = false;
+    std::uint32_t lists = 0;
+    for (std::uint64_t at = 4; fault == AviFault::Accepted && at + 8 <= length; at += 8 + Padded(ReadU32(h + at + 4))) {
+        const std::uint32_t id = ReadU32(h + at), chunkSize = ReadU32(h + at + 4);
+        if (id == kAvih && !mainHeader) {
+            mainHeader = true;
+            if (chunkSize < kMainHeaderSize) {
+                fault = AviFault::MainHeader;
+                break;
+            }
+            c->totalFrames = ReadU32(h + at + 8 + 16);
+            c->streamCount = ReadU32(h + at + 8 + 24);
+            if (c->streamCount == 0 || c->streamCount > kAviMaxStreams) fault = AviFault::MainHeader;
+        } else if (id == kList && ReadU32(h + at + 8) == kStrl && mainHeader && lists < c->streamCount) {
+            fault = CheckStreamList(h, at + 12, at + 8 + chunkSize, &c->streams[lists++]);
+        }
+    }
+    if (fault == AviFault::Accepted && !mainHeader) fault = AviFault::MainHeader;
+    if (fault == AviFault::Accepted && lists < c->streamCount) fault = AviFault::StreamListsMissing;
+    std::free(h);
+    return fault;
+}
+
+// ---- the index and the movie data -------------------------------------------------
+
+// One stream chunk at `position` of `size` data bytes, inside the movie list
+// [moviBegin, moviEnd).
+AviFault CountEntry(Check* c, std::uint32_t id, std::uint64_t position, std::uint64_t size, std::uint64_t moviBegin,
+                    std::uint64_t moviEnd) {
+    const std::uint64_t end = position + 8 + size;
+    if (position < moviBegin || end > moviEnd || end > c->source->size) return AviFault::EntryOutside;
+    if (id == kRec) return AviFault::Accepted;
+    const int n = StreamOf(id);
+    if (n < 0 || static_cast<std::uint32_t>(n) >= c->streamCount) return AviFault::EntryStream;
+    Stream& s = c->streams[n];
+    if (position < s.previousEnd) return AviFault::EntryOrder;
+    s.previousEnd = end;
+    ++s.entries;
+    s.bytes += size;
+    return AviFault::Accepted;
+}
+
+AviFault CheckIndex(Check* c, std::uint64_t position, std::uint32_t size, std::uint64_t moviPosition,
+                    std::uint64_t moviEnd) {
+    const std::uint64_t moviType = moviPosition + 8;
+    std::uint8_t block[kIndexEntrySize * 256];
+    const std::uint32_t count = size / kIndexEntrySize;
+    std::uint64_t base = 0;
+    for (std::uint32_t done = 0; done < count;) {
+        const std::uint32_t n = count - done < 256 ? count - done : 256;
+        if (!ReadAt(*c, position + 8 + static_cast<std::uint64_t>(done) * kIndexEntrySize, block, n * kIndexEntrySize))
+            return AviFault::Unreadable;
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const std::uint8_t* e = block + k * kIndexEntrySize;
+            const std::uint32_t offset = ReadU32(e + 8);
+            // Offsets count from the "movi" identifier in most files, from the
+            // file's start in some: the first entry tells which.
+            if (done == 0 && k == 0) base = offset < moviType ? moviType : 0;
+            AviFault f = CountEntry(c, ReadU32(e), base + offset, ReadU32(e + 12), moviType + 4, moviEnd);
+            if (f != AviFault::Accepted) return f;
+        }
+        done += n;
+    }
+    return AviFault::Accepted;
+}
+
+// Without an index the chunks of the movie list are walked, "rec " lists
+// entered. A chunk cut by the file's end ends the walk for the export (a file
+// cut short still gives what it holds) and refuses the save.
+AviFault WalkMovie(Check* c, std::uint64_t begin, std::uint64_t end, int depth) {
+    if (depth > kAviListDepthCap) return AviFault::NestingTooDeep;
+    for (std::uint64_t at = begin; at + 8 <= end;) {
+        std::uint8_t head[12];
+        if (at + 8 > c->source->size) return c->use == AviUse::Save ? AviFault::CutFile : AviFault::Accepted;
+        if (!ReadAt(*c, at, head, 8)) return AviFault::Unreadable;
+        const std::uint32_t id = ReadU32(head);
+        const std::uint64_t size = ReadU32(head + 4);
+        if (at + 8 + size > end) return AviFault::EntryOutside;
+        if (at + 8 + size > c->source->size) return c->use == AviUse::Save ? AviFault::CutFile : AviFault::Accepted;
+        if (id == kList) {
+            if (size < 4) return AviFault::ListTooShort;
+            if (!ReadAt(*c, at + 8, head + 8, 4)) return AviFault::Unreadable;
+            if (ReadU32(head + 8) == kRec) {
+                AviFault f = WalkMovie(c, at + 12, at + 8 + size, depth + 1);
+                if (f != AviFault::Accepted) return f;
+            }
+        } else if (StreamOf(id) >= 0) {
+            AviFault f = CountEntry(c, id, at, size, begin, end);
+            if (f != AviFault::Accepted) return f;
+        }
+        at += 8 + Padded(size);
+    }
+    return AviFault::Accepted;
+}
+
+// Samples a stream holds, in its own units: bytes over the sample size for a
+// stream of fixed-size samples, one per chunk otherwise. PCM samples are fixed
+// in size whatever the header says: a PCM stream whose dwSampleSize is 0 is
+// read by its block alignment (the AVI services save such a file whole).
+std::uint64_t HeldSamples(const Stream& s) {
+    if (s.sampleSize) return s.bytes / s.sampleSize;
+    if (s.pcmBlock) return s.bytes / s.pcmBlock;
+    return s.entries;
+}
+
+AviFault CheckLengths(const Check& c) {
+    if (c.use == AviUse::Save) {
+        // Only the first two streams are saved; the save reads every sample
+        // they declare.
+        for (std::uint32_t i = 0; i < c.streamCount && i < 2; ++i)
+            if (HeldSamples(c.streams[i]) < c.streams[i].length) return AviFault::SamplesMissing;
+        return AviFault::Accepted;
+    }
+    std::uint64_t mostFrames = 0;
+    for (std::uint32_t i = 0; i < c.streamCount; ++i) {
+        const Stream& s = c.streams[i];
+        const std::uint64_t held = HeldSamples(s);
+        if (s.start + s.length > held + kAviFrameSlack) return AviFault::LengthBeyondFrames;
+        if (!s.audio && held > mostFrames) mostFrames = held;
+    }
+    if (c.totalFrames > mostFrames + kAviFrameSlack) return AviFault::LengthBeyondFrames;
+    return AviFault::Accepted;
+}
+
+// ---- the files ---------------------------------------------------------------------
+
+AviFault CheckAvi(Check* c, std::uint64_t riffEnd) {
+    const std::uint64_t fileSize = c->source->size;
+    const std::uint64_t limit = riffEnd < fileSize ? riffEnd : fileSize;
+    bool header = false, movie = false, index = false;
+    std::uint64_t moviPosition = 0, moviEnd = 0, indexPosition = 0;
+    std::uint32_t indexSize = 0;
+    for (std::uint64_t at = 12; at + 8 <= limit;) {
+        std::uint8_t head[12];
+        if (!ReadAt(*c, at, head, 8)) return AviFault::Unreadable;
+        const std::uint32_t id = ReadU32(head);
+        const std::uint64_t size = ReadU32(head + 4);
+        const std::uint64_t end = at + 8 + size;
+        if (end > riffEnd) return AviFault::ChunkOutsideRiff;
+        if (at + 8 + Padded(size) >= k4GiB) return AviFault::ChunkBeyond4GiB;
+        if (id == kList && size < 4) return AviFault::ListTooShort;
+        const bool list = id == kList && ReadAt(*c, at + 8, head + 8, 4);
+        const std::uint32_t type = list ? ReadU32(head + 8) : 0;
+        // The movie data itself may be cut short (a download cut off): the
+        // export then gives what the file holds.
+        if (!movie && type != kMovi && end > fileSize) return AviFault::ChunkOutsideFile;
+        if (id == kList) {
+            // A list cut in its type, after the movie data: the file ends there.
+            if (!list) break;
+            if (type == kHdrl && !header && !movie) {
+                header = true;
+                AviFault f = CheckHeaderList(c, at, size);
+                if (f != AviFault::Accepted) return f;
+            } else if (type == kMovi && !movie) {
+                if (!header) return AviFault::NoHeaderList;
+                movie = true;
+                moviPosition = at;
+                moviEnd = end;
+            }
+        } else if (id == kIdx1 && !index) {
+            if (!movie) return AviFault::IndexBeforeMovie;
+            index = true;
+            indexPosition = at;
+            indexSize = static_cast<std::uint32_t>(size);
+        }
+        at += 8 + Padded(size);
+    }
+    if (!header) return AviFault::NoHeaderList;
+    if (!movie) return AviFault::NoMovieList;
+    if (c->use == AviUse::Save && riffEnd > fileSize) return AviFault::CutFile;
+    // An index is usable when the file holds it whole and it has an entry.
+    AviFault f;
+    if (index && indexSize >= kIndexEntrySize && indexPosition + 8 + indexSize <= fileSize)
+        f = CheckIndex(c, indexPosition, indexSize, moviPosition, moviEnd);
+    else
+        f = WalkMovie(c, moviPosition + 12, moviEnd, 1);
+    if (f != AviFault::Accepted) return f;
+    return CheckLengths(*c);
+}
+
+// A WAV file for the save: its format, and data the file holds whole.
+AviFault CheckWave(Check* c, std::uint64_t riffEnd) {
+    const std::uint64_t fileSize = c->source->size;
+    if (riffEnd > fileSize) return AviFault::CutFile;
+    bool format = false, data = false;
+    for (std::uint64_t at = 12; at + 8 <= riffEnd;) {
+        std::uint8_t head[8];
+        if (!ReadAt(*c, at, head, 8)) return AviFault::Unreadable;
+        const std::uint32_t id = ReadU32(head);
+        const std::uint64_t size = ReadU32(head + 4);
+        if (at + 8 + size > riffEnd) return AviFault::ChunkOutsideRiff;
+        if (id == kFmt && !format) {
+            format = true;
+            std::uint8_t f[kWaveFormatExSize] = {};
+            const auto n = static_cast<std::uint32_t>(size < kWaveFormatExSize ? size : kWaveFormatExSize);
+            if (!ReadAt(*c, at + 8, f, n)) return AviFault::Unreadable;
+            if (size < kWaveFormatSize) return AviFault::AudioFormat;
+            // Only the cbSize field is needed past the 16 bytes.
+            AviFault fault = CheckWaveFormat(f, size > 0xFFFFu ? 0xFFFFu : static_cast<std::uint32_t>(size));
+            if (fault != AviFault::Accepted) return fault;
+        } else if (id == kData) {
+            if (!format) return AviFault::AudioFormat;
+            data = true;
+        }
+        at += 8 + Padded(size);
+    }
+    if (!format) return AviFault::AudioFormat;
+    if (!data) return AviFault::SamplesMissing;
+    return AviFault::Accepted;
+}
+
+}  // namespace
+
+const char* AviFaultName(AviFault fault) {
+    switch (fault) {
+        case AviFault::Accepted: return "accepted";
+        case AviFault::Unreadable: return "unreadable";
+        case AviFault::NotRiffAvi: return "not a RIFF AVI";
+        case AviFault::ChunkOutsideRiff: return "chunk outside the RIFF";
+        case AviFault::ChunkBeyond4GiB: return "chunk beyond 4 GiB";
+        case AviFault::ChunkOutsideFile: return "chunk outside the file";
+        case AviFault::ListTooShort: return "LIST shorter than 4 bytes";
+        case AviFault::NoHeaderList: return "no LIST hdrl";
+        case AviFault::NoMovieList: return "no LIST movi";
+        case AviFault::IndexBeforeMovie: return "idx1 before movi";
+        case AviFault::HeaderListTooLarge: return "LIST hdrl too large";
+        case AviFault::ChunkOutsideList: return "chunk outside its list";
+        case AviFault::NestingTooDeep: return "lists nested too deep";
+        case AviFault::MainHeader: return "bad avih";
+        case AviFault::StreamListsMissing: return "LIST strl missing";
+        case AviFault::StreamHeader: return "bad strh";
+        case AviFault::StreamFormat: return "strf missing";
+        case AviFault::StreamSpan: return "dwStart + dwLength too large";
+        case AviFault::VideoFormat: return "bad video format";
+        case AviFault::AudioFormat: return "bad audio format";
+        case AviFault::TimeBase: return "time base 0";
+        case AviFault::EntryStream: return "entry names a missing stream";
+        case AviFault::EntryOutside: return "entry outside movi or the file";
+        case AviFault::EntryOrder: return "entry overlaps its stream's previous one";
+        case AviFault::CutFile: return "file cut short";
+        case AviFault::SamplesMissing: return "stream holds fewer samples than it declares";
+        case AviFault::LengthBeyondFrames: return "length far beyond the frames held";
+    }
+    return "?";
+}
+
+AviFault CheckAviFile(const AviSource& source, AviUse use) {
+    auto* c = static_cast<Check*>(std::calloc(1, sizeof(Check)));
+    if (!c) return AviFault::Unreadable;
+    c->source = &source;
+    c->use = use;
+    std::uint8_t head[12];
+    AviFault fault;
+    if (!ReadAt(*c, 0, head, sizeof head)) {
+        fault = source.size < sizeof head ? AviFault::NotRiffAvi : AviFault::Unreadable;
+    } else if (ReadU32(head) != kRiff) {
+        fault = AviFault::NotRiffAvi;
+    } else {
+        const std::uint64_t riffEnd = 8 + static_cast<std::uint64_t>(ReadU32(head + 4));
+        const std::uint32_t form = ReadU32(head + 8);
+        if (riffEnd < 12) fault = AviFault::ChunkOutsideRiff;
+        else if (form == kAvi) fault = CheckAvi(c, riffEnd);
+        else if (form == kWave && use == AviUse::Save) fault = CheckWave(c, riffEnd);
+        else fault = AviFault::NotRiffAvi;
+    }
+    std::free(c);
+    return fault;
+}
+
+namespace {
+
+struct Memory {
+    const std::uint8_t* data;
+    std::size_t size;
+};
+
+bool ReadMemory(void* context, std::uint64_t offset, void* destination, std::uint32_t size) {
+    const auto* m = static_cast<const Memory*>(context);
+    if (offset > m->size || size > m->size - offset) return false;
+    if (size) std::memcpy(destination, m->data + offset, size);
+    return true;
+}
+
+}  // namespace
+
+AviFault CheckAviBytes(const std::uint8_t* data, std::size_t size, AviUse use) {
+    Memory memory{data, size};
+    return CheckAviFile(AviSource{&memory, size, ReadMemory}, use);
+}
+
+}  // namespace farimg

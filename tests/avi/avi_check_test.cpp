@@ -1,0 +1,563 @@
+// The structural check made before the AVI services see a file: each rule on a
+// small clip built here byte by byte, the valid clips of the suites and the
+// corpus accepted, and what the host sees of a refused file through the exports.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "avi/avi_check.h"
+#include "avi/avi_fixtures.h"
+#include "support/files.h"
+#include "support/library.h"
+#include "support/message_boxes.h"
+#include "support/registry.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using namespace farimg_test;
+using farimg::AviFault;
+using farimg::AviUse;
+
+// ---- a clip in bytes --------------------------------------------------------------
+
+// A RIFF AVI of one uncompressed video stream (4 x 2, 24 bits, 3 frames at
+// 25 fps) and one PCM stream (mono, 16 bits, 8000 Hz, 3 chunks of 100 samples),
+// interleaved, with an idx1. `at` records where each field of interest lies.
+struct Clip {
+    Bytes bytes;
+    struct {
+        std::size_t riffSize, hdrlSize, avihStreams, avihTotalFrames;
+        std::size_t videoStrh, videoStrf, audioStrh, audioStrf, audioStrfSize;
+        std::size_t moviSize, firstChunk, idx1Size, firstEntry;
+    } at;
+};
+
+void U16(Bytes* b, std::uint16_t v) {
+    b->push_back(static_cast<std::uint8_t>(v));
+    b->push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void U32(Bytes* b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b->push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void Tag(Bytes* b, const char* t) { b->insert(b->end(), t, t + 4); }
+void Put32(Bytes* b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) (*b)[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void Put16(Bytes* b, std::size_t at, std::uint16_t v) {
+    (*b)[at] = static_cast<std::uint8_t>(v);
+    (*b)[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+std::uint32_t Get32(const Bytes& b, std::size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+// Opens a chunk: its id and a size filled in by Close.
+std::size_t Open(Bytes* b, const char* id) {
+    Tag(b, id);
+    std::size_t size = b->size();
+    U32(b, 0);
+    return size;
+}
+void Close(Bytes* b, std::size_t size) {
+    Put32(b, size, static_cast<std::uint32_t>(b->size() - size - 4));
+    if (b->size() & 1) b->push_back(0);
+}
+
+constexpr std::uint32_t kFrameBytes = 4 * 3 * 2;  // rows of 12 bytes, already a multiple of 4
+constexpr std::uint32_t kAudioChunkBytes = 200;
+
+Clip MakeClip() {
+    Clip c;
+    Bytes& b = c.bytes;
+    Tag(&b, "RIFF");
+    c.at.riffSize = b.size();
+    U32(&b, 0);
+    Tag(&b, "AVI ");
+    c.at.hdrlSize = Open(&b, "LIST");
+    Tag(&b, "hdrl");
+    std::size_t avih = Open(&b, "avih");
+    U32(&b, 40000);  // dwMicroSecPerFrame
+    U32(&b, 0);
+    U32(&b, 0);
+    U32(&b, 0x10);  // AVIF_HASINDEX
+    c.at.avihTotalFrames = b.size();
+    U32(&b, 3);
+    U32(&b, 0);
+    c.at.avihStreams = b.size();
+    U32(&b, 2);
+    U32(&b, 0);
+    U32(&b, 4);
+    U32(&b, 2);
+    for (int i = 0; i < 4; ++i) U32(&b, 0);
+    Close(&b, avih);
+
+    std::size_t strl = Open(&b, "LIST");
+    Tag(&b, "strl");
+    std::size_t strh = Open(&b, "strh");
+    c.at.videoStrh = b.size();
+    Tag(&b, "vids");
+    Tag(&b, "DIB ");
+    U32(&b, 0);
+    U32(&b, 0);
+    U32(&b, 0);
+    U32(&b, 1);   // dwScale
+    U32(&b, 25);  // dwRate
+    U32(&b, 0);   // dwStart
+    U32(&b, 3);   // dwLength
+    U32(&b, kFrameBytes);
+    U32(&b, 0xFFFFFFFF);
+    U32(&b, 0);  // dwSampleSize
+    for (int i = 0; i < 4; ++i) U16(&b, 0);
+    Close(&b, strh);
+    std::size_t strf = Open(&b, "strf");
+    c.at.videoStrf = b.size();
+    U32(&b, 40);
+    U32(&b, 4);
+    U32(&b, 2);
+    U16(&b, 1);
+    U16(&b, 24);
+    U32(&b, 0);
+    U32(&b, kFrameBytes);
+    for (int i = 0; i < 4; ++i) U32(&b, 0);
+    Close(&b, strf);
+    Close(&b, strl);
+
+    strl = Open(&b, "LIST");
+    Tag(&b, "strl");
+    strh = Open(&b, "strh");
+    c.at.audioStrh = b.size();
+    Tag(&b, "auds");
+    U32(&b, 0);
+    U32(&b, 0);
+    U32(&b, 0);
+    U32(&b, 0);
+    U32(&b, 2);     // dwScale: nBlockAlign
+    U32(&b, 16000);  // dwRate: bytes a second
+    U32(&b, 0);
+    U32(&b, 300);  // samples
+    U32(&b, kAudioChunkBytes);
+    U32(&b, 0xFFFFFFFF);
+    U32(&b, 2);  // dwSampleSize
+    for (int i = 0; i < 4; ++i) U16(&b, 0);
+    Close(&b, strh);
+    strf = Open(&b, "strf");
+    c.at.audioStrfSize = strf;
+    c.at.audioStrf = b.size();
+    U16(&b, 1);
+    U16(&b, 1);
+    U32(&b, 8000);
+    U32(&b, 16000);
+    U16(&b, 2);
+    U16(&b, 16);
+    Close(&b, strf);
+    Close(&b, strl);
+    Close(&b, c.at.hdrlSize);
+
+    c.at.moviSize = Open(&b, "LIST");
+    const std::size_t moviType = b.size();
+    Tag(&b, "movi");
+    struct Entry {
+        const char* id;
+        std::uint32_t offset, size;
+    };
+    std::vector<Entry> entries;
+    for (int f = 0; f < 3; ++f) {
+        if (f == 0) c.at.firstChunk = b.size();
+        entries.push_back({"00db", static_cast<std::uint32_t>(b.size() - moviType), kFrameBytes});
+        std::size_t chunk = Open(&b, "00db");
+        for (std::uint32_t i = 0; i < kFrameBytes; ++i) b.push_back(static_cast<std::uint8_t>(f * 40 + i));
+        Close(&b, chunk);
+        entries.push_back({"01wb", static_cast<std::uint32_t>(b.size() - moviType), kAudioChunkBytes});
+        chunk = Open(&b, "01wb");
+        for (std::uint32_t i = 0; i < kAudioChunkBytes; ++i) b.push_back(static_cast<std::uint8_t>(i));
+        Close(&b, chunk);
+    }
+    Close(&b, c.at.moviSize);
+    c.at.idx1Size = Open(&b, "idx1");
+    c.at.firstEntry = b.size();
+    for (const Entry& e : entries) {
+        Tag(&b, e.id);
+        U32(&b, 0x10);
+        U32(&b, e.offset);
+        U32(&b, e.size);
+    }
+    Close(&b, c.at.idx1Size);
+    Put32(&b, c.at.riffSize, static_cast<std::uint32_t>(b.size() - 8));
+    return c;
+}
+
+AviFault Check(const Bytes& bytes, AviUse use) { return farimg::CheckAviBytes(bytes.data(), bytes.size(), use); }
+
+std::string Name(AviFault f) { return farimg::AviFaultName(f); }
+
+// ---- the rules ----------------------------------------------------------------------
+
+TEST(AviCheck, TheClipOfTheseTestsIsAccepted) {
+    Clip c = MakeClip();
+    EXPECT_EQ(Name(AviFault::Accepted), Name(Check(c.bytes, AviUse::Export)));
+    EXPECT_EQ(Name(AviFault::Accepted), Name(Check(c.bytes, AviUse::Save)));
+}
+
+// Each case damages the clip one way; the fault the check gives for the export
+// and for the save.
+TEST(AviCheck, EachRuleRefusesItsDamage) {
+    struct Case {
+        const char* name;
+        void (*damage)(Clip*);
+        AviFault exportFault, saveFault;
+    };
+    const Case kCases[] = {
+        {"not RIFF", [](Clip* c) { c->bytes[0] = 'X'; }, AviFault::NotRiffAvi, AviFault::NotRiffAvi},
+        {"form WAVE without a format",
+         [](Clip* c) { std::memcpy(&c->bytes[8], "WAVE", 4); }, AviFault::NotRiffAvi, AviFault::AudioFormat},
+        {"RIFF size 0", [](Clip* c) { Put32(&c->bytes, c->at.riffSize, 0); }, AviFault::ChunkOutsideRiff,
+         AviFault::ChunkOutsideRiff},
+        {"hdrl size 0xFFFFFFF8: past the RIFF",
+         [](Clip* c) { Put32(&c->bytes, c->at.hdrlSize, 0xFFFFFFF8); }, AviFault::ChunkOutsideRiff,
+         AviFault::ChunkOutsideRiff},
+        {"hdrl ending past 4 GiB in a RIFF of 4 GiB",
+         [](Clip* c) {
+             Put32(&c->bytes, c->at.riffSize, 0xFFFFFFFF);
+             Put32(&c->bytes, c->at.hdrlSize, 0xFFFFFFF0);
+         },
+         AviFault::ChunkBeyond4GiB, AviFault::ChunkBeyond4GiB},
+        {"hdrl past the file in a larger RIFF",
+         [](Clip* c) {
+             Put32(&c->bytes, c->at.riffSize, 0x7FFFFFFF);
+             Put32(&c->bytes, c->at.hdrlSize, 0x1000000);
+         },
+         AviFault::ChunkOutsideFile, AviFault::ChunkOutsideFile},
+        {"hdrl LIST of 2 bytes", [](Clip* c) { Put32(&c->bytes, c->at.hdrlSize, 2); }, AviFault::ListTooShort,
+         AviFault::ListTooShort},
+        {"hdrl renamed", [](Clip* c) { std::memcpy(&c->bytes[c->at.hdrlSize + 4], "hdrX", 4); },
+         AviFault::NoHeaderList, AviFault::NoHeaderList},
+        {"movi renamed, no idx1",
+         [](Clip* c) {
+             std::memcpy(&c->bytes[c->at.moviSize + 4], "movX", 4);
+             std::memcpy(&c->bytes[c->at.idx1Size - 4], "JUNK", 4);
+         },
+         AviFault::NoMovieList, AviFault::NoMovieList},
+        {"movi renamed", [](Clip* c) { std::memcpy(&c->bytes[c->at.moviSize + 4], "movX", 4); },
+         AviFault::IndexBeforeMovie, AviFault::IndexBeforeMovie},
+        {"avih runs past its list",
+         [](Clip* c) { Put32(&c->bytes, c->at.avihStreams - 28, 57 + 0x10000); }, AviFault::ChunkOutsideList,
+         AviFault::ChunkOutsideList},
+        {"avih renamed", [](Clip* c) { std::memcpy(&c->bytes[c->at.avihStreams - 32], "avoh", 4); },
+         AviFault::MainHeader, AviFault::MainHeader},
+        {"dwStreams 0", [](Clip* c) { Put32(&c->bytes, c->at.avihStreams, 0); }, AviFault::MainHeader,
+         AviFault::MainHeader},
+        {"dwStreams 3 for two strl", [](Clip* c) { Put32(&c->bytes, c->at.avihStreams, 3); },
+         AviFault::StreamListsMissing, AviFault::StreamListsMissing},
+        {"strh of 40 bytes", [](Clip* c) { Put32(&c->bytes, c->at.videoStrh - 4, 40); }, AviFault::StreamHeader,
+         AviFault::StreamHeader},
+        {"strf renamed", [](Clip* c) { std::memcpy(&c->bytes[c->at.videoStrf - 8], "strX", 4); },
+         AviFault::StreamFormat, AviFault::StreamFormat},
+        {"dwStart 0x7FFFFFFF + dwLength 3", [](Clip* c) { Put32(&c->bytes, c->at.videoStrh + 28, 0x7FFFFFFF); },
+         AviFault::StreamSpan, AviFault::StreamSpan},
+        {"dwLength 0xFFFFFFFF", [](Clip* c) { Put32(&c->bytes, c->at.audioStrh + 32, 0xFFFFFFFF); },
+         AviFault::StreamSpan, AviFault::StreamSpan},
+        {"video dwScale 0", [](Clip* c) { Put32(&c->bytes, c->at.videoStrh + 20, 0); }, AviFault::TimeBase,
+         AviFault::TimeBase},
+        {"video dwRate 0", [](Clip* c) { Put32(&c->bytes, c->at.videoStrh + 24, 0); }, AviFault::TimeBase,
+         AviFault::TimeBase},
+        {"biSize 0xFFFFFFFF", [](Clip* c) { Put32(&c->bytes, c->at.videoStrf, 0xFFFFFFFF); }, AviFault::VideoFormat,
+         AviFault::VideoFormat},
+        {"biSize 39", [](Clip* c) { Put32(&c->bytes, c->at.videoStrf, 39); }, AviFault::VideoFormat,
+         AviFault::VideoFormat},
+        {"width 0", [](Clip* c) { Put32(&c->bytes, c->at.videoStrf + 4, 0); }, AviFault::VideoFormat,
+         AviFault::VideoFormat},
+        {"height -40000", [](Clip* c) { Put32(&c->bytes, c->at.videoStrf + 8, static_cast<std::uint32_t>(-40000)); },
+         AviFault::VideoFormat, AviFault::VideoFormat},
+        {"33 bits", [](Clip* c) { Put16(&c->bytes, c->at.videoStrf + 14, 33); }, AviFault::VideoFormat,
+         AviFault::VideoFormat},
+        {"8 bits without a colour table", [](Clip* c) { Put16(&c->bytes, c->at.videoStrf + 14, 8); },
+         AviFault::VideoFormat, AviFault::VideoFormat},
+        {"PCM nBlockAlign 0", [](Clip* c) { Put16(&c->bytes, c->at.audioStrf + 12, 0); }, AviFault::AudioFormat,
+         AviFault::AudioFormat},
+        {"PCM no channels", [](Clip* c) { Put16(&c->bytes, c->at.audioStrf + 2, 0); }, AviFault::AudioFormat,
+         AviFault::AudioFormat},
+        {"PCM 12 bits", [](Clip* c) { Put16(&c->bytes, c->at.audioStrf + 14, 12); }, AviFault::AudioFormat,
+         AviFault::AudioFormat},
+        {"PCM bytes a second off", [](Clip* c) { Put32(&c->bytes, c->at.audioStrf + 8, 16001); },
+         AviFault::AudioFormat, AviFault::AudioFormat},
+        {"non-PCM without cbSize", [](Clip* c) { Put16(&c->bytes, c->at.audioStrf, 2); }, AviFault::AudioFormat,
+         AviFault::AudioFormat},
+        {"entry names stream 5", [](Clip* c) { std::memcpy(&c->bytes[c->at.firstEntry], "05db", 4); },
+         AviFault::EntryStream, AviFault::EntryStream},
+        {"entry named xxdb", [](Clip* c) { std::memcpy(&c->bytes[c->at.firstEntry], "xxdb", 4); },
+         AviFault::EntryStream, AviFault::EntryStream},
+        {"entry offset past the file",
+         [](Clip* c) { Put32(&c->bytes, c->at.firstEntry + 16 * 2 + 8, 0xFFFFFF00); }, AviFault::EntryOutside,
+         AviFault::EntryOutside},
+        {"entry size past movi", [](Clip* c) { Put32(&c->bytes, c->at.firstEntry + 16 * 4 + 12, 0x100000); },
+         AviFault::EntryOutside, AviFault::EntryOutside},
+        {"entry before movi",
+         [](Clip* c) {
+             // The first entry keeps the offsets relative to "movi"; the third
+             // then lands before it.
+             Put32(&c->bytes, c->at.firstEntry + 16 * 2 + 8, 0);
+         },
+         AviFault::EntryOutside, AviFault::EntryOutside},
+        {"entry overlapping its stream's previous one",
+         [](Clip* c) {
+             Put32(&c->bytes, c->at.firstEntry + 16 * 2 + 8, Get32(c->bytes, c->at.firstEntry + 8) + 4);
+         },
+         AviFault::EntryOrder, AviFault::EntryOrder},
+        {"idx1 size 0xFFFFFFFF: past the RIFF",
+         [](Clip* c) { Put32(&c->bytes, c->at.idx1Size, 0xFFFFFFFF); }, AviFault::ChunkOutsideRiff,
+         AviFault::ChunkOutsideRiff},
+        {"video declares 4 frames, holds 3", [](Clip* c) { Put32(&c->bytes, c->at.videoStrh + 32, 4); },
+         AviFault::Accepted, AviFault::SamplesMissing},
+        {"audio declares 301 samples", [](Clip* c) { Put32(&c->bytes, c->at.audioStrh + 32, 301); },
+         AviFault::Accepted, AviFault::SamplesMissing},
+        {"PCM with dwSampleSize 0: counted by its block alignment",
+         [](Clip* c) { Put32(&c->bytes, c->at.audioStrh + 44, 0); }, AviFault::Accepted, AviFault::Accepted},
+        {"PCM with dwSampleSize 0 declaring 301 samples",
+         [](Clip* c) {
+             Put32(&c->bytes, c->at.audioStrh + 44, 0);
+             Put32(&c->bytes, c->at.audioStrh + 32, 301);
+         },
+         AviFault::Accepted, AviFault::SamplesMissing},
+        {"video declares 2^20 + 3 frames", [](Clip* c) { Put32(&c->bytes, c->at.videoStrh + 32, (1u << 20) + 3); },
+         AviFault::Accepted, AviFault::SamplesMissing},
+        {"video declares 2^20 + 4 frames", [](Clip* c) { Put32(&c->bytes, c->at.videoStrh + 32, (1u << 20) + 4); },
+         AviFault::LengthBeyondFrames, AviFault::SamplesMissing},
+        {"dwTotalFrames 0x7FFFFFFF", [](Clip* c) { Put32(&c->bytes, c->at.avihTotalFrames, 0x7FFFFFFF); },
+         AviFault::LengthBeyondFrames, AviFault::Accepted},
+        {"no idx1, movi walked",
+         [](Clip* c) { std::memcpy(&c->bytes[c->at.idx1Size - 4], "JUNK", 4); }, AviFault::Accepted,
+         AviFault::Accepted},
+        {"no idx1, a movi chunk names stream 7",
+         [](Clip* c) {
+             std::memcpy(&c->bytes[c->at.idx1Size - 4], "JUNK", 4);
+             std::memcpy(&c->bytes[c->at.firstChunk], "07db", 4);
+         },
+         AviFault::EntryStream, AviFault::EntryStream},
+        {"no idx1, a movi chunk of 0xFFFFFFF8 bytes",
+         [](Clip* c) {
+             std::memcpy(&c->bytes[c->at.idx1Size - 4], "JUNK", 4);
+             Put32(&c->bytes, c->at.firstChunk + 4, 0xFFFFFFF8);
+         },
+         AviFault::EntryOutside, AviFault::EntryOutside},
+        {"idx1 before movi",
+         [](Clip* c) {
+             // The movi list renamed to a JUNK chunk: the idx1 then comes first.
+             std::memcpy(&c->bytes[c->at.moviSize - 4], "JUNK", 4);
+         },
+         AviFault::IndexBeforeMovie, AviFault::IndexBeforeMovie},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        Clip c = MakeClip();
+        k.damage(&c);
+        EXPECT_EQ(Name(k.exportFault), Name(Check(c.bytes, AviUse::Export)));
+        EXPECT_EQ(Name(k.saveFault), Name(Check(c.bytes, AviUse::Save)));
+    }
+}
+
+// Cut anywhere after the header list, the file still exports what it holds; it
+// is never saved short. Cut inside the headers, it is refused for both.
+TEST(AviCheck, CutFiles) {
+    const Clip whole = MakeClip();
+    const std::size_t moviData = whole.at.moviSize + 8;
+    for (std::size_t size = 0; size < whole.bytes.size(); ++size) {
+        SCOPED_TRACE("cut at " + std::to_string(size));
+        Bytes cut(whole.bytes.begin(), whole.bytes.begin() + static_cast<std::ptrdiff_t>(size));
+        EXPECT_NE(Name(AviFault::Accepted), Name(Check(cut, AviUse::Save)));
+        const std::string exported = Name(Check(cut, AviUse::Export));
+        if (size >= moviData) {
+            EXPECT_EQ(Name(AviFault::Accepted), exported);
+        } else {
+            EXPECT_NE(Name(AviFault::Accepted), exported);
+        }
+    }
+}
+
+// ---- no false refusal ------------------------------------------------------------
+
+// Every AVI clip the suites export and the corpus holds passes the check; only
+// the corpus's truncated file is refused for the save (it holds none of the
+// frames it declares).
+TEST(AviCheck, ValidClipsPass) {
+    std::vector<std::string> clips;
+    const std::string ffmpeg = FARIMG_FFMPEG_CLIPS;
+    for (const std::string& name : ListFolder(ffmpeg))
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".avi") == 0) clips.push_back(ffmpeg + "\\" + name);
+    const std::string corpus = CorpusFile("avi");
+    for (const std::string& name : ListFolder(corpus)) clips.push_back(corpus + "\\" + name);
+    ASSERT_GE(clips.size(), 14u);
+
+    TempFolder folder;
+    const std::string fixtures[] = {folder.File("video.avi"), folder.File("both.avi"), folder.File("three.avi"),
+                                    folder.File("8bit.avi")};
+    VideoStream eight;
+    eight.bitCount = 8;
+    AVIFileInit();
+    ASSERT_TRUE(WriteAvi(fixtures[0], {VideoStream{}}));
+    ASSERT_TRUE(WriteAvi(fixtures[1], {VideoStream{}}, {AudioStream{}}));
+    ASSERT_TRUE(WriteAvi(fixtures[2], {VideoStream{}, VideoStream{}}, {AudioStream{}}));
+    ASSERT_TRUE(WriteAvi(fixtures[3], {eight}));
+    AVIFileExit();
+    for (const std::string& f : fixtures) clips.push_back(f);
+
+    for (const std::string& clip : clips) {
+        SCOPED_TRACE(clip);
+        const Bytes bytes = ReadFileBytes(clip);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(Name(AviFault::Accepted), Name(Check(bytes, AviUse::Export)));
+        const bool truncated = clip.find("exiftool_RIFF_truncated") != std::string::npos;
+        EXPECT_EQ(Name(truncated ? AviFault::CutFile : AviFault::Accepted), Name(Check(bytes, AviUse::Save)));
+    }
+
+    const std::string wav = folder.File("sound.wav");
+    ASSERT_TRUE(WriteWav(wav, AudioStream{}));
+    EXPECT_EQ(Name(AviFault::Accepted), Name(Check(ReadFileBytes(wav), AviUse::Save)));
+}
+
+// ---- through the exports -----------------------------------------------------------
+
+class CheckedExportsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(registry_.SetString("", "pathTemp", frames_.Path())); }
+
+    int Export(const std::string& path) {
+        HostDialog dialog;
+        boxes_.Ignore(dialog.Get());
+        return FARIMG(AVItoBMP)(const_cast<LPSTR>(path.c_str()), 0, dialog.Get(), -1, -1);
+    }
+    int Save(const std::string& out, const std::string& in) {
+        return FARIMG(addWAVtoAVI)(const_cast<LPSTR>(out.c_str()), const_cast<LPSTR>(in.c_str()));
+    }
+
+    FarandoleRegistry registry_;
+    TempFolder frames_;
+    TempFolder inputs_;
+    MessageBoxRecorder boxes_;
+};
+
+// A refused file is one that cannot be opened: the export shows its box and
+// gives 0; the save gives 0 and leaves the destination as it was. Among them a
+// clip whose index points past its end (the AVI services would read it as far
+// as they could), one with a video time base of 0 and one with a PCM block
+// alignment of 0.
+TEST_F(CheckedExportsTest, RefusedFilesAreFilesThatCannotBeOpened) {
+    Clip past = MakeClip();
+    Put32(&past.bytes, past.at.firstEntry + 16 * 2 + 8, 0xFFFFFF00);
+    Clip scale = MakeClip();
+    Put32(&scale.bytes, scale.at.videoStrh + 20, 0);
+    Clip align = MakeClip();
+    Put16(&align.bytes, align.at.audioStrf + 12, 0);
+    const Bytes kMarker = {'k', 'e', 'e', 'p'};
+    for (const Bytes* bytes : {&past.bytes, &scale.bytes, &align.bytes}) {
+        std::string clip = inputs_.File("refused.avi");
+        ASSERT_TRUE(WriteFileBytes(clip, *bytes));
+        const std::size_t before = boxes_.Boxes().size();
+        EXPECT_EQ(0, Export(clip));
+        ASSERT_EQ(before + 1, boxes_.Boxes().size());
+        EXPECT_EQ("Farandole", boxes_.Boxes().back().title);
+        EXPECT_EQ("Impossible d'ouvrir le fichier!", boxes_.Boxes().back().text);
+        EXPECT_EQ(static_cast<UINT>(MB_ICONERROR | MB_OK), boxes_.Boxes().back().style);
+        EXPECT_TRUE(frames_.List().empty());
+
+        std::string out = inputs_.File("out.avi");
+        ASSERT_TRUE(WriteFileBytes(out, kMarker));
+        EXPECT_EQ(0, Save(out, clip));
+        EXPECT_EQ(kMarker, ReadFileBytes(out));
+        EXPECT_EQ(0, Save(inputs_.File("new.avi"), clip));
+        EXPECT_FALSE(FileExists(inputs_.File("new.avi")));
+    }
+}
+
+// The clip of these tests, accepted, exports its three frames and saves both
+// streams as the AVI services read them.
+TEST_F(CheckedExportsTest, TheByteBuiltClipExportsAndSaves) {
+    std::string clip = inputs_.File("clip.avi");
+    ASSERT_TRUE(WriteFileBytes(clip, MakeClip().bytes));
+    EXPECT_EQ(2, Export(clip)) << "count = length - 1";
+    EXPECT_EQ(2u, frames_.List().size());
+    EXPECT_TRUE(boxes_.Boxes().empty());
+    std::string out = inputs_.File("saved.avi");
+    EXPECT_EQ(1, Save(out, clip));
+    const Bytes saved = ReadFileBytes(out);
+    Bytes frames, samples;
+    for (int f = 0; f < 3; ++f) {
+        for (std::uint32_t i = 0; i < kFrameBytes; ++i) frames.push_back(static_cast<std::uint8_t>(f * 40 + i));
+        for (std::uint32_t i = 0; i < kAudioChunkBytes; ++i) samples.push_back(static_cast<std::uint8_t>(i));
+    }
+    Bytes savedFrames = ChunkData(saved, "00db");
+    const Bytes compressed = ChunkData(saved, "00dc");
+    savedFrames.insert(savedFrames.end(), compressed.begin(), compressed.end());
+    EXPECT_EQ(frames, savedFrames);
+    EXPECT_EQ(samples, ChunkData(saved, "01wb"));
+}
+
+// Wine's AVIFileOpenA faults or hangs on file names of 56 characters or more;
+// the exports open such a clip through its short name and give what they give
+// for the same clip under a short name.
+TEST_F(CheckedExportsTest, LongFileNamesExportAndSaveAsShortOnes) {
+    const Bytes clip = ReadFileBytes(CorpusFile("avi/ffmpeg_msvideo1_64x48.avi"));
+    std::string shortName = inputs_.File("short.avi");
+    ASSERT_TRUE(WriteFileBytes(shortName, clip));
+    const int frames = Export(shortName);
+    ASSERT_GT(frames, 0);
+    for (const std::string& name : frames_.List()) DeleteFileA(frames_.File(name).c_str());
+    std::string saved = inputs_.File("saved.avi");
+    ASSERT_EQ(1, Save(saved, shortName));
+    // The frames as saved (the headers name the source, so they differ).
+    const Bytes savedShort = ChunkData(ReadFileBytes(saved), "00dc");
+    ASSERT_FALSE(savedShort.empty());
+    DeleteFileA(saved.c_str());
+
+    for (std::size_t length : {55u, 56u, 57u, 80u, 200u}) {
+        SCOPED_TRACE("file name of " + std::to_string(length) + " characters");
+        std::string path = inputs_.File(std::string(length - 4, 'n') + ".avi");
+        ASSERT_TRUE(WriteFileBytes(path, clip));
+        EXPECT_EQ(frames, Export(path));
+        EXPECT_EQ(static_cast<std::size_t>(frames), frames_.List().size());
+        for (const std::string& name : frames_.List()) DeleteFileA(frames_.File(name).c_str());
+        EXPECT_EQ(1, Save(saved, path));
+        EXPECT_EQ(savedShort, ChunkData(ReadFileBytes(saved), "00dc"));
+        DeleteFileA(saved.c_str());
+        DeleteFileA(path.c_str());
+    }
+    EXPECT_TRUE(boxes_.Boxes().empty());
+}
+
+// A save that fails once it has started leaves no destination: a video stream
+// given to the WAV writer (the destination's name picks the handler), and the
+// corpus clip whose MPEG-4 and MP3 streams Wine's save cannot write.
+TEST_F(CheckedExportsTest, FailedSaveLeavesNoPartialDestination) {
+    std::string video = inputs_.File("video.avi");
+    ASSERT_TRUE(WriteFileBytes(video, ReadFileBytes(CorpusFile("avi/ffmpeg_raw_bgr24_64x48.avi"))));
+    std::string out = inputs_.File("out.wav");
+    EXPECT_EQ(0, Save(out, video));
+    EXPECT_FALSE(FileExists(out));
+    // An older file of that name is gone too: the failed save had already
+    // emptied it.
+    ASSERT_TRUE(WriteFileBytes(out, {'o', 'l', 'd'}));
+    EXPECT_EQ(0, Save(out, video));
+    EXPECT_FALSE(FileExists(out));
+
+    // A file the save cannot even open stays as it was.
+    const std::string held = inputs_.File("held.avi");
+    ASSERT_TRUE(WriteFileBytes(held, {'h', 'e', 'l', 'd'}));
+    HANDLE lock = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, lock);
+    EXPECT_EQ(0, Save(held, video));
+    CloseHandle(lock);
+    EXPECT_EQ(Bytes({'h', 'e', 'l', 'd'}), ReadFileBytes(held));
+
+    std::string mp3 = inputs_.File("mp3.avi");
+    ASSERT_TRUE(WriteFileBytes(mp3, ReadFileBytes(CorpusFile("avi/mimetype_avi_96x54_fmp4_mp3.avi"))));
+    const int saved = Save(inputs_.File("mp3 saved.avi"), mp3);
+    EXPECT_EQ(saved == 1, FileExists(inputs_.File("mp3 saved.avi")));
+    if (saved == 1) {
+        EXPECT_FALSE(ReadFileBytes(inputs_.File("mp3 saved.avi")).empty());
+    }
+}
+
+}  // namespace
