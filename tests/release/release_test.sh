@@ -24,6 +24,18 @@ fail() {
 }
 pass() { echo "ok: $*"; }
 
+# same_lines WHAT EXPECTED GOT: passes when the two texts are equal, else fails
+# with the lines that differ.
+same_lines() {
+    if [ "$2" = "$3" ]; then
+        pass "$1"
+    else
+        fail "$1 differs:"
+        printf '%s\n' "$2" >"$work/expected_lines"
+        printf '%s\n' "$3" | diff "$work/expected_lines" - | sed 's/^/    /'
+    fi
+}
+
 # wine_run DIR PROGRAM ARGS...: runs PROGRAM under Wine with DIR (Unix path) on
 # the DLL search path, as a host finds farimg.dll installed on the PATH.
 wine_run() {
@@ -73,13 +85,7 @@ share/doc/farimg/MagickCore-LICENSE
 share/doc/farimg/MagickCore-NOTICE
 share/doc/farimg/README.md"
 tree=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
-if [ "$tree" = "$expected_tree" ]; then
-    pass "installed tree"
-else
-    fail "installed tree differs:"
-    printf '%s\n' "$expected_tree" >"$work/expected_tree"
-    printf '%s\n' "$tree" | diff "$work/expected_tree" - | sed 's/^/    /'
-fi
+same_lines "installed tree" "$expected_tree" "$tree"
 
 for pair in include/farimg.h=include/farimg.h lib/farimg.def=src/frame/farimg.def \
             share/doc/farimg/LICENSE=LICENSE share/doc/farimg/README.md=README.md; do
@@ -141,13 +147,7 @@ exported=$(printf '%s\n' "$exports" | sed -n '/^\[Ordinal\/Name Pointer\] Table/
 [ "$exported" = "$names" ] && pass "the DLL exports the 34 names" || fail "the DLL's export table is not the 34 names: $exported"
 for lib in libfarimg.dll.a farimg.lib; do
     imported=$("$NM" "$prefix/lib/$lib" | sed -n 's/^[0-9a-fA-F]* [A-Z] __imp__\([A-Za-z_]*\)@[0-9]*$/\1/p' | sort -u)
-    if [ "$imported" = "$names" ]; then
-        pass "$lib names all 34 exports (__imp__Name@N)"
-    else
-        fail "$lib does not name the 34 exports:"
-        printf '%s\n' "$names" >"$work/names"
-        printf '%s\n' "$imported" | diff "$work/names" - | sed 's/^/    /'
-    fi
+    same_lines "$lib: the 34 exports as __imp__Name@N" "$names" "$imported"
 done
 
 # ---- the header, C89 to C++17 --------------------------------------------------
@@ -258,13 +258,7 @@ FileDescription=$description
 LegalCopyright=Copyright (C) 2026 the farimg developers. MIT licence.
 OriginalFilename=$name"
     got=$(wine_run "$prefix/bin" "$BUILD/bin/version_info.exe" "Z:$prefix/bin/$name" | tr -d '\r')
-    if [ "$got" = "$expected" ]; then
-        pass "version resource of $name"
-    else
-        fail "version resource of $name:"
-        printf '%s\n' "$expected" >"$work/expected_version"
-        printf '%s\n' "$got" | diff "$work/expected_version" - | sed 's/^/    /'
-    fi
+    same_lines "version resource of $name" "$expected" "$got"
 done
 
 # ---- the zip package ---------------------------------------------------------------

@@ -1,42 +1,12 @@
 #include "support/message_boxes.h"
 
-#include <cstring>
+#include "box_reading.h"
 
 namespace farimg_test {
 namespace {
 
 // One recorder per thread at a time; nested recorders restore the outer one.
 thread_local MessageBoxRecorder* t_current = nullptr;
-
-struct BoxContents {
-    std::string text;
-    HICON icon = nullptr;
-    bool buttons[IDNO + 1] = {};
-    int defaultButton = 0;
-};
-
-BOOL CALLBACK CollectChild(HWND child, LPARAM lParam) {
-    auto* contents = reinterpret_cast<BoxContents*>(lParam);
-    char className[32] = {};
-    GetClassNameA(child, className, sizeof className);
-    LONG style = GetWindowLongA(child, GWL_STYLE);
-    if (lstrcmpiA(className, "Static") == 0) {
-        if ((style & SS_TYPEMASK) == SS_ICON) {
-            contents->icon = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
-        } else {
-            char text[4096] = {};
-            GetWindowTextA(child, text, sizeof text);
-            if (text[0] && contents->text.empty()) contents->text = text;
-        }
-    } else if (lstrcmpiA(className, "Button") == 0 && (style & WS_VISIBLE)) {
-        // The box itself is not shown yet when it is activated: look at the
-        // button's own style, not at IsWindowVisible.
-        int id = GetDlgCtrlID(child);
-        if (id >= IDOK && id <= IDNO) contents->buttons[id] = true;
-        if ((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) contents->defaultButton = id;
-    }
-    return TRUE;
-}
 
 UINT IconStyle(HICON icon) {
     if (!icon) return 0;
@@ -84,11 +54,9 @@ LRESULT CALLBACK MessageBoxRecorder::CbtProc(int code, WPARAM wParam, LPARAM lPa
     MessageBoxRecorder* self = t_current;
     if (code == HCBT_ACTIVATE && self) {
         HWND window = reinterpret_cast<HWND>(wParam);
-        char className[16] = {};
-        GetClassNameA(window, className, sizeof className);
         // Read the box once it is fully set up: from a timer that its own modal
         // loop dispatches, not from inside its activation.
-        if (std::strcmp(className, "#32770") == 0 && window != self->ignored_) {
+        if (box_reading::IsDialog(window) && window != self->ignored_) {
             self->pending_.push_back(window);
             SetTimer(nullptr, 0, 1, TimerProc);
         }
@@ -107,24 +75,13 @@ void CALLBACK MessageBoxRecorder::TimerProc(HWND, UINT, UINT_PTR timer, DWORD) {
 }
 
 void MessageBoxRecorder::Record(HWND box) {
-    BoxContents contents;
-    EnumChildWindows(box, CollectChild, reinterpret_cast<LPARAM>(&contents));
-    char title[1024] = {};
-    GetWindowTextA(box, title, sizeof title);
-
-    // The default button is the one drawn as such; DM_GETDEFID is not set yet
-    // when the box is activated.
-    int defaultId = contents.defaultButton;
-    if (!defaultId) {
-        LRESULT defId = SendMessageA(box, DM_GETDEFID, 0, 0);
-        defaultId = HIWORD(defId) == DC_HASDEFID ? LOWORD(defId) : IDOK;
-    }
+    box_reading::DialogContents contents = box_reading::ReadDialog(box);
     UINT buttons = ButtonStyle(contents.buttons);
-    boxes_.push_back({title, contents.text,
-                      IconStyle(contents.icon) | buttons | DefaultButtonStyle(buttons, defaultId),
+    boxes_.push_back({contents.title, contents.text,
+                      IconStyle(contents.icon) | buttons | DefaultButtonStyle(buttons, contents.defaultButton),
                       GetWindow(box, GW_OWNER)});
 
-    int press = answer_ >= IDOK && answer_ <= IDNO && contents.buttons[answer_] ? answer_ : defaultId;
+    int press = answer_ >= IDOK && answer_ <= IDNO && contents.buttons[answer_] ? answer_ : contents.defaultButton;
     PostMessageA(box, WM_COMMAND, MAKEWPARAM(press, BN_CLICKED), 0);
 }
 
