@@ -1,17 +1,64 @@
 // DecodeBase64, the MHT walk and the index merge: the input is an archive,
 // walked as extract_from_mht walks it (the part files' paths formed and
 // collected as index entries, nothing written), and also decoded whole as one
-// base64 body into a buffer of exactly the size the decoder's contract names;
+// base64 body into a buffer of exactly the size the decoder's contract names,
+// against a plain decoder that takes one character at a time;
 // then taken as an INI file's bytes, scanned for hidden lines, and as the
 // existing section that the walk's entries are merged into.
 #include <cstring>
 
 #include "extract/base64.h"
+#include "extract/find_bytes.h"
 #include "extract/mht_index.h"
 #include "extract/mht_parts.h"
 #include "../fuzz_target.h"
 
 namespace {
+
+// The decoder's rules one character at a time: the alphabet's values collected
+// in fours; '=' ends the body, as does a line that begins with "--" (a last
+// group of two or three values gives its bytes) and the text's end (an
+// incomplete group is dropped); anything else is skipped.
+std::size_t PlainDecode(const char* text, std::uint8_t* out) {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::size_t n = 0;
+    std::uint32_t group = 0;
+    int collected = 0;
+    bool lineStart = true;
+    for (const char* p = text;; ++p) {
+        const char c = *p;
+        const char* at = c ? std::strchr(kAlphabet, c) : nullptr;
+        if (at) {
+            group = (group << 6) | static_cast<std::uint32_t>(at - kAlphabet);
+            if (++collected == 4) {
+                out[n++] = static_cast<std::uint8_t>(group >> 16);
+                out[n++] = static_cast<std::uint8_t>(group >> 8);
+                out[n++] = static_cast<std::uint8_t>(group);
+                collected = 0;
+                group = 0;
+            }
+            lineStart = false;
+            continue;
+        }
+        if (c == '\r' || c == '\n') {
+            lineStart = true;
+            continue;
+        }
+        const bool ends = c == '=' || c == 0 || (c == '-' && lineStart && p[1] == '-');
+        if (!ends) {
+            lineStart = false;
+            continue;
+        }
+        if (c == 0) collected = 0;
+        if (collected == 2) {
+            out[n++] = static_cast<std::uint8_t>(group >> 4);
+        } else if (collected == 3) {
+            out[n++] = static_cast<std::uint8_t>(group >> 10);
+            out[n++] = static_cast<std::uint8_t>(group >> 2);
+        }
+        return n;
+    }
+}
 
 struct Walked {
     std::int32_t size;
@@ -56,7 +103,12 @@ extern "C" int Fuzz_mht(const std::uint8_t* data, std::size_t size) {
     std::uint8_t* end = farimg::DecodeBase64(text, decoded, &count);
     FUZZ_CHECK(count >= 0 && static_cast<std::size_t>(count) < capacity);
     FUZZ_CHECK(end == decoded + count && *end == 0);
+    auto* plain = static_cast<std::uint8_t*>(std::malloc(capacity));
+    FUZZ_CHECK(PlainDecode(text, plain) == static_cast<std::size_t>(count));
+    FUZZ_CHECK(std::memcmp(plain, decoded, static_cast<std::size_t>(count)) == 0);
+    std::free(plain);
     std::free(decoded);
+    FUZZ_CHECK(static_cast<std::size_t>(farimg::TextLength(text, static_cast<std::int32_t>(size))) == characters);
 
     // The input as the section a profile read gives: strings ending with an
     // empty one (the zero bytes in it split it, two more end it).

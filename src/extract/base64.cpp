@@ -41,6 +41,29 @@ std::uint8_t* DecodeBase64(const char* text, std::uint8_t* output, std::int32_t*
     int collected = 0;
     bool lineStart = true;
     for (;;) {
+        // Whole groups of four alphabet characters, the bulk of every body, four
+        // at a time. Each character is looked at only once the one before it is
+        // known to be in the alphabet, so the walk never reads past the text's
+        // terminating zero.
+        if (collected == 0) {
+            for (;;) {
+                const std::uint32_t a = kTable[p[0]];
+                if (a >= 64) break;
+                const std::uint32_t b = kTable[p[1]];
+                if (b >= 64) break;
+                const std::uint32_t c = kTable[p[2]];
+                if (c >= 64) break;
+                const std::uint32_t d = kTable[p[3]];
+                if (d >= 64) break;
+                const std::uint32_t whole = (a << 18) | (b << 12) | (c << 6) | d;
+                out[0] = static_cast<std::uint8_t>(whole >> 16);
+                out[1] = static_cast<std::uint8_t>(whole >> 8);
+                out[2] = static_cast<std::uint8_t>(whole);
+                out += 3;
+                p += 4;
+                lineStart = false;
+            }
+        }
         const std::uint8_t value = kTable[*p++];
         if (value < 64) {
             group = (group << 6) | value;

@@ -37,7 +37,8 @@ char* ReadArchive(const char* path, std::int32_t* size) {
         if (text) {
             std::size_t got = std::fread(text, 1, static_cast<std::size_t>(end), file);
             text[got] = '\0';
-            *size = static_cast<std::int32_t>(end);
+            // What was read: a read cut short leaves the rest of the buffer unset.
+            *size = static_cast<std::int32_t>(got);
         }
     }
     std::fclose(file);

@@ -45,7 +45,7 @@ std::int32_t WalkMht(const char* text, std::int32_t size, const MhtPartSink& sin
     // the archive's size (and the terminator) bounds every part.
     auto* decoded = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size) + 1));
     if (!decoded) return 0;
-    const auto length = static_cast<std::int32_t>(std::strlen(text));
+    const std::int32_t length = TextLength(text, size);
 
     std::int32_t position = 0;
     std::int32_t number = 0;
