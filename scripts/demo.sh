@@ -6,7 +6,8 @@ set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${FARIMG_BUILD:-$here/build}
 # A build of its own without the tests: only what the demo runs (the DLL,
-# farimg.exe, the sample filter), in seconds, and no test's output in the way.
+# farimg.exe, the sample filter, the example host), in seconds, and no test's
+# output in the way.
 bin=$build/demo-build/bin
 
 "$here/scripts/setup.sh"
@@ -82,6 +83,11 @@ echo
 echo "== vector drawing: a placeable WMF through the sample import filter"
 cp tests/corpus/wmf/libwmf_2doorvan.wmf "$out/van.cgm"
 farimg render "$out/van.cgm" "$bin/sample-filters" "$out/van.bmp"
+
+echo
+echo "== a host program in C (examples/host.c), linked against the import library"
+echo "\$ example_host $out/host.bmp tests/corpus/xmp-jpeg/exiftool_MWG.jpg" >&2
+wine "$bin/example_host.exe" "$out/host.bmp" tests/corpus/xmp-jpeg/exiftool_MWG.jpg
 
 wine reg delete 'HKCU\Software\Farandole' /f >/dev/null 2>&1 || true
 

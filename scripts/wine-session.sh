@@ -97,11 +97,29 @@ EOF
     return 1
 }
 
+# The cups-pdf settings of sessions that were killed before they could remove
+# them: a file whose session folder is gone, or whose cupsd (by the pid it
+# wrote) no longer runs. Only files older than a minute: a session starting
+# beside this one writes its file before its cupsd writes its pid.
+wine_session_remove_stale_printers() {
+    for conf in $(find /etc/cups -maxdepth 1 -name 'cups-pdf-farimg-*.conf' -mmin +1 2>/dev/null); do
+        id=${conf#/etc/cups/cups-pdf-farimg-}
+        id=${id%.conf}
+        stale_root=/tmp/farimg-cups.$id
+        stale_pid=$(cat "$stale_root/state/cupsd.pid" 2>/dev/null || true)
+        if [ -z "$stale_pid" ] || ! kill -0 "$stale_pid" 2>/dev/null; then
+            rm -f "$conf"
+            rm -rf "$stale_root"
+        fi
+    done
+}
+
 # The PDF printer of the printing tests. Without CUPS and cups-pdf installed the
 # session has no printer.
 wine_session_start_printer() {
     out="$1/print-output"
     command -v cupsd >/dev/null 2>&1 && [ -x /usr/lib/cups/backend/cups-pdf ] && [ -d /etc/cups ] || return 0
+    wine_session_remove_stale_printers
     mkdir -p "$out"
     # A short folder of its own: the socket's path must fit a Unix socket address.
     WINE_SESSION_CUPS_ROOT=$(mktemp -d /tmp/farimg-cups.XXXXXX) || return 0

@@ -20,15 +20,15 @@ constexpr char kFarandoleKey[] = "Software\\Farandole";
 constexpr char kCaptureKey[] = "Software\\Farandole\\Capture";
 constexpr char kTriggerValue[] = "declenchement";
 
-DWORD g_loopThread = 0;
-HANDLE g_restored = nullptr;  // set once the registry is as it was
+DWORD LoopThread = 0;
+HANDLE RegistryRestored = nullptr;  // set once the registry is as it was
 
 BOOL WINAPI StopOnCtrlC(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
-    PostThreadMessageA(g_loopThread, WM_QUIT, 0, 0);
+    PostThreadMessageA(LoopThread, WM_QUIT, 0, 0);
     // Closing the console ends the process when this returns: let the loop's
     // thread put the registry back first.
-    if (event == CTRL_CLOSE_EVENT && g_restored) WaitForSingleObject(g_restored, 5000);
+    if (event == CTRL_CLOSE_EVENT && RegistryRestored) WaitForSingleObject(RegistryRestored, 5000);
     return TRUE;
 }
 
@@ -129,7 +129,7 @@ void CaptureToFile(HotKeySession* session) {
     WORD status = session->saveDib(dib, path);
     GlobalFree(dib);
     if (status != 0) {
-        Fail("%s: not written (status %u)", path, status);
+        Fail("%s: not written: %s", path, SaveStatusText(status));
         session->failed = true;
         return;
     }
@@ -216,8 +216,8 @@ int HotKey(const Arguments& arguments) {
     CaptureFolder(session.folder, sizeof session.folder);
     SavedTrigger saved;
     SaveTrigger(&saved);
-    g_restored = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    g_loopThread = GetCurrentThreadId();
+    RegistryRestored = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    LoopThread = GetCurrentThreadId();
     SetConsoleCtrlHandler(StopOnCtrlC, TRUE);
     int status = kExitFailed;
     if (WriteTrigger(code))
@@ -226,10 +226,10 @@ int HotKey(const Arguments& arguments) {
         Fail("cannot write the trigger code to HKCU\\%s", kCaptureKey);
     // Every way out comes here, Ctrl+C included: the settings are the user's.
     RestoreTrigger(saved);
-    SetEvent(g_restored);
+    SetEvent(RegistryRestored);
     SetConsoleCtrlHandler(StopOnCtrlC, FALSE);
-    CloseHandle(g_restored);
-    g_restored = nullptr;
+    CloseHandle(RegistryRestored);
+    RegistryRestored = nullptr;
     return status;
 }
 

@@ -86,7 +86,7 @@ int Resave(const Arguments& arguments) {
     if (!HoldsDibBytes(in, bmp, needed)) return kExitFailed;
     WORD status = saveDib(bmp.handle, const_cast<LPSTR>(out));
     if (status != 0) {
-        Fail("%s: not written (status %u)", out, status);
+        Fail("%s: not written: %s", out, SaveStatusText(status));
         return kExitFailed;
     }
     std::printf("saved %s as %s: %llu bytes\n", in, out, static_cast<unsigned long long>(14 + needed));

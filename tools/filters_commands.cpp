@@ -11,6 +11,7 @@
 
 #include "host.h"
 #include "metafile_check.h"
+#include "frame/path.h"
 
 namespace host {
 namespace {
@@ -23,12 +24,10 @@ constexpr char kMagickCoreDll[] = "libMagickCore-6.Q8-6.dll";
 bool LoadMagickCore() {
     char path[MAX_PATH];
     DWORD n = GetModuleFileNameA(Library(), path, sizeof path);
-    char* slash = n && n < sizeof path ? std::strrchr(path, '\\') : nullptr;
-    if (!slash || static_cast<std::size_t>(slash + 1 - path) + sizeof kMagickCoreDll > sizeof path) {
+    if (!n || n >= sizeof path || !farimg::ReplaceFileName(path, sizeof path, kMagickCoreDll)) {
         Fail("render: cannot tell where farimg.dll is");
         return false;
     }
-    std::memcpy(slash + 1, kMagickCoreDll, sizeof kMagickCoreDll);
     if (LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) return true;
     Fail("render needs %s and its runtime DLLs beside farimg.dll: %s: %s", kMagickCoreDll, path,
          ErrorText(GetLastError(), path).c_str());
@@ -50,15 +49,15 @@ bool ToUtf8(const char* ansi, std::string* utf8) {
     return true;
 }
 
-// A metafile whose header claims more records than the file holds: its filter
-// would read past the end and give a partial or empty picture.
+// A metafile cut before its end-of-file record: its filter would read past
+// the end and give a partial or empty picture.
 bool Truncated(const char* drawing) {
     std::vector<std::uint8_t> bytes;
     if (!ReadWholeFile(drawing, &bytes)) return true;
     MetafileLength length = ReadMetafileLength(bytes.data(), bytes.size());
-    if (!length.metafile || length.declared <= length.held) return false;
-    Fail("%s: truncated: its metafile header declares %llu bytes, the file holds %llu", drawing,
-         static_cast<unsigned long long>(length.declared), static_cast<unsigned long long>(length.held));
+    if (!length.metafile || length.needed <= length.held) return false;
+    Fail("%s: truncated: its metafile records need at least %llu bytes, the file holds %llu", drawing,
+         static_cast<unsigned long long>(length.needed), static_cast<unsigned long long>(length.held));
     return true;
 }
 

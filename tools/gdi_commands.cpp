@@ -25,7 +25,7 @@ int SaveAndFree(HANDLE dib, const char* out, const char* what) {
     WORD status = saveDib(dib, const_cast<LPSTR>(out));
     GlobalFree(dib);
     if (status != 0) {
-        Fail("%s: not written (status %u)", out, status);
+        Fail("%s: not written: %s", out, SaveStatusText(status));
         return kExitFailed;
     }
     std::printf("%s: %ld x %ld pixels, %u bits, saved as %s\n", what, width, height, bits, out);

@@ -17,16 +17,16 @@ namespace {
 constexpr UINT_PTR kStopTimer = 1;
 constexpr int kFocusEditId = 100;
 
-DWORD g_shortcutThread = 0;
-int g_commandsSeen = 0;
-HANDLE g_cleanedUp = nullptr;  // set once the hooks are out and the viewers ended
+DWORD ShortcutThread = 0;
+int CommandsSeen = 0;
+HANDLE CleanedUp = nullptr;  // set once the hooks are out and the viewers ended
 
 BOOL WINAPI StopShortcutsOnCtrlC(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
-    PostThreadMessageA(g_shortcutThread, WM_QUIT, 0, 0);
+    PostThreadMessageA(ShortcutThread, WM_QUIT, 0, 0);
     // Closing the console ends the process when this returns: let the loop's
     // thread clean up first.
-    if (event == CTRL_CLOSE_EVENT && g_cleanedUp) WaitForSingleObject(g_cleanedUp, 5000);
+    if (event == CTRL_CLOSE_EVENT && CleanedUp) WaitForSingleObject(CleanedUp, 5000);
     return TRUE;
 }
 
@@ -41,7 +41,7 @@ LRESULT CALLBACK ListenerProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             std::printf("%s: %s %lu\n", label, message == WM_COMMAND ? "WM_COMMAND" : "WM_SYSCOMMAND",
                         static_cast<unsigned long>(wParam));
         std::fflush(stdout);
-        ++g_commandsSeen;
+        ++CommandsSeen;
         return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
@@ -140,8 +140,8 @@ int Shortcuts(const Arguments& arguments) {
     FILETIME armed = Now();
     installMain(mainListener, edit, helpFile);
     installView(viewListener);
-    g_shortcutThread = GetCurrentThreadId();
-    g_cleanedUp = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ShortcutThread = GetCurrentThreadId();
+    CleanedUp = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(StopShortcutsOnCtrlC, TRUE);
     if (seconds) SetTimer(window, kStopTimer, static_cast<UINT>(seconds * 1000), nullptr);
     std::fprintf(stderr, "farimg: shortcuts armed in the window 'farimg shortcuts'; Esc, Ctrl+C or closing it ends\n");
@@ -159,11 +159,11 @@ int Shortcuts(const Arguments& arguments) {
     DestroyWindow(viewListener);
     DestroyWindow(mainListener);
     int ended = EndChildrenSince(armed);
-    SetEvent(g_cleanedUp);
+    SetEvent(CleanedUp);
     SetConsoleCtrlHandler(StopShortcutsOnCtrlC, FALSE);
-    CloseHandle(g_cleanedUp);
-    g_cleanedUp = nullptr;
-    std::fprintf(stderr, "farimg: %d command(s)\n", g_commandsSeen);
+    CloseHandle(CleanedUp);
+    CleanedUp = nullptr;
+    std::fprintf(stderr, "farimg: %d command(s)\n", CommandsSeen);
     if (ended) std::fprintf(stderr, "farimg: ended %d help viewer(s) that F1 started\n", ended);
     if (!mainRemoved || !viewRemoved) {
         Fail("a shortcut hook could not be removed (main %d, view %d)", mainRemoved, viewRemoved);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frame/path.h"
+
 namespace host {
 namespace {
 // Larger files are refused rather than read into memory whole.
@@ -29,6 +31,15 @@ int BadUsage(const char* command, const char* format, ...) {
     va_end(args);
     std::fputc('\n', stderr);
     return kExitUsage;
+}
+
+const char* SaveStatusText(unsigned status) {
+    switch (status) {
+        case 3: return "the picture's memory cannot be locked";
+        case 4: return "the file cannot be created or written";
+        case 20: return "there is no picture";
+        default: return "the library gave an unknown status";
+    }
 }
 
 std::string ErrorText(DWORD error, const char* path) {
@@ -72,13 +83,10 @@ HMODULE Library() {
         DWORD n = GetEnvironmentVariableA("FARIMG_DLL", path, sizeof path);
         if (n == 0 || n >= sizeof path) {
             n = GetModuleFileNameA(nullptr, path, sizeof path);
-            char* slash = n && n < sizeof path ? std::strrchr(path, '\\') : nullptr;
-            const char kName[] = "farimg.dll";
-            if (!slash || static_cast<std::size_t>(slash - path) + sizeof kName >= sizeof path) {
+            if (!n || n >= sizeof path || !farimg::ReplaceFileName(path, sizeof path, "farimg.dll")) {
                 Fail("cannot tell where farimg.dll is");
                 return static_cast<HMODULE>(nullptr);
             }
-            std::memcpy(slash + 1, kName, sizeof kName);
         }
         // A farimg.dll named by FARIMG_DLL finds the DLLs it imports (MagickCore)
         // in its own folder, as it does beside this program.

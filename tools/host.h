@@ -125,6 +125,9 @@ int BadUsage(const char* command, const char* format, ...);
 // folder", else the system's own message text.
 std::string ErrorText(DWORD error, const char* path);
 
+// What a BMP writer's status other than 0 means, in words.
+const char* SaveStatusText(unsigned status);
+
 // Whole-number operand or option value in [minimum, maximum].
 bool ParseNumber(const char* text, long minimum, long maximum, long* value);
 

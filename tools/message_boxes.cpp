@@ -19,8 +19,8 @@ namespace host {
 namespace {
 
 HHOOK BoxHook = nullptr;
-bool g_failure = false;
-std::vector<HWND> g_opened;  // dialogs activated since the last timer
+bool BoxReportedFailure = false;
+std::vector<HWND> OpenedDialogs;  // dialogs activated since the last timer
 
 // One line for the console: the box's lines joined by spaces.
 std::string OneLine(const std::string& text) {
@@ -44,14 +44,14 @@ void Answer(HWND dialog) {
 
     Fail("%s: %s", box.title.c_str(), OneLine(box.text).c_str());
     std::fflush(stderr);
-    if (box.icon != LoadIconA(nullptr, IDI_ASTERISK)) g_failure = true;
+    if (box.icon != LoadIconA(nullptr, IDI_ASTERISK)) BoxReportedFailure = true;
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(box.defaultButton, BN_CLICKED), 0);
 }
 
 void CALLBACK AnswerOpened(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
     std::vector<HWND> opened;
-    opened.swap(g_opened);
+    opened.swap(OpenedDialogs);
     for (HWND dialog : opened)
         if (IsWindow(dialog)) Answer(dialog);
 }
@@ -62,8 +62,8 @@ LRESULT CALLBACK WatchActivation(int code, WPARAM wParam, LPARAM lParam) {
         // Any dialog, once until the timer runs; the timer tells a message box
         // from the others (the print dialog, the progress dialog).
         if (box_reading::IsDialog(window) &&
-            std::find(g_opened.begin(), g_opened.end(), window) == g_opened.end()) {
-            g_opened.push_back(window);
+            std::find(OpenedDialogs.begin(), OpenedDialogs.end(), window) == OpenedDialogs.end()) {
+            OpenedDialogs.push_back(window);
             SetTimer(nullptr, 0, 0, AnswerOpened);
         }
     }
@@ -76,6 +76,6 @@ void AnswerMessageBoxes() {
     if (!BoxHook) BoxHook = SetWindowsHookExA(WH_CBT, WatchActivation, nullptr, GetCurrentThreadId());
 }
 
-bool MessageBoxReportedFailure() { return g_failure; }
+bool MessageBoxReportedFailure() { return BoxReportedFailure; }
 
 }  // namespace host

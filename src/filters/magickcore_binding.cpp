@@ -2,7 +2,8 @@
 // address of one of its functions.
 #include <windows.h>
 
-#include <cstring>
+#include "filters/magickcore_binding.h"
+#include "frame/path.h"
 
 namespace {
 
@@ -21,21 +22,27 @@ HMODULE LoadMagickCore() {
     if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                            reinterpret_cast<LPCSTR>(&LoadMagickCore), &self)) {
         DWORD n = GetModuleFileNameA(self, path, sizeof path);
-        char* slash = n && n < sizeof path ? std::strrchr(path, '\\') : nullptr;
-        if (slash && static_cast<std::size_t>(slash + 1 - path) + sizeof kMagickCoreDll <= sizeof path) {
-            std::memcpy(slash + 1, kMagickCoreDll, sizeof kMagickCoreDll);
+        if (n && n < sizeof path && farimg::ReplaceFileName(path, sizeof path, kMagickCoreDll)) {
             if (HMODULE module = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) return module;
         }
     }
     return LoadLibraryA(kMagickCoreDll);
 }
 
+// The module, loaded once at the first call that needs it.
+HMODULE MagickCoreModule() {
+    static HMODULE MagickCore = LoadMagickCore();
+    return MagickCore;
+}
+
 }  // namespace
+
+bool farimg::MagickCoreLoaded() { return MagickCoreModule() != nullptr; }
 
 // Called by the stubs only, with the function's name and its slot; the slot
 // keeps the address for every later call.
 extern "C" FARPROC farimg_bind_magickcore(const char* name, FARPROC* slot) {
-    static HMODULE magickCore = LoadMagickCore();
+    HMODULE magickCore = MagickCoreModule();
     if (!magickCore) RaiseException(kModuleNotFound, EXCEPTION_NONCONTINUABLE, 0, nullptr);
     FARPROC address = GetProcAddress(magickCore, name);
     if (!address) RaiseException(kProcedureNotFound, EXCEPTION_NONCONTINUABLE, 0, nullptr);

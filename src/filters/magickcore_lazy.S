@@ -1,6 +1,6 @@
 // The MagickCore functions the library calls, bound at their first call (see
-// magickcore_lazy.inc): farimg.dll loads, and every export but OfficeToBitmap
-// runs, without MagickCore.
+// magickcore_lazy.inc): farimg.dll loads and every export runs without
+// MagickCore; OfficeToBitmap then gives null (magickcore_binding.h).
 #include "magickcore_lazy.inc"
 
 LAZY_MAGICKCORE AcquireMagickMemory

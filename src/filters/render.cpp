@@ -16,6 +16,7 @@
 
 #include "farimg.h"
 #include "filters/canvas.h"
+#include "filters/magickcore_binding.h"
 
 // The row copy writes packets as four bytes: blue, green, red, opacity. That
 // is MagickCore's 8-bit quantum layout on a little-endian machine.
@@ -216,6 +217,9 @@ extern "C" Image* WINAPI OfficeToBitmap(HWND owner, LPCSTR path, LPCSTR filterFo
     // information's file name is refused rather than cut to another name.
     std::size_t length = std::strlen(path);
     if (length >= sizeof info.filename) return nullptr;
+    // No image can be made without MagickCore: null, as for any other failure,
+    // rather than the exception its first call would raise.
+    if (!farimg::MagickCoreLoaded()) return nullptr;
 
     GetImageInfo(&info);
     std::memcpy(info.filename, path, length + 1);

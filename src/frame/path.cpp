@@ -49,6 +49,14 @@ void PathBaseName(const char* path, char* name, std::size_t size) {
     name[length] = '\0';
 }
 
+bool ReplaceFileName(char* path, std::size_t size, const char* name) {
+    const std::size_t folder = static_cast<std::size_t>(PathFileName(path) - path);
+    const std::size_t length = std::strlen(name);
+    if (folder + length >= size) return false;
+    std::memcpy(path + folder, name, length + 1);
+    return true;
+}
+
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)

@@ -33,6 +33,11 @@ const char* PathExtension(const char* path);
 // zero-terminated (size must be at least 1).
 void PathBaseName(const char* path, char* name, std::size_t size);
 
+// Replaces the file name of `path` (a buffer of `size` bytes) with `name`,
+// keeping its drive and folder: a module's path becomes the path of a file
+// beside it. False, and `path` unchanged, when the result would not fit.
+bool ReplaceFileName(char* path, std::size_t size, const char* name);
+
 // True when `a` and `b` are equal, ASCII letters compared without regard to
 // case (the file names and extensions compared are ASCII).
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);

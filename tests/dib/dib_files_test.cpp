@@ -109,7 +109,7 @@ TEST_P(BmpWriters, FileIsHeaderThenFirstNBytesOfTheDib) {
     EXPECT_EQ(expectedDib, dib) << "only biSizeImage may change in the caller's DIB";
 }
 
-INSTANTIATE_TEST_SUITE_P(Part, BmpWriters,
+INSTANTIATE_TEST_SUITE_P(Cases, BmpWriters,
                          ::testing::Combine(::testing::ValuesIn(kBmpCases),
                                             ::testing::Values(Writer::FromHandle, Writer::FromPointer)));
 
@@ -291,7 +291,7 @@ TEST_P(PaletteFiles, RiffLayoutAndEntriesInRgbOrder) {
     EXPECT_EQ(c.dib, dib.Contents()) << "the DIB was changed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Part, PaletteFiles, ::testing::ValuesIn(PaletteCases()));
+INSTANTIATE_TEST_SUITE_P(Cases, PaletteFiles, ::testing::ValuesIn(PaletteCases()));
 
 TEST(WriteDIBPalette, EntryBytesAreReorderedAndReservedDropped) {
     TempFolder temp;

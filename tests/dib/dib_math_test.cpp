@@ -81,7 +81,7 @@ TEST_P(HeaderArithmetic, ExportsAgreeWithTheRules) {
     EXPECT_EQ(c.dib, dib) << c.what << ": the DIB was changed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Part, HeaderArithmetic, ::testing::ValuesIn(HeaderCases()));
+INSTANTIATE_TEST_SUITE_P(Cases, HeaderArithmetic, ::testing::ValuesIn(HeaderCases()));
 
 // Only the low 16 bits of the two WORD results are defined; the host reads them
 // as WORD, so look at what lands in the whole register too.

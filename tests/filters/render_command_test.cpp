@@ -93,9 +93,39 @@ TEST(RenderCommand, TruncatedDrawingFails) {
         std::string errors;
         EXPECT_EQ(1, RunFarimg("render " + Quoted(drawing) + " " + Quoted(temp.File("filters")) + " " + Quoted(out),
                                &errors));
-        EXPECT_EQ(0u, errors.find("farimg: " + drawing + ": truncated: its metafile header declares ")) << errors;
+        EXPECT_EQ(0u, errors.find("farimg: " + drawing + ": truncated: its metafile records need at least ")) << errors;
         EXPECT_NE(std::string::npos, errors.find("the file holds " + std::to_string(length) + "\n")) << errors;
         EXPECT_FALSE(farimg_test::FileExists(out));
+    }
+    // Cut inside a record, with a header whose size field was made to fit the
+    // cut file: the records' own sizes still tell.
+    farimg_test::Bytes cut(wmf.begin(), wmf.begin() + static_cast<std::ptrdiff_t>(wmf.size() / 2 + 1));
+    const std::uint32_t words = static_cast<std::uint32_t>((cut.size() - 22) / 2);
+    for (int i = 0; i < 4; ++i) cut[22 + 6 + i] = static_cast<std::uint8_t>(words >> (8 * i));
+    std::string drawing = temp.File("cut.cgm");
+    ASSERT_TRUE(farimg_test::WriteFileBytes(drawing, cut));
+    std::string errors;
+    EXPECT_EQ(1, RunFarimg("render " + Quoted(drawing) + " " + Quoted(temp.File("filters")) + " " +
+                               Quoted(temp.File("cut.bmp")), &errors));
+    EXPECT_EQ(0u, errors.find("farimg: " + drawing + ": truncated: its metafile records need at least ")) << errors;
+}
+
+// Whole drawings are rendered whatever their header's size field says: some
+// writers count the placeable header in it, some do not.
+TEST(RenderCommand, WholeDrawingsAreNotTakenForCut) {
+    farimg_test::TempFolder temp;
+    ASSERT_TRUE(farimg_test::InstallFilter("wmf", temp.File("filters\\cgmimp32.flt")));
+    for (const char* name : {"wmf/libwmf_2doorvan.wmf", "wmf/pillow_drawing.wmf", "wmf/small_WindowsMetafile.wmf",
+                             "wmf/rtfjs_car-1.wmf"}) {
+        SCOPED_TRACE(name);
+        std::string drawing = temp.File("whole.cgm");
+        ASSERT_TRUE(farimg_test::WriteFileBytes(drawing, farimg_test::ReadFileBytes(farimg_test::CorpusFile(name))));
+        std::string out = temp.File("whole.bmp");
+        DeleteFileA(out.c_str());
+        std::string errors;
+        EXPECT_EQ(0, RunFarimg("render " + Quoted(drawing) + " " + Quoted(temp.File("filters")) + " " + Quoted(out),
+                               &errors)) << errors;
+        EXPECT_TRUE(farimg_test::FileExists(out));
     }
 }
 

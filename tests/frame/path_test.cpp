@@ -3,6 +3,7 @@
 // route, the base name of frame files and MHT parts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -124,6 +125,32 @@ TEST(PathBaseName, CutToItsBufferAndAlwaysTerminated) {
     farimg::PathBaseName("C:\\walk.ani", one, 1);
     EXPECT_EQ('\0', one[0]);
     EXPECT_EQ('Z', one[1]);
+}
+
+TEST(ReplaceFileName, KeepsTheFolderAndFitsItsBuffer) {
+    struct {
+        const char* path;
+        std::size_t size;
+        const char* name;
+        bool fits;
+        const char* expected;
+    } const kCases[] = {
+        {"C:\\Program Files\\host\\farimg.exe", 64, "farimg.dll", true, "C:\\Program Files\\host\\farimg.dll"},
+        {"C:farimg.exe", 64, "farimg.dll", true, "C:farimg.dll"},
+        {"farimg.exe", 64, "libMagickCore.dll", true, "libMagickCore.dll"},
+        {"Z:/bin/farimg.exe", 64, "a.dll", true, "Z:/bin/a.dll"},
+        {"C:\\bin\\", 64, "farimg.dll", true, "C:\\bin\\farimg.dll"},
+        // The result and its terminator in exactly `size` bytes, then one byte short.
+        {"C:\\bin\\x", 18, "farimg.dll", true, "C:\\bin\\farimg.dll"},
+        {"C:\\bin\\x", 17, "farimg.dll", false, "C:\\bin\\x"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path);
+        char path[64];
+        std::snprintf(path, sizeof path, "%s", c.path);
+        EXPECT_EQ(c.fits, farimg::ReplaceFileName(path, c.size, c.name));
+        EXPECT_STREQ(c.expected, path);
+    }
 }
 
 TEST(EqualsIgnoringCase, AsciiLettersOnlyAndWholeTexts) {

@@ -241,6 +241,22 @@ else
     fail "lld-link could not link against farimg.lib"
 fi
 
+# ---- farimg.dll without MagickCore ------------------------------------------------
+# A host that never renders drawings may ship farimg.dll without MagickCore: the
+# DLL loads, and OfficeToBitmap gives NULL rather than ending the host.
+mkdir -p "$work/bare"
+cp "$prefix/bin/farimg.dll" "$prefix/bin/libgcc_s_dw2-1.dll" "$prefix/bin/libwinpthread-1.dll" "$work/bare/"
+if "$CC" -std=c89 -pedantic -Wall -Wextra -Werror -I"$prefix/include" "$SOURCE/tests/release/without_magickcore.c" \
+       -o "$work/bare/without_magickcore.exe"; then
+    got=$(wine_run "$work/bare" "$work/bare/without_magickcore.exe" \
+              "Z:$SOURCE/tests/corpus/wmf/libwmf_2doorvan.wmf" "Z:$BUILD/bin/sample-filters" 2>&1 | tr -d '\r')
+    same_lines "farimg.dll without MagickCore" "farimg.dll loaded
+DIBNumColors 256
+OfficeToBitmap NULL" "$got"
+else
+    fail "the probe without MagickCore does not compile"
+fi
+
 # ---- version resources -----------------------------------------------------------
 for name in farimg.dll farimg.exe; do
     case $name in

@@ -128,7 +128,7 @@ TEST(FarimgErrors, OneClearLineAndAnExitStatus) {
         {"truncated pixels", {"resave", temp.File("truncated.bmp"), temp.File("t.bmp")}, 1, "truncated: the picture needs"},
         {"truncated table", {"palette", temp.File("shorttable.bmp"), temp.File("t.pal")}, 1, "truncated: 256 colours"},
         {"core header resave", {"resave", temp.File("core.bmp"), temp.File("c.bmp")}, 1, "40-byte header"},
-        {"unwritable output", {"resave", Sample("grey_8bit.bmp"), temp.File("no\\such\\dir.bmp")}, 1, "not written (status 4)"},
+        {"unwritable output", {"resave", Sample("grey_8bit.bmp"), temp.File("no\\such\\dir.bmp")}, 1, "not written: the file cannot be created or written"},
         {"unwritable palette", {"palette", Sample("grey_8bit.bmp"), temp.File("no\\such\\dir.pal")}, 1, "not written"},
     };
     for (const ErrorCase& c : kCases) {
