@@ -139,6 +139,9 @@ bool HeaderTheLibraryReads(const char* name, const LoadedBmp& bmp);
 // default button as it opens, and its title and text are printed as one
 // "farimg:" line, so that no box of the library waits for a click.
 void AnswerMessageBoxes();
+// The print dialog too, from the call on: its default button is pressed (the
+// page goes to the default printer) and one "farimg:" line says so.
+void AnswerPrintDialog();
 // True once an answered box was not a mere information box: the library's
 // boxes report errors and warnings.
 bool MessageBoxReportedFailure();

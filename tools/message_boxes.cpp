@@ -20,6 +20,7 @@ namespace {
 
 HHOOK BoxHook = nullptr;
 bool BoxReportedFailure = false;
+bool AnswerOtherDialogs = false;  // the print dialog, while farimg print runs
 std::vector<HWND> OpenedDialogs;  // dialogs activated since the last timer
 
 // One line for the console: the box's lines joined by spaces.
@@ -40,7 +41,20 @@ std::string OneLine(const std::string& text) {
 void Answer(HWND dialog) {
     if (!box_reading::IsDialog(dialog)) return;
     box_reading::DialogContents box = box_reading::ReadDialog(dialog);
-    if (!box.messageBox) return;
+    if (!box.messageBox) {
+        // Another dialog of the library: the print dialog, the only one, when
+        // asked for. (farimg.exe's own progress dialog is never answered.)
+        if (!AnswerOtherDialogs) return;
+        char button[64] = {};
+        GetDlgItemTextA(dialog, box.defaultButton, button, sizeof button);
+        std::string name;
+        for (const char* c = button; *c; ++c)
+            if (*c != '&') name += *c;
+        Fail("%s: pressed %s (--interactive shows the dialog)", box.title.c_str(), name.c_str());
+        std::fflush(stderr);
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(box.defaultButton, BN_CLICKED), 0);
+        return;
+    }
 
     Fail("%s: %s", box.title.c_str(), OneLine(box.text).c_str());
     std::fflush(stderr);
@@ -74,6 +88,11 @@ LRESULT CALLBACK WatchActivation(int code, WPARAM wParam, LPARAM lParam) {
 
 void AnswerMessageBoxes() {
     if (!BoxHook) BoxHook = SetWindowsHookExA(WH_CBT, WatchActivation, nullptr, GetCurrentThreadId());
+}
+
+void AnswerPrintDialog() {
+    AnswerMessageBoxes();
+    AnswerOtherDialogs = true;
 }
 
 bool MessageBoxReportedFailure() { return BoxReportedFailure; }

@@ -43,6 +43,9 @@ int Print(const Arguments& arguments) {
         Fail("%s: no bitmap could be made of it", in);
         return kExitFailed;
     }
+    // In a script nobody can choose a printer: the dialog's default button
+    // prints on the default printer unless --interactive shows it.
+    if (!arguments.Has("--interactive")) AnswerPrintDialog();
     int result = printDib(nullptr, bitmap, static_cast<int>(mode), orientation, centre);
     DeleteObject(bitmap);
     if (result != 1) {
@@ -64,7 +67,7 @@ const Option kPrintOptions[] = {
 };
 
 const Command kPrintCommands[] = {
-    {"print", "IN.bmp", 1, 1, Print, "prints IN on one page after the print dialog", kPrintOptions},
+    {"print", "IN.bmp", 1, 1, Print, "prints IN on one page (the print dialog with --interactive)", kPrintOptions},
     {nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr},
 };
 

@@ -558,8 +558,10 @@ bool WriteQuadrantBmp(const std::string& path, int width, int height) {
 
 // Runs farimg.exe with `arguments` and answers the print dialog it shows (a
 // window of the other process) with `answer`, as a user at the desktop would.
+// Runs farimg.exe and presses `answer` on each print dialog it shows, once the
+// dialog has been visible for `patienceMs`.
 farimg_test::ProcessResult RunAnsweringPrintDialog(const std::vector<std::string>& arguments, int answer,
-                                                   int* dialogsAnswered) {
+                                                   int* dialogsAnswered, DWORD patienceMs = 0) {
     farimg_test::ProcessResult result;
     bool done = false;
     std::thread runner([&] {
@@ -568,11 +570,17 @@ farimg_test::ProcessResult RunAnsweringPrintDialog(const std::vector<std::string
     });
     *dialogsAnswered = 0;
     HWND answered = nullptr;
+    HWND seen = nullptr;
+    DWORD seenSince = 0;
     while (!done) {
         HWND dialog = FindWindowA("#32770", "Print");
         DWORD process = 0;
+        if (dialog != seen) {
+            seen = dialog;
+            seenSince = GetTickCount();
+        }
         if (dialog && dialog != answered && GetWindowThreadProcessId(dialog, &process) &&
-            process != GetCurrentProcessId() && IsWindowVisible(dialog)) {
+            process != GetCurrentProcessId() && IsWindowVisible(dialog) && GetTickCount() - seenSince >= patienceMs) {
             PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
             answered = dialog;
             ++*dialogsAnswered;
@@ -590,7 +598,8 @@ TEST_F(PrintJob, FarimgPrintPrintsABmpFile) {
 
     int dialogs = 0;
     farimg_test::ProcessResult run =
-        RunAnsweringPrintDialog({"print", bmp, "--mode", "5", "--landscape", "--centre"}, IDOK, &dialogs);
+        RunAnsweringPrintDialog({"print", bmp, "--mode", "5", "--landscape", "--centre", "--interactive"}, IDOK,
+                                &dialogs);
     ASSERT_TRUE(run.started);
     EXPECT_EQ(1, dialogs);
     EXPECT_EQ(0u, run.exitCode) << run.err;
@@ -604,11 +613,34 @@ TEST_F(PrintJob, FarimgPrintPrintsABmpFile) {
     ExpectPictureAt(page, {1164, 1654, 150, 200});
 }
 
+// Without --interactive nobody is asked: the dialog's default button prints on
+// the default printer, and one line says so.
+TEST_F(PrintJob, FarimgPrintAnswersTheDialogItself) {
+    std::string bmp = farimg_test::PrintOutputFolder() + "\\quadrants.bmp";
+    ASSERT_TRUE(WriteQuadrantBmp(bmp, 64, 48));
+    int dialogs = 0;
+    // The test cancels a dialog still there after 10 seconds: the page must
+    // come from farimg's own answer.
+    farimg_test::ProcessResult run =
+        RunAnsweringPrintDialog({"print", bmp, "--mode", "5"}, IDCANCEL, &dialogs, 10000);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(0, dialogs);
+    EXPECT_EQ(0u, run.exitCode) << run.err;
+    EXPECT_EQ(0u, run.err.find("farimg: Print: pressed ")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find(" (--interactive shows the dialog)\n")) << run.err;
+    EXPECT_EQ("printed " + bmp + " on one page (mode 5)\n", run.out);
+    std::string pdf = farimg_test::WaitForPrintedPdf();
+    ASSERT_FALSE(pdf.empty()) << "no PDF landed";
+    PagePixels page;
+    ASSERT_TRUE(farimg_test::RenderPage(pdf, &page)) << pdf;
+    ExpectPictureAt(page, {0, 0, 200, 150});
+}
+
 TEST_F(PrintJob, FarimgPrintReportsACancelledDialog) {
     std::string bmp = farimg_test::PrintOutputFolder() + "\\quadrants.bmp";
     ASSERT_TRUE(WriteQuadrantBmp(bmp, 64, 48));
     int dialogs = 0;
-    farimg_test::ProcessResult run = RunAnsweringPrintDialog({"print", bmp}, IDCANCEL, &dialogs);
+    farimg_test::ProcessResult run = RunAnsweringPrintDialog({"print", bmp, "--interactive"}, IDCANCEL, &dialogs);
     ASSERT_TRUE(run.started);
     EXPECT_EQ(1, dialogs);
     EXPECT_EQ(1u, run.exitCode);
