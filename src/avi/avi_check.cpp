@@ -25,6 +25,7 @@ constexpr std::uint32_t kWaveFormatSize = 16;    // up to wBitsPerSample
 constexpr std::uint32_t kWaveFormatExSize = 18;  // with cbSize
 constexpr std::uint32_t kIndexEntrySize = 16;
 constexpr std::int64_t kMaxFrameSide = 32768;
+constexpr std::uint64_t kMaxFrameBytes = 1ull << 28;
 constexpr std::uint64_t kMaxStreamSpan = 0x7FFFFFFFu;
 
 constexpr std::uint64_t Padded(std::uint64_t size) { return (size + 1) & ~1ull; }
@@ -91,7 +92,18 @@ AviFault CheckBitmapFormat(const std::uint8_t* f, std::uint32_t size) {
     if (width < 1 || width > kMaxFrameSide) return AviFault::VideoFormat;
     if (height < -kMaxFrameSide || height > kMaxFrameSide) return AviFault::VideoFormat;
     if (bits > 32) return AviFault::VideoFormat;
-    std::uint64_t entries = used ? used : (bits <= 8 ? 1u << bits : 0u);
+    // Our choice: a frame of at most 2^28 bytes at 32 bits a pixel (8192 x
+    // 8192; an 8K frame is half that). The frame decoder holds the file's frame
+    // and the decoded one in a 32-bit process; frames near 2^31 bytes make it
+    // fail part-way, and at 2^32 its sizes wrap round.
+    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height < 0 ? -height : height) * 4 >
+        kMaxFrameBytes)
+        return AviFault::VideoFormat;
+    // A colour table of 2^bits entries is implied only for the uncompressed and
+    // RLE formats of 1 to 8 bits; compressed formats (a grey Y800 clip, an MJPEG
+    // clip with 0 bits) name theirs in biClrUsed, if any.
+    const bool indexed = (compression == 0 || compression == 1 || compression == 2) && bits >= 1 && bits <= 8;
+    std::uint64_t entries = used ? used : (indexed ? 1u << bits : 0u);
     if (compression == 3 && headerSize == kBitmapInfoSize) entries += 3;  // BI_BITFIELDS masks
     if (headerSize + 4 * entries > size) return AviFault::VideoFormat;
     return AviFault::Accepted;

@@ -200,6 +200,11 @@ TEST(AviCheck, TheClipOfTheseTestsIsAccepted) {
     Clip c = MakeClip();
     EXPECT_EQ(Name(AviFault::Accepted), Name(Check(c.bytes, AviUse::Export)));
     EXPECT_EQ(Name(AviFault::Accepted), Name(Check(c.bytes, AviUse::Save)));
+    // The largest frame the check lets through: 2^28 bytes at 32 bits.
+    Put32(&c.bytes, c.at.videoStrf + 4, 8192);
+    Put32(&c.bytes, c.at.videoStrf + 8, static_cast<std::uint32_t>(-8192));
+    Put16(&c.bytes, c.at.videoStrf + 14, 32);
+    EXPECT_EQ(Name(AviFault::Accepted), Name(Check(c.bytes, AviUse::Export)));
 }
 
 // Each case damages the clip one way; the fault the check gives for the export
@@ -275,6 +280,25 @@ TEST(AviCheck, EachRuleRefusesItsDamage) {
         {"33 bits", [](Clip* c) { Put16(&c->bytes, c->at.videoStrf + 14, 33); }, AviFault::VideoFormat,
          AviFault::VideoFormat},
         {"8 bits without a colour table", [](Clip* c) { Put16(&c->bytes, c->at.videoStrf + 14, 8); },
+         AviFault::VideoFormat, AviFault::VideoFormat},
+        {"RLE8 without a colour table",
+         [](Clip* c) {
+             Put16(&c->bytes, c->at.videoStrf + 14, 8);
+             Put32(&c->bytes, c->at.videoStrf + 16, 1);
+         },
+         AviFault::VideoFormat, AviFault::VideoFormat},
+        {"frame of 2^31 bytes (32768 x 16384, 32 bits)",
+         [](Clip* c) {
+             Put32(&c->bytes, c->at.videoStrf + 4, 32768);
+             Put32(&c->bytes, c->at.videoStrf + 8, 16384);
+             Put16(&c->bytes, c->at.videoStrf + 14, 32);
+         },
+         AviFault::VideoFormat, AviFault::VideoFormat},
+        {"frame of 2^28 bytes and one row (8192 x -8193)",
+         [](Clip* c) {
+             Put32(&c->bytes, c->at.videoStrf + 4, 8192);
+             Put32(&c->bytes, c->at.videoStrf + 8, static_cast<std::uint32_t>(-8193));
+         },
          AviFault::VideoFormat, AviFault::VideoFormat},
         {"PCM nBlockAlign 0", [](Clip* c) { Put16(&c->bytes, c->at.audioStrf + 12, 0); }, AviFault::AudioFormat,
          AviFault::AudioFormat},

@@ -15,6 +15,10 @@ ff -f lavfi -i testsrc=size=30x20:rate=25 -frames:v 9 -c:v rawvideo -pix_fmt bgr
 ff -f lavfi -i testsrc=size=30x20:rate=25 -frames:v 9 -c:v rawvideo -pix_fmt pal8 "$out/raw_pal8_30x20.avi"
 ff -f lavfi -i testsrc=size=36x20:rate=25 -frames:v 9 -c:v msvideo1 "$out/msvideo1_36x20.avi"
 ff -f lavfi -i testsrc=size=36x20:rate=25 -frames:v 9 -c:v cinepak "$out/cinepak_36x20.avi"
+# Formats no decoder of the system reads, which the structural check must still
+# let through: 8-bit grey (Y800, no colour table) and MJPEG.
+ff -f lavfi -i testsrc=size=30x20:rate=25 -frames:v 9 -c:v rawvideo -pix_fmt gray "$out/gray_y800_30x20.avi"
+ff -f lavfi -i testsrc=size=32x16:rate=25 -frames:v 9 -c:v mjpeg "$out/mjpeg_32x16.avi"
 # Debian 12's ffmpeg has no MS RLE encoder: no msrle clip.
 for f in "$corpus"/ffmpeg_*.avi; do
     cp "$f" "$out/corpus_$(basename "$f")"
