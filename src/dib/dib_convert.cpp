@@ -162,7 +162,7 @@ std::uint32_t PaletteTable(HPALETTE palette, std::uint32_t capacity, RGBQUAD* ta
 // Under Wine a palette selected into the screen context does not reach
 // GetDIBits' conversion to 1, 4 or 8 bits: the colour table and the pixel
 // mapping come from the default palette whatever the caller gave (200 greys
-// come back as 11 colours). The library then takes the bitmap's colours at
+// come back as 11 colours). The library therefore takes the bitmap's colours at
 // 24 bits and maps them through the palette itself.
 HGLOBAL MapThroughPalette(HDC dc, HBITMAP bitmap, const BITMAP& bm, HPALETTE palette, WORD bits, DWORD compression) {
     if (bm.bmWidth <= 0 || bm.bmHeight <= 0) return nullptr;
