@@ -4,7 +4,9 @@
 // A DIB is made in two passes: GetDIBits without a pixel buffer fills in the
 // header and the colour table (and, where the system compresses, the compressed
 // size), the block is grown once, and a second GetDIBits copies the pixels. Every
-// failure releases what the call took, in reverse order, and gives null.
+// failure releases what the call took, in reverse order, and gives null. A 4- or
+// 8-bit DIB whose colours a caller's palette governs is the library's own: the
+// bitmap's colours at 24 bits, each mapped to its nearest palette entry.
 #include <cstring>
 
 #include "dib/dib.h"
@@ -152,19 +154,6 @@ std::uint32_t PaletteTable(HPALETTE palette, std::uint32_t capacity, RGBQUAD* ta
     return count;
 }
 
-// True when the colour table of the DIB in `dib` (unlocked) starts with the
-// entries of `palette`: the system mapped the pixels through it.
-bool TableFollowsPalette(HGLOBAL dib, HPALETTE palette) {
-    auto* block = static_cast<const std::uint8_t*>(GlobalLock(dib));
-    if (!block) return false;
-    RGBQUAD wanted[256];
-    std::uint32_t tableEntries = DibPaletteSize(block) / 4u;
-    std::uint32_t count = PaletteTable(palette, tableEntries, wanted);
-    bool same = count > 0 && std::memcmp(block + kInfoHeaderSize, wanted, 4u * count) == 0;
-    GlobalUnlock(dib);
-    return same;
-}
-
 // A DIB of the bitmap at `bits` (4 or 8) and `compression` (BI_RGB, or the
 // RLE format of that bit count) whose colour table is `palette` and whose
 // pixels are the indices of their nearest palette entries; null on failure.
@@ -173,7 +162,7 @@ bool TableFollowsPalette(HGLOBAL dib, HPALETTE palette) {
 // Under Wine a palette selected into the screen context does not reach
 // GetDIBits' conversion to 1, 4 or 8 bits: the colour table and the pixel
 // mapping come from the default palette whatever the caller gave (200 greys
-// come back as 11 colours). The library then takes the bitmap's colours at
+// come back as 11 colours). The library therefore takes the bitmap's colours at
 // 24 bits and maps them through the palette itself.
 HGLOBAL MapThroughPalette(HDC dc, HBITMAP bitmap, const BITMAP& bm, HPALETTE palette, WORD bits, DWORD compression) {
     if (bm.bmWidth <= 0 || bm.bmHeight <= 0) return nullptr;
@@ -233,24 +222,30 @@ HGLOBAL MapThroughPalette(HDC dc, HBITMAP bitmap, const BITMAP& bm, HPALETTE pal
     return dib;
 }
 
-// `*dib` (a DIB just made from the bitmap, unlocked) with its colours governed
-// by the caller's palette: kept when the system already mapped through it,
-// otherwise replaced by the library's own mapping. False, with `*dib` freed and
-// null, when a palette that must govern the colours could not be applied.
-bool KeepPaletteColours(HDC dc, HBITMAP bitmap, const BITMAP& bm, HPALETTE palette, HGLOBAL* dib) {
-    const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(*dib));
-    if (!header) return false;
-    const WORD bits = header->biBitCount;
-    const DWORD compression = header->biCompression;
-    GlobalUnlock(*dib);
-    // Only 4 and 8 bits are mapped: a 1-bit DIB keeps the system's two
-    // colours (black and white for a monochrome bitmap), which a palette's
-    // first two entries would not give.
-    if ((bits != 4 && bits != 8) || TableFollowsPalette(*dib, palette)) return true;
-    HGLOBAL mapped = MapThroughPalette(dc, bitmap, bm, palette, bits, compression);
-    GlobalFree(*dib);
-    *dib = mapped;
-    return mapped != nullptr;
+// True when a caller's palette governs the colours of a result at `bits`: it is
+// the colour table of a 4- or 8-bit DIB. A 1-bit DIB keeps the system's two
+// colours (black and white for a monochrome bitmap), which a palette's first
+// two entries would not give; a 24-bit DIB has no table.
+bool PaletteGoverns(HPALETTE palette, WORD bits) { return palette && (bits == 4 || bits == 8); }
+
+// MapThroughPalette through the screen's context, with `palette` selected and
+// realized as for the system's conversions, and put back after.
+//
+// Such a DIB is always the library's own mapping, never the system's result
+// checked against the palette: where the system ignores the palette (Wine), its
+// default table may well start with the palette's entries (black, then dark
+// red, for one), while its pixels use entries past the palette's, which must
+// be 0, and were chosen among colours the palette does not have.
+HGLOBAL MapThroughScreenPalette(HBITMAP bitmap, const BITMAP& bm, HPALETTE palette, WORD bits, DWORD compression) {
+    HDC screen = GetDC(nullptr);
+    if (!screen) return nullptr;
+    HPALETTE previous = SelectPalette(screen, palette, FALSE);
+    RealizePalette(screen);
+    HGLOBAL dib = MapThroughPalette(screen, bitmap, bm, palette, bits, compression);
+    SelectPalette(screen, previous, TRUE);
+    RealizePalette(screen);
+    ReleaseDC(nullptr, screen);
+    return dib;
 }
 
 }  // namespace
@@ -321,10 +316,13 @@ extern "C" HBITMAP WINAPI DIBtoBitmap(HANDLE hDib, HPALETTE hPal) {
 extern "C" HANDLE WINAPI BitmapToDIB(HBITMAP hBitmap, HPALETTE hPal) {
     BITMAP bm;
     if (!hBitmap || !GetObjectA(hBitmap, sizeof bm, &bm)) return nullptr;
-    const bool paletteGiven = hPal != nullptr;
+    const WORD bitCount = BitCountFor(bm);
+    // A palette the caller gave governs the colours of a DIB with a colour
+    // table; without one the system's default mapping stands.
+    if (PaletteGoverns(hPal, bitCount)) return MapThroughScreenPalette(hBitmap, bm, hPal, bitCount, BI_RGB);
     if (!hPal) hPal = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
 
-    BITMAPINFOHEADER header = InfoHeader(bm, BitCountFor(bm), BI_RGB);
+    BITMAPINFOHEADER header = InfoHeader(bm, bitCount, BI_RGB);
     HDC screen = GetDC(nullptr);
     if (!screen) return nullptr;
     HPALETTE previous = SelectPalette(screen, hPal, FALSE);
@@ -356,9 +354,6 @@ extern "C" HANDLE WINAPI BitmapToDIB(HBITMAP hBitmap, HPALETTE hPal) {
         }
     }
     if (dib && !result) GlobalFree(dib);
-    // A palette the caller gave governs the colours of a DIB with a colour
-    // table; without one the system's default mapping stands.
-    if (result && paletteGiven && !KeepPaletteColours(screen, hBitmap, bm, hPal, &result)) result = nullptr;
 
     SelectPalette(screen, previous, TRUE);
     RealizePalette(screen);
@@ -372,6 +367,8 @@ extern "C" HANDLE WINAPI ChangeBitmapFormat(HBITMAP hBitmap, WORD wBitCount, DWO
     if (!format) return nullptr;
     BITMAP bm;
     if (!GetObjectA(hBitmap, sizeof bm, &bm)) return nullptr;
+    if (PaletteGoverns(hPal, format->bits))
+        return MapThroughScreenPalette(hBitmap, bm, hPal, format->bits, format->compression);
 
     HGLOBAL dib = farimg::AllocateDIBForHeader(InfoHeader(bm, format->bits, format->compression), hBitmap);
     if (!dib) return nullptr;
@@ -401,7 +398,6 @@ extern "C" HANDLE WINAPI ChangeBitmapFormat(HBITMAP hBitmap, WORD wBitCount, DWO
     }
     if (block) GlobalUnlock(dib);
     if (!result) GlobalFree(dib);
-    if (result && hPal && !KeepPaletteColours(screen, hBitmap, bm, hPal, &result)) result = nullptr;
 
     if (hPal) {
         SelectPalette(screen, previous, TRUE);

@@ -311,6 +311,87 @@ TEST(CopyRectWindow, TheClientAreaOnTheScreenIsCaptured) {
     EXPECT_EQ("", CheckPattern(Take(FARIMG(CopyRectWindow)(window.Get(), 10, 10, 90, 70)), 80, 60, 10, 10));
 }
 
+// Rectangles of a window's client area, in its client coordinates, that reach
+// above or left of the client area (negative coordinates, over the frame and
+// caption or past the screen's edge) or past the screen from inside the
+// window: the bitmap has the rectangle's full size, and every point of it that
+// lies in the client area and on the screen holds the screen's pixel, which
+// is the window's pattern there.
+TEST(CopyRectWindow, RectanglesReachingOutOfTheClientAreaKeepItsOnScreenPixels) {
+    const int w = ScreenWidth(), h = ScreenHeight();
+    struct {
+        const char* what;
+        RECT outer;
+        DWORD style;
+        RECT rect;         // client coordinates
+        bool fromEdges;    // right and bottom counted from the client area's right and bottom edges
+    } const kCases[] = {
+        {"above and left of the client area, over the caption", Rect(200, 150, 520, 400), kFramed,
+         Rect(-40, -30, 120, 90), false},
+        {"around the whole client area", Rect(200, 150, 520, 400), kFramed, Rect(-25, -35, 15, 20), true},
+        {"left of the client area only", Rect(200, 150, 520, 400), kPopup, Rect(-60, 10, 80, 70), false},
+        {"above the client area only", Rect(200, 150, 520, 400), kPopup, Rect(15, -45, 95, 60), false},
+        {"past the screen's left and top edges from inside the window", Rect(-100, -80, 200, 170), kPopup,
+         Rect(50, 40, 250, 200), false},
+        {"negative and past the screen's left and top edges", Rect(-100, -80, 200, 170), kPopup,
+         Rect(-30, -20, 160, 130), false},
+        {"over the caption of a window past the screen's top", Rect(100, -60, 400, 200), kFramed,
+         Rect(-10, -50, 150, 120), false},
+        {"past the screen's right and bottom edges from inside the window",
+         Rect(w - 200, h - 150, w + 100, h + 100), kPopup, Rect(20, 30, 260, 220), false},
+        {"negative and past the screen's right and bottom edges", Rect(w - 200, h - 150, w + 100, h + 100), kPopup,
+         Rect(-40, -30, -10, -10), true},
+        {"the client area larger than the screen", Rect(-50, -40, w + 60, h + 70), kPopup,
+         Rect(-20, -10, 20, 30), true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        PaintedWindow window(c.outer, c.style);
+        ASSERT_TRUE(window.Shown());
+        RECT placed;
+        GetWindowRect(window.Get(), &placed);
+        ASSERT_TRUE(EqualRect(&placed, &c.outer)) << "the window was moved to " << placed.left << "," << placed.top;
+        const RECT client = ClientRect(window.Get());
+        const POINT o = window.ClientOrigin();
+        RECT r = c.rect;
+        if (c.fromEdges) {
+            r.right += client.right;
+            r.bottom += client.bottom;
+        }
+        SCOPED_TRACE(testing::Message() << "client " << client.right << "x" << client.bottom << " at (" << o.x << ", "
+                                        << o.y << "), rectangle (" << r.left << ", " << r.top << ", " << r.right
+                                        << ", " << r.bottom << ")");
+        // The rectangle reaches out of the client area or off the screen.
+        ASSERT_TRUE(r.left < 0 || r.top < 0 || r.right > client.right || r.bottom > client.bottom ||
+                    o.x + r.left < 0 || o.y + r.top < 0 || o.x + r.right > w || o.y + r.bottom > h);
+        Picture screen = Take(FARIMG(CopyWholeScreenToBitmap)(0));
+        ASSERT_EQ(w, screen.width);
+        ASSERT_EQ(h, screen.height);
+        Picture got = Take(FARIMG(CopyRectWindow)(window.Get(), r.left, r.top, r.right, r.bottom));
+        ASSERT_EQ(r.right - r.left, got.width);
+        ASSERT_EQ(r.bottom - r.top, got.height);
+        int checked = 0;
+        std::string wrong;
+        for (int y = 0; y < got.height && wrong.empty(); ++y)
+            for (int x = 0; x < got.width && wrong.empty(); ++x) {
+                const int cx = r.left + x, cy = r.top + y, sx = o.x + cx, sy = o.y + cy;
+                if (cx < 0 || cy < 0 || cx >= client.right || cy >= client.bottom) continue;
+                if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
+                ++checked;
+                if (got.At(x, y) != screen.At(sx, sy) || got.At(x, y) != PatternAt(cx, cy)) {
+                    char text[160];
+                    std::snprintf(text, sizeof text,
+                                  "pixel (%d, %d) is %06x; client pixel (%d, %d) on the screen at (%d, %d) is %06x",
+                                  x, y, static_cast<unsigned>(got.At(x, y)), cx, cy, sx, sy,
+                                  static_cast<unsigned>(screen.At(sx, sy)));
+                    wrong = text;
+                }
+            }
+        EXPECT_EQ("", wrong);
+        EXPECT_GT(checked, 0);
+    }
+}
+
 // ---- CopyWindowToDIB ----------------------------------------------------------
 
 std::vector<std::uint8_t> DibBytes(HANDLE dib) {

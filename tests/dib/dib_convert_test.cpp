@@ -472,6 +472,90 @@ TEST(ChangeBitmapFormat, APaletteOfFewerColoursMapsEachPixelToItsNearestEntry) {
     DeleteObject(palette);
 }
 
+// The colour-table index of every pixel of a 4- or 8-bit DIB handle, top-down,
+// RLE rows included: the system draws a copy of the DIB whose table entries
+// are all different (entry i: red i, green 255 - i, blue 0x5A), and each colour
+// drawn names its entry.
+std::vector<unsigned> IndicesOf(HANDLE dib) {
+    DibView v = View(dib);
+    std::vector<std::uint8_t> copy = v.bytes;
+    const std::uint32_t entries = v.header.biClrUsed ? v.header.biClrUsed : 1u << v.header.biBitCount;
+    for (std::uint32_t i = 0; i < entries && 40 + 4 * i + 3 < copy.size(); ++i) {
+        const std::uint8_t entry[4] = {0x5A, static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i), 0};
+        std::memcpy(&copy[40 + 4 * i], entry, 4);
+    }
+    farimg_test::DibHandle marked(copy);
+    Picture drawn = ReadDib(marked.Get());
+    std::vector<unsigned> indices;
+    for (std::uint32_t c : drawn.pixels) {
+        const unsigned red = c >> 16 & 0xFF, green = c >> 8 & 0xFF, blue = c & 0xFF;
+        // A colour that names no entry (the canvas showing through) as 0xFFFF.
+        indices.push_back(blue == 0x5A && red + green == 255 && red < entries ? red : 0xFFFF);
+    }
+    return indices;
+}
+
+// A palette of fewer entries than the DIB's table whose entries are the first
+// of the system's own default tables (black, then dark red) still governs the
+// result: the table is the palette and zeros after it, and each pixel is the
+// index of its nearest palette entry, never an entry past the palette's.
+TEST(ChangeBitmapFormat, AShortPaletteThatStartsTheSystemsTableGovernsEveryPixel) {
+    const int kWidth = 21, kHeight = 9;
+    const std::uint32_t kColours[] = {
+        Rgb(0xFF, 0xFF, 0xFF), Rgb(0, 0xFF, 0), Rgb(0, 0, 0xFF), Rgb(0x80, 0x80, 0x80), Rgb(0xFF, 0, 0), Rgb(0x80, 0, 0),
+        Rgb(0, 0, 0), Rgb(0xC0, 0xC0, 0xC0), Rgb(0, 0x80, 0x80), Rgb(0x30, 0, 0), Rgb(0xFF, 0xFF, 0)};
+    Picture picture = MakePicture(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) picture.Set(x, y, kColours[(x / 2 + y * 3) % 11]);
+    HBITMAP bitmap = farimg_test::MakeScreenBitmap(picture);
+    ASSERT_NE(nullptr, bitmap);
+    ASSERT_EQ("", DescribeDifference(ReadBitmap(bitmap), picture));
+    struct {
+        const char* what;
+        std::vector<std::uint32_t> colours;
+    } const kPalettes[] = {
+        {"black and dark red", {Rgb(0, 0, 0), Rgb(0x80, 0, 0)}},
+        {"black, dark red, dark green", {Rgb(0, 0, 0), Rgb(0x80, 0, 0), Rgb(0, 0x80, 0)}},
+        {"black alone", {Rgb(0, 0, 0)}},
+    };
+    const FormatCase kTargets[] = {
+        {4, BI_RGB, 4, BI_RGB, 0},   {4, BI_RLE4, 4, BI_RLE4, 0}, {0, BI_RLE4, 4, BI_RLE4, 0},
+        {8, BI_RGB, 8, BI_RGB, 0},   {8, BI_RLE8, 8, BI_RLE8, 0}, {0, BI_RLE8, 8, BI_RLE8, 0},
+    };
+    for (const auto& p : kPalettes) {
+        HPALETTE palette = MakePalette(p.colours);
+        ASSERT_NE(nullptr, palette);
+        std::vector<unsigned> nearest;
+        for (std::uint32_t c : picture.pixels)
+            nearest.push_back(GetNearestPaletteIndex(palette, RGB(c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF)));
+        for (const FormatCase& t : kTargets) {
+            SCOPED_TRACE(testing::Message() << p.what << " to (" << t.requestedBits << ", " << t.requestedCompression
+                                            << ")");
+            HANDLE dib = FARIMG(ChangeBitmapFormat)(bitmap, t.requestedBits, t.requestedCompression, palette);
+            ASSERT_NE(nullptr, dib);
+            DibView v = View(dib);
+            EXPECT_EQ(t.bits, v.header.biBitCount);
+            EXPECT_EQ(t.compression, v.header.biCompression);
+            std::vector<std::uint32_t> table = TableOf(dib);
+            ASSERT_EQ(static_cast<std::size_t>(1u << t.bits), table.size());
+            std::vector<std::uint32_t> want = p.colours;
+            want.resize(table.size(), 0);
+            EXPECT_EQ(want, table) << "the table is not the palette and zeros";
+            std::vector<unsigned> indices = IndicesOf(dib);
+            ASSERT_EQ(nearest.size(), indices.size());
+            int wrong = 0;
+            for (std::size_t i = 0; i < indices.size(); ++i)
+                if (indices[i] != nearest[i] && wrong++ < 5)
+                    ADD_FAILURE() << "pixel (" << i % kWidth << ", " << i / kWidth << ") holds index " << indices[i]
+                                  << ", its nearest entry is " << nearest[i];
+            EXPECT_EQ(0, wrong);
+            GlobalFree(dib);
+        }
+        DeleteObject(palette);
+    }
+    DeleteObject(bitmap);
+}
+
 // ---- BitmapToDIB ------------------------------------------------------------------
 
 TEST(BitmapToDIB, AScreenBitmapGivesTwentyFourBitsWithoutTable) {
