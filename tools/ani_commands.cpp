@@ -61,7 +61,7 @@ int ReadAll(const char* name) {
     char found[MAX_PATH];
     bool configured = TemporaryFolder(found, sizeof found);
     folder = found;
-    DWORD files = readAni(0, const_cast<LPSTR>(name));
+    DWORD files = readAni(0, name);
     if (files == 0) {
         if (!configured)
             Fail("%s: no frame file written: HKCU\\Software\\Farandole is missing", name);
@@ -83,7 +83,7 @@ int ReadFirst(const char* name, const char* out) {
     auto readOneAni = FARIMG(ReadOneANI);
     if (!readOneAni || !Readable(name)) return kExitFailed;
     LPBYTE bytes = nullptr;
-    DWORD length = readOneAni(0, const_cast<LPSTR>(name), &bytes);
+    DWORD length = readOneAni(0, name, &bytes);
     if (!bytes) {
         if (length == 1)
             Fail("%s: holds no frame", name);

@@ -160,7 +160,7 @@ int ExportFrames(const char* clip, int first, int end, bool shown) {
         return kExitFailed;
     }
     AviProgress.started = GetTickCount();
-    int written = aviToBmp(const_cast<LPSTR>(clip), 0, dialog, first, end);
+    int written = aviToBmp(clip, 0, dialog, first, end);
     if (AviProgress.frames) DrawProgress(true);
     DestroyWindow(dialog);
     std::printf("folder: %s\n", folder);
@@ -199,7 +199,7 @@ int AddWav(const Arguments& arguments) {
     }
     // A failed save may leave the file it began: take away only one it made.
     bool existed = GetFileAttributesA(out) != INVALID_FILE_ATTRIBUTES;
-    if (!addWavToAvi(const_cast<LPSTR>(out), const_cast<LPSTR>(in))) {
+    if (!addWavToAvi(out, in)) {
         if (!existed) DeleteFileA(out);
         Fail("%s: not saved from %s (not a WAV or AVI file the system can read, or %s cannot be written)", out, in,
              out);

@@ -84,7 +84,7 @@ int Resave(const Arguments& arguments) {
         return kExitFailed;
     }
     if (!HoldsDibBytes(in, bmp, needed)) return kExitFailed;
-    WORD status = saveDib(bmp.handle, const_cast<LPSTR>(out));
+    WORD status = saveDib(bmp.handle, out);
     if (status != 0) {
         Fail("%s: not written: %s", out, SaveStatusText(status));
         return kExitFailed;
@@ -113,7 +113,7 @@ int Palette(const Arguments& arguments) {
         return kExitFailed;
     }
     DeleteFileA(out);
-    writeDibPalette(bmp.handle, const_cast<LPSTR>(out));
+    writeDibPalette(bmp.handle, out);
     // WriteDIBPalette reports nothing: the file it leaves tells.
     WIN32_FILE_ATTRIBUTE_DATA written;
     std::uint32_t expected = 28 + 4u * colours;

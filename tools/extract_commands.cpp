@@ -98,7 +98,7 @@ int Mht(const Arguments& arguments) {
              folderAttributes == INVALID_FILE_ATTRIBUTES ? "no such folder" : "not a folder");
         return kExitFailed;
     }
-    int count = extract(ini, const_cast<LPSTR>(archive), folder);
+    int count = extract(ini, archive, folder);
     for (int i = 0; i < count; ++i) {
         char key[16];
         char path[MAX_PATH];

@@ -22,7 +22,7 @@ int SaveAndFree(HANDLE dib, const char* out, const char* what) {
     long width = header->biWidth, height = header->biHeight;
     unsigned bits = header->biBitCount;
     GlobalUnlock(dib);
-    WORD status = saveDib(dib, const_cast<LPSTR>(out));
+    WORD status = saveDib(dib, out);
     GlobalFree(dib);
     if (status != 0) {
         Fail("%s: not written: %s", out, SaveStatusText(status));

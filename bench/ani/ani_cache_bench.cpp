@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < files; ++i) {
         LARGE_INTEGER start, end;
         QueryPerformanceCounter(&start);
-        DWORD written = readAni(0, const_cast<LPSTR>(paths[i].c_str()));
+        DWORD written = readAni(0, paths[i].c_str());
         QueryPerformanceCounter(&end);
         seconds[i] = static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart;
         if (written != kFramesPerFile) allRead = false;

@@ -150,7 +150,7 @@ int Mht(HMODULE dll, const char* archive, const std::string& out, int rounds) {
     for (int round = 0; round < rounds; ++round) {
         EmptyFolder(out);
         double start = Now();
-        count = extract(&ini[0], const_cast<LPSTR>(archive), const_cast<LPSTR>(out.c_str()));
+        count = extract(&ini[0], archive, out.c_str());
         double seconds = Now() - start;
         if (round == 0 || seconds < library) library = seconds;
         if (round == 0) {

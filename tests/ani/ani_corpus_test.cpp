@@ -57,7 +57,7 @@ TEST(CorpusAni, ReadAsTheirChunksSay) {
         std::memset(farimg::AniTitle, 0, sizeof farimg::AniTitle);
         std::memset(farimg::AniAuthor, 0, sizeof farimg::AniAuthor);
 
-        EXPECT_EQ(c.readAni, ReadANI(0, const_cast<LPSTR>(path.c_str())));
+        EXPECT_EQ(c.readAni, ReadANI(0, path.c_str()));
         std::vector<std::string> files = setting.OutFiles();
         ASSERT_EQ(c.files, files.size());
         for (std::size_t i = 0; i < files.size(); ++i) {
@@ -70,7 +70,7 @@ TEST(CorpusAni, ReadAsTheirChunksSay) {
         if (c.author) { EXPECT_STREQ(c.author, farimg::AniAuthor); }
 
         LPBYTE bytes = nullptr;
-        DWORD length = ReadOneANI(0, const_cast<LPSTR>(path.c_str()), &bytes);
+        DWORD length = ReadOneANI(0, path.c_str(), &bytes);
         EXPECT_EQ(c.firstLength, length);
         ASSERT_NE(nullptr, bytes);
         // The copy is the first frame file's bytes, and the file's own bytes.
@@ -83,7 +83,7 @@ TEST(CorpusAni, ReadAsTheirChunksSay) {
 TEST(CorpusAni, AngelBearAuthorAndItsIconFrames) {
     AniSetting setting;
     std::string path = CorpusFile("ani/hachoir_angle-bear-48x48.ani");
-    ASSERT_EQ(4u, ReadANI(0, const_cast<LPSTR>(path.c_str())));
+    ASSERT_EQ(4u, ReadANI(0, path.c_str()));
     // The 61-byte IART: its first 61 bytes.
     EXPECT_EQ(0, std::memcmp(farimg::AniAuthor, "Copyright ", 10));
     // ICO frames (type 1): the hot spot is (16, 16).
@@ -102,7 +102,7 @@ TEST(CorpusAni, SequenceAfterTheFrameListLeavesTheLastStepEmpty) {
     // frame j as first assigned, and step 45 none.
     AniSetting setting;
     std::string path = CorpusFile("ani/bibata_oil_progress_src.ani");
-    ASSERT_EQ(45u, ReadANI(0, const_cast<LPSTR>(path.c_str())));
+    ASSERT_EQ(45u, ReadANI(0, path.c_str()));
     ASSERT_EQ(46u, farimg::LastAniSteps.count);
     for (std::uint32_t j = 0; j < 45; ++j) {
         const farimg::IconFrame* frame = farimg::LastAniSteps.steps[j]->frame;
@@ -147,7 +147,7 @@ TEST(CorpusCursor, EachFileAsAFrameGivesAHandleWithItsHotSpot) {
         Bytes frame = farimg_test::ReadFileBytes(CorpusFile(c.file));
         ASSERT_FALSE(frame.empty());
         std::string path = setting.WriteAni("corpus.ani", Riff({Anih(1, 1), Fram({frame})}));
-        ASSERT_EQ(1u, ReadANI(0, const_cast<LPSTR>(path.c_str())));
+        ASSERT_EQ(1u, ReadANI(0, path.c_str()));
         EXPECT_EQ(frame, setting.OutFile("corpus0000.cur"));
         ASSERT_EQ(1u, farimg::LastAniSteps.count);
         const farimg::IconFrame* record = farimg::LastAniSteps.steps[0]->frame;

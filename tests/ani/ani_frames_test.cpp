@@ -17,7 +17,7 @@ namespace {
 
 using namespace ani_test;
 
-DWORD ReadPath(const std::string& path) { return ReadANI(0, const_cast<LPSTR>(path.c_str())); }
+DWORD ReadPath(const std::string& path) { return ReadANI(0, path.c_str()); }
 
 std::vector<std::string> Names(const std::string& base, int count) {
     std::vector<std::string> names;
@@ -120,13 +120,13 @@ TEST(FrameFiles, MissingRegistryKeyFailsEveryCachingModeFrame) {
     setting.Registry().RemoveAll();
     const farimg::IconFrame* newest = farimg::FrameCache;
     EXPECT_EQ(0u, ReadPath(path));
-    EXPECT_EQ(0u, ReadOneANI(0, const_cast<LPSTR>(path.c_str()), nullptr));
+    EXPECT_EQ(0u, ReadOneANI(0, path.c_str(), nullptr));
     EXPECT_TRUE(setting.OutFiles().empty());
     EXPECT_EQ(newest, farimg::FrameCache);
     EXPECT_EQ(0u, CachedCopies(frame));
     // Copy-out mode needs no temporary folder.
     LPBYTE bytes = nullptr;
-    EXPECT_EQ(frame.size(), ReadOneANI(0, const_cast<LPSTR>(path.c_str()), &bytes));
+    EXPECT_EQ(frame.size(), ReadOneANI(0, path.c_str(), &bytes));
     if (bytes) HeapFree(GetProcessHeap(), 0, bytes);
     // A file without frames still reads to its end.
     std::string empty = setting.WriteAni("noframes.ani", Riff({Anih(1, 1)}));
@@ -140,7 +140,7 @@ TEST(FrameFiles, CopyOutLeavesCacheAndCounterAlone) {
     std::string path = setting.WriteAni("copy.ani", Riff({Anih(1, 1), Fram({frame})}));
     const farimg::IconFrame* newest = farimg::FrameCache;
     LPBYTE bytes = nullptr;
-    ASSERT_EQ(frame.size(), ReadOneANI(0, const_cast<LPSTR>(path.c_str()), &bytes));
+    ASSERT_EQ(frame.size(), ReadOneANI(0, path.c_str(), &bytes));
     EXPECT_EQ(frame, Bytes(bytes, bytes + frame.size()));
     EXPECT_TRUE(HeapFree(GetProcessHeap(), 0, bytes));
     EXPECT_EQ(newest, farimg::FrameCache);

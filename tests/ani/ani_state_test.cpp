@@ -17,7 +17,7 @@ using namespace ani_test;
 
 DWORD Read(AniSetting& setting, const Bytes& file, const char* name = "state.ani") {
     std::string path = setting.WriteAni(name, file);
-    return ReadANI(0, const_cast<LPSTR>(path.c_str()));
+    return ReadANI(0, path.c_str());
 }
 
 std::string Title() { return std::string(farimg::AniTitle, farimg::kAniTextSize); }

@@ -103,11 +103,11 @@ TEST(AniWalk, ResultsAndFrameFilesByShapeOfFile) {
         SCOPED_TRACE(c.what);
         AniSetting setting;
         std::string path = setting.WriteAni("case.ani", c.file);
-        EXPECT_EQ(c.readAni, FARIMG(ReadANI)(0, const_cast<LPSTR>(path.c_str()))) << "ReadANI";
+        EXPECT_EQ(c.readAni, FARIMG(ReadANI)(0, path.c_str())) << "ReadANI";
         EXPECT_EQ(c.files, setting.OutFiles().size()) << "frame files";
 
         LPBYTE bytes = nullptr;
-        DWORD length = FARIMG(ReadOneANI)(0, const_cast<LPSTR>(path.c_str()), &bytes);
+        DWORD length = FARIMG(ReadOneANI)(0, path.c_str(), &bytes);
         EXPECT_EQ(c.readOne, length) << "ReadOneANI";
         if (bytes) {
             EXPECT_TRUE(HeapFree(GetProcessHeap(), 0, bytes));
@@ -119,9 +119,9 @@ TEST(AniWalk, ResultsAndFrameFilesByShapeOfFile) {
 TEST(AniWalk, MissingFileYieldsZero) {
     AniSetting setting;
     std::string path = setting.Temp().File("absent.ani");
-    EXPECT_EQ(0u, FARIMG(ReadANI)(0, const_cast<LPSTR>(path.c_str())));
+    EXPECT_EQ(0u, FARIMG(ReadANI)(0, path.c_str()));
     LPBYTE bytes = nullptr;
-    EXPECT_EQ(0u, FARIMG(ReadOneANI)(0, const_cast<LPSTR>(path.c_str()), &bytes));
+    EXPECT_EQ(0u, FARIMG(ReadOneANI)(0, path.c_str(), &bytes));
     EXPECT_EQ(nullptr, bytes);
 }
 
@@ -133,9 +133,9 @@ TEST(AniWalk, FileIsNotSharedWhileRead) {
     HANDLE held = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
-    EXPECT_EQ(0u, FARIMG(ReadANI)(0, const_cast<LPSTR>(path.c_str())));
+    EXPECT_EQ(0u, FARIMG(ReadANI)(0, path.c_str()));
     CloseHandle(held);
-    EXPECT_EQ(2u, FARIMG(ReadANI)(0, const_cast<LPSTR>(path.c_str())));
+    EXPECT_EQ(2u, FARIMG(ReadANI)(0, path.c_str()));
 }
 
 TEST(ReadOneAni, CopyIsTheFirstIconChunkFromTheProcessHeap) {
@@ -143,7 +143,7 @@ TEST(ReadOneAni, CopyIsTheFirstIconChunkFromTheProcessHeap) {
     // The first frame of the first fram list, after an unknown list holding an icon.
     std::string path = setting.WriteAni("copy.ani", Riff({List("zzzz", {Icon(kF2)}), Anih(2, 2), Fram({kOdd1, kF1})}));
     LPBYTE bytes = nullptr;
-    DWORD length = FARIMG(ReadOneANI)(0, const_cast<LPSTR>(path.c_str()), &bytes);
+    DWORD length = FARIMG(ReadOneANI)(0, path.c_str(), &bytes);
     ASSERT_EQ(kOdd1.size(), length);
     ASSERT_NE(nullptr, bytes);
     EXPECT_EQ(kOdd1, Bytes(bytes, bytes + length));
@@ -155,7 +155,7 @@ TEST(ReadOneAni, CopyIsTheFirstIconChunkFromTheProcessHeap) {
 TEST(ReadOneAni, WithoutAPlaceWritesTheFirstFrameFile) {
     AniSetting setting;
     std::string path = setting.WriteAni("first.ani", Riff({Anih(2, 2), Fram({kF2, kF1})}));
-    EXPECT_EQ(0u, FARIMG(ReadOneANI)(0, const_cast<LPSTR>(path.c_str()), nullptr));
+    EXPECT_EQ(0u, FARIMG(ReadOneANI)(0, path.c_str(), nullptr));
     ASSERT_EQ(std::vector<std::string>{"first0000.cur"}, setting.OutFiles());
     EXPECT_EQ(kF2, setting.OutFile("first0000.cur"));
 }
@@ -164,9 +164,9 @@ TEST(ReadOneAni, NoIconChunkYieldsOne) {
     AniSetting setting;
     std::string path = setting.WriteAni("none.ani", Riff({Anih(1, 1), List("fram", {}), List("INFO", {})}));
     LPBYTE bytes = nullptr;
-    EXPECT_EQ(1u, FARIMG(ReadOneANI)(0, const_cast<LPSTR>(path.c_str()), &bytes));
+    EXPECT_EQ(1u, FARIMG(ReadOneANI)(0, path.c_str(), &bytes));
     EXPECT_EQ(nullptr, bytes);
-    EXPECT_EQ(1u, FARIMG(ReadOneANI)(0, const_cast<LPSTR>(path.c_str()), nullptr));
+    EXPECT_EQ(1u, FARIMG(ReadOneANI)(0, path.c_str(), nullptr));
 }
 
 }  // namespace

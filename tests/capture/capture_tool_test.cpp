@@ -160,7 +160,7 @@ TEST(ConvertCommand, EachDepthAndCompression) {
     ASSERT_NE(nullptr, dib);
     TempFolder temp;
     std::string in = temp.File("in.bmp");
-    ASSERT_EQ(0, FARIMG(SaveDIB)(dib, const_cast<LPSTR>(in.c_str())));
+    ASSERT_EQ(0, FARIMG(SaveDIB)(dib, in.c_str()));
     GlobalFree(dib);
     DeleteObject(bitmap);
 

@@ -31,9 +31,9 @@ enum class Writer { FromHandle, FromPointer };
 WORD Save(Writer writer, Bytes* dib, const std::string& path) {
     if (writer == Writer::FromPointer)
         return FARIMG(SaveDIB_fromLPBI)(reinterpret_cast<LPBITMAPINFOHEADER>(dib->data()),
-                                        const_cast<LPSTR>(path.c_str()));
+                                        path.c_str());
     DibHandle handle(*dib);
-    WORD status = FARIMG(SaveDIB)(handle.Get(), const_cast<LPSTR>(path.c_str()));
+    WORD status = FARIMG(SaveDIB)(handle.Get(), path.c_str());
     EXPECT_EQ(0u, GlobalFlags(handle.Get()) & GMEM_LOCKCOUNT) << "SaveDIB left the DIB locked";
     Bytes after = handle.Contents();
     after.resize(dib->size());
@@ -146,7 +146,7 @@ TEST(BmpWritersTopDown, NeverReadBeyondTheDib) {
         std::uint32_t image = ((h.bitCount * h.width + 31) / 32) * 4 * rows;
         GuardedDib dib(MakeInfoDib(h, colours, image));
         std::string path = temp.File("top-down.bmp");
-        ASSERT_EQ(0u, FARIMG(SaveDIB_fromLPBI)(dib.Get(), const_cast<LPSTR>(path.c_str())));
+        ASSERT_EQ(0u, FARIMG(SaveDIB_fromLPBI)(dib.Get(), path.c_str()));
         Bytes file = ReadFileBytes(path);
         EXPECT_EQ(14 + 40 + 4 * colours + image, file.size()) << h.width << " x " << h.height;
         EXPECT_EQ(static_cast<std::uint32_t>(h.height), U32At(file, 22)) << "negative height kept";
@@ -156,7 +156,7 @@ TEST(BmpWritersTopDown, NeverReadBeyondTheDib) {
 TEST(SaveDIB, NullHandleGives20AndTouchesNoFile) {
     TempFolder temp;
     std::string path = temp.File("null.bmp");
-    EXPECT_EQ(20u, FARIMG(SaveDIB)(nullptr, const_cast<LPSTR>(path.c_str())));
+    EXPECT_EQ(20u, FARIMG(SaveDIB)(nullptr, path.c_str()));
     EXPECT_FALSE(FileExists(path));
 }
 
@@ -171,10 +171,10 @@ TEST(SaveDIB, HandleThatCannotBeLockedGives3AndLeavesExistingFile) {
     ASSERT_NE(nullptr, discarded);
     ASSERT_EQ(nullptr, GlobalLock(discarded)) << "a discarded block should not lock";
 
-    EXPECT_EQ(3u, FARIMG(SaveDIB)(discarded, const_cast<LPSTR>(path.c_str())));
+    EXPECT_EQ(3u, FARIMG(SaveDIB)(discarded, path.c_str()));
     EXPECT_EQ(kOld, ReadFileBytes(path));
     std::string fresh = temp.File("fresh.bmp");
-    EXPECT_EQ(3u, FARIMG(SaveDIB)(discarded, const_cast<LPSTR>(fresh.c_str())));
+    EXPECT_EQ(3u, FARIMG(SaveDIB)(discarded, fresh.c_str()));
     EXPECT_FALSE(FileExists(fresh));
     GlobalFree(discarded);
 }
@@ -268,7 +268,7 @@ TEST_P(PaletteFiles, RiffLayoutAndEntriesInRgbOrder) {
     const PaletteCase& c = GetParam();
     DibHandle dib(c.dib);
     std::string path = temp_.File("out.pal");
-    FARIMG(WriteDIBPalette)(dib.Get(), const_cast<LPSTR>(path.c_str()));
+    FARIMG(WriteDIBPalette)(dib.Get(), path.c_str());
     EXPECT_EQ(0u, GlobalFlags(dib.Get()) & GMEM_LOCKCOUNT) << "left the DIB locked";
 
     Bytes file = ReadFileBytes(path);
@@ -300,7 +300,7 @@ TEST(WriteDIBPalette, EntryBytesAreReorderedAndReservedDropped) {
     std::memcpy(&dib[40], kEntry, 4);
     DibHandle handle(dib);
     std::string path = temp.File("entry.pal");
-    FARIMG(WriteDIBPalette)(handle.Get(), const_cast<LPSTR>(path.c_str()));
+    FARIMG(WriteDIBPalette)(handle.Get(), path.c_str());
     Bytes file = ReadFileBytes(path);
     ASSERT_EQ(36u, file.size());
     EXPECT_EQ((Bytes{0x30, 0x20, 0x10, 0x00}), Bytes(file.begin() + 24, file.begin() + 28));
@@ -311,7 +311,7 @@ TEST(WriteDIBPalette, CoreHeaderEntriesAreReadAsTriples) {
     Bytes dib = MakeCoreDib(2, 2, 4, 16, 8);
     DibHandle handle(dib);
     std::string path = temp.File("core.pal");
-    FARIMG(WriteDIBPalette)(handle.Get(), const_cast<LPSTR>(path.c_str()));
+    FARIMG(WriteDIBPalette)(handle.Get(), path.c_str());
     Bytes file = ReadFileBytes(path);
     ASSERT_EQ(4u * 16 + 28, file.size());
     for (std::uint32_t i = 0; i < 16; ++i) {
@@ -324,11 +324,11 @@ TEST(WriteDIBPalette, CoreHeaderEntriesAreReadAsTriples) {
 TEST(WriteDIBPalette, NullHandleOrUnopenableFileWritesNothing) {
     TempFolder temp;
     std::string path = temp.File("null.pal");
-    FARIMG(WriteDIBPalette)(nullptr, const_cast<LPSTR>(path.c_str()));
+    FARIMG(WriteDIBPalette)(nullptr, path.c_str());
     EXPECT_FALSE(FileExists(path));
 
     DibHandle dib(MakeInfoDib(Header(4, 4, 4), 16, 8));
-    FARIMG(WriteDIBPalette)(dib.Get(), const_cast<LPSTR>(temp.File("missing\\x.pal").c_str()));
+    FARIMG(WriteDIBPalette)(dib.Get(), temp.File("missing\\x.pal").c_str());
     EXPECT_EQ(0u, GlobalFlags(dib.Get()) & GMEM_LOCKCOUNT) << "left the DIB locked";
     EXPECT_TRUE(temp.List().empty());
 }

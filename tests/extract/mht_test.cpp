@@ -173,8 +173,8 @@ std::vector<std::pair<std::string, std::string>> IniEntries(const std::string& i
 Extracted Extract(const std::string& ini, const std::string& archive, const std::string& folder,
                   const farimg_test::TempFolder& out) {
     Extracted result;
-    result.count = FARIMG(extract_from_mht)(const_cast<LPSTR>(ini.c_str()), const_cast<LPSTR>(archive.c_str()),
-                                            const_cast<LPSTR>(folder.c_str()));
+    result.count = FARIMG(extract_from_mht)(ini.c_str(), archive.c_str(),
+                                            folder.c_str());
     result.files = out.List();
     result.index = IniEntries(ini);
     return result;
@@ -343,8 +343,8 @@ TEST(ExtractFromMht, PathTooLongForItsBufferEndsTheExtraction) {
     std::string folder = temp.Path() + "\\";
     folder += std::string(256 - 1 - 8 - folder.size() + 1, 'f');
     ASSERT_EQ(257u, folder.size() + 8 + 1);
-    int count = FARIMG(extract_from_mht)(const_cast<LPSTR>(ini.c_str()), const_cast<LPSTR>(archive.c_str()),
-                                         const_cast<LPSTR>(folder.c_str()));
+    int count = FARIMG(extract_from_mht)(ini.c_str(), archive.c_str(),
+                                         folder.c_str());
     EXPECT_EQ(0, count);
     EXPECT_FALSE(farimg_test::FileExists(ini));
     EXPECT_EQ((std::vector<std::string>{"a.mht"}), temp.List());
@@ -352,8 +352,8 @@ TEST(ExtractFromMht, PathTooLongForItsBufferEndsTheExtraction) {
     // One character less fits the buffer exactly: every part is written.
     folder.pop_back();
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
-    count = FARIMG(extract_from_mht)(const_cast<LPSTR>(ini.c_str()), const_cast<LPSTR>(archive.c_str()),
-                                     const_cast<LPSTR>(folder.c_str()));
+    count = FARIMG(extract_from_mht)(ini.c_str(), archive.c_str(),
+                                     folder.c_str());
     EXPECT_EQ(5, count);
     EXPECT_TRUE(farimg_test::FileExists(folder + "\\a_0.gif"));
 }
@@ -362,8 +362,8 @@ TEST(ExtractFromMht, ArchiveThatCannotBeOpenedGivesZero) {
     farimg_test::TempFolder temp;
     std::string ini = temp.File("index.ini");
     std::string archive = temp.File("missing.mht");
-    EXPECT_EQ(0, FARIMG(extract_from_mht)(const_cast<LPSTR>(ini.c_str()), const_cast<LPSTR>(archive.c_str()),
-                                          const_cast<LPSTR>(temp.Path().c_str())));
+    EXPECT_EQ(0, FARIMG(extract_from_mht)(ini.c_str(), archive.c_str(),
+                                          temp.Path().c_str()));
     EXPECT_TRUE(temp.List().empty());
 }
 
@@ -540,8 +540,8 @@ Bytes PeerPayload(const std::string& name, int n) {
 std::vector<Bytes> LibraryFiles(const std::string& archive) {
     farimg_test::TempFolder temp;
     std::string ini = temp.File("index.ini");
-    int count = FARIMG(extract_from_mht)(const_cast<LPSTR>(ini.c_str()), const_cast<LPSTR>(archive.c_str()),
-                                         const_cast<LPSTR>(temp.Path().c_str()));
+    int count = FARIMG(extract_from_mht)(ini.c_str(), archive.c_str(),
+                                         temp.Path().c_str());
     std::vector<Bytes> files;
     std::vector<std::pair<std::string, std::string>> index = IniEntries(ini);
     EXPECT_EQ(static_cast<std::size_t>(count), index.size()) << archive;

@@ -51,7 +51,7 @@ XmpResult RunXmp(const std::string& path) {
     XmpResult result;
     {
         extract_test::StderrCapture errors;
-        result.count = FARIMG(XMP)(const_cast<LPSTR>(path.c_str()), buffer.data());
+        result.count = FARIMG(XMP)(path.c_str(), buffer.data());
         result.errors = errors.Text();
     }
     std::size_t count = result.count > 0 ? static_cast<std::size_t>(result.count) : 0;
@@ -313,11 +313,11 @@ TEST(HasXmp, LooksForTheOpeningTextInTheFirst15000BytesOfAnyFile) {
         farimg_test::TempFolder temp;
         std::string path = temp.File("any.png");
         ASSERT_TRUE(farimg_test::WriteFileBytes(path, c.file)) << c.name;
-        EXPECT_EQ(c.expected, FARIMG(hasXMP)(const_cast<LPSTR>(path.c_str()))) << c.name;
+        EXPECT_EQ(c.expected, FARIMG(hasXMP)(path.c_str())) << c.name;
         EXPECT_TRUE(DeleteFileA(path.c_str())) << c.name << ": the file is closed";
     }
     farimg_test::TempFolder temp;
-    EXPECT_EQ(0, FARIMG(hasXMP)(const_cast<LPSTR>(temp.File("missing.png").c_str())));
+    EXPECT_EQ(0, FARIMG(hasXMP)(temp.File("missing.png").c_str()));
 }
 
 // The same walk on bytes in memory, as a fuzzer drives it.
@@ -403,7 +403,7 @@ TEST(XmpPeer, TiffsWrittenByExiftoolGiveExiftoolsPacket) {
         EXPECT_EQ(static_cast<int>(packet.size()), r.count) << c.name;
         EXPECT_EQ(packet, AsText(r.packet)) << c.name;
         EXPECT_TRUE(r.zeroAfter) << c.name << ": terminator";
-        EXPECT_EQ(1, FARIMG(hasXMP)(const_cast<LPSTR>(path.c_str()))) << c.name;
+        EXPECT_EQ(1, FARIMG(hasXMP)(path.c_str())) << c.name;
     }
 }
 
@@ -432,7 +432,7 @@ TEST(XmpPeer, CorpusTiffsGiveExiftoolsPacket) {
         XmpResult r = RunXmp(file);
         EXPECT_EQ(static_cast<int>(expected.size()), r.count) << c.name;
         EXPECT_EQ(expected, AsText(r.packet)) << c.name;
-        EXPECT_EQ(c.found ? 1 : 0, FARIMG(hasXMP)(const_cast<LPSTR>(file.c_str()))) << c.name;
+        EXPECT_EQ(c.found ? 1 : 0, FARIMG(hasXMP)(file.c_str())) << c.name;
     }
 }
 
