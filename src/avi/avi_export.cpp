@@ -45,9 +45,10 @@ bool ExportFrame(PGETFRAME decoder, LONG index, LONG number, const char* folder)
 //
 // So when the decoder would walk to `first` from an earlier frame, it is asked
 // for the frame before `first` once (the answer unused): the walk to `first`
-// then starts at `first` itself. A decoder that decodes every frame of its walk
-// (every one elsewhere, and Wine's on compressed frames) decodes the same frames
-// as on a walk to `first` alone, and hands back `first` all the same.
+// then starts at `first` itself. A decoder that hands back the frame asked for
+// (Wine's on compressed frames too) decodes the same frames as on a walk to
+// `first` alone and hands back `first` all the same; an export from the
+// stream's start asks nothing more.
 void ReadyDecoderFor(PAVISTREAM stream, PGETFRAME decoder, LONG first) {
     if (first <= AVIStreamStart(stream)) return;
     LONG key = AVIStreamFindSample(stream, first, FIND_KEY | FIND_PREV);

@@ -157,11 +157,13 @@ bool ReadFromHandle(void* context, std::uint64_t offset, void* destination, std:
 // Wine's AVI writer counts the length of an audio stream in writes, not in
 // samples: each AVIStreamWrite of the save (one per 64 KiB of samples) adds 1
 // to the stream's dwLength, so a 0.1 s clip is saved with a length of 1 and
-// AVIStreamRead gives back a single sample of it. Its chunks and index hold
-// every sample. A stream's length is counted in samples (its dwScale over
-// dwRate), as the source's own length is. So after the save, the dwLength of every audio stream with a fixed sample size
-// is made the samples its chunks hold; a file whose lengths are right is not
-// written to. False when the file cannot be read or corrected.
+// AVIStreamRead gives back a single sample of it; its chunks and index hold
+// every sample. A stream's length counts samples (units of dwScale / dwRate),
+// as the source's does. So after the save, the dwLength of every audio stream
+// with a fixed sample size is made the samples its chunks hold. A file whose
+// lengths are right is not written to, and one laid out otherwise than the
+// walk reads is left as it was saved. False when the file cannot be opened or
+// a needed correction cannot be written.
 bool CorrectAudioLengths(const char* path) {
     HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
@@ -172,7 +174,7 @@ bool CorrectAudioLengths(const char* path) {
         AviSource source{&file, static_cast<std::uint64_t>(size.QuadPart), ReadFromHandle};
         AviLengthFix fixes[kMaxSavedStreams];
         const int count = FindAudioLengthFixes(source, fixes, kMaxSavedStreams);
-        done = count >= 0;
+        done = true;
         for (int i = 0; done && i < count; ++i) {
             BYTE field[4];
             for (int b = 0; b < 4; ++b) field[b] = static_cast<BYTE>(fixes[i].length >> (8 * b));
