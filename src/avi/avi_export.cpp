@@ -32,6 +32,30 @@ bool ExportFrame(PGETFRAME decoder, LONG index, LONG number, const char* folder)
     return SaveDIB_fromLPBI(dib, name) == 0;
 }
 
+// Readies the decoder for a walk that starts at frame `first`.
+//
+// Wine's frame decoder, on a stream it hands back undecompressed, reads one
+// frame per call: asked for frame i, it starts at the key frame before i (or
+// right after the last frame it handed back, when that lies between) and hands
+// back the first frame it reads there as frame i. Its reader, besides, ignores
+// the key-frame flags of the index on "##dc" chunks: of such a stream only the
+// first frame is a key frame, though every frame of ffmpeg's uncompressed clips
+// is one. Asked first for frame 3 of such a clip, it hands back frame 0; the
+// frames after it come right, each walk starting after the last one.
+//
+// So when the decoder would walk to `first` from an earlier frame, it is asked
+// for the frame before `first` once (the answer unused): the walk to `first`
+// then starts at `first` itself. A decoder that hands back the frame asked for
+// (Wine's on compressed frames too) decodes the same frames as on a walk to
+// `first` alone and hands back `first` all the same; an export from the
+// stream's start asks nothing more.
+void ReadyDecoderFor(PAVISTREAM stream, PGETFRAME decoder, LONG first) {
+    if (first <= AVIStreamStart(stream)) return;
+    LONG key = AVIStreamFindSample(stream, first, FIND_KEY | FIND_PREV);
+    if (key < 0 || key >= first) return;
+    AVIStreamGetFrame(decoder, first - 1);
+}
+
 }  // namespace
 
 extern "C" int WINAPI AVItoBMP(LPCSTR lpFileName, DWORD /*unused*/, HWND hDlg, int first, int end) {
@@ -75,6 +99,7 @@ extern "C" int WINAPI AVItoBMP(LPCSTR lpFileName, DWORD /*unused*/, HWND hDlg, i
     }
 
     const farimg::FrameWalk walk = farimg::PlanFrameWalk(first, end, count);
+    if (walk.first < walk.end) ReadyDecoderFor(stream, decoder, walk.first);
     int written = 0;
     for (std::int32_t i = walk.first; i < walk.end; ++i) {
         // Unsigned difference: defined for any pair of bounds.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "avi/avi_open.h"
+#include "avi/avi_save_length.h"
 #include "farimg.h"
 
 namespace farimg {
@@ -144,6 +145,50 @@ void RemoveFailedSave(const char* path, const FileStamp& before) {
     if (!SameStamp(before, StampOf(path))) DeleteFileA(path);
 }
 
+bool ReadFromHandle(void* context, std::uint64_t offset, void* destination, std::uint32_t size) {
+    HANDLE file = *static_cast<HANDLE*>(context);
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) return false;
+    DWORD got = 0;
+    return ReadFile(file, destination, size, &got, nullptr) && got == size;
+}
+
+// Wine's AVI writer counts the length of an audio stream in writes, not in
+// samples: each AVIStreamWrite of the save (one per 64 KiB of samples) adds 1
+// to the stream's dwLength, so a 0.1 s clip is saved with a length of 1 and
+// AVIStreamRead gives back a single sample of it; its chunks and index hold
+// every sample. A stream's length counts samples (units of dwScale / dwRate),
+// as the source's does. So after the save, the dwLength of every audio stream
+// with a fixed sample size is made the samples its chunks hold. A file whose
+// lengths are right is not written to, and one laid out otherwise than the
+// walk reads is left as it was saved. False when the file cannot be opened or
+// a needed correction cannot be written.
+bool CorrectAudioLengths(const char* path) {
+    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool done = false;
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(file, &size)) {
+        AviSource source{&file, static_cast<std::uint64_t>(size.QuadPart), ReadFromHandle};
+        AviLengthFix fixes[kMaxSavedStreams];
+        const int count = FindAudioLengthFixes(source, fixes, kMaxSavedStreams);
+        done = true;
+        for (int i = 0; done && i < count; ++i) {
+            BYTE field[4];
+            for (int b = 0; b < 4; ++b) field[b] = static_cast<BYTE>(fixes[i].length >> (8 * b));
+            LARGE_INTEGER at;
+            at.QuadPart = static_cast<LONGLONG>(fixes[i].offset);
+            DWORD written = 0;
+            done = SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && WriteFile(file, field, 4, &written, nullptr) &&
+                   written == 4;
+        }
+    }
+    CloseHandle(file);
+    return done;
+}
+
 }  // namespace
 
 }  // namespace farimg
@@ -163,6 +208,8 @@ extern "C" int WINAPI addWAVtoAVI(LPCSTR lpDestFile, LPCSTR lpSrcFile) {
     // No handler class: the system picks one from the destination's name.
     if (t.count > 0) saved = AVISaveVA(lpDestFile, nullptr, nullptr, t.count, t.streams, t.optionPointers);
     farimg::ReleaseStreamTable();
+    // A saved file whose audio lengths cannot be made right is a failed save.
+    if (saved == AVIERR_OK && !farimg::CorrectAudioLengths(lpDestFile)) saved = AVIERR_FILEWRITE;
     if (saved != AVIERR_OK) farimg::RemoveFailedSave(lpDestFile, before);
     AVIFileExit();
     // Only a save that succeeded counts as done.

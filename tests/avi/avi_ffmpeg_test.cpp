@@ -10,7 +10,6 @@
 
 #include "avi/avi_fixtures.h"
 #include "support/library.h"
-#include "support/platform.h"
 #include "support/message_boxes.h"
 #include "support/registry.h"
 #include "support/temp_folder.h"
@@ -135,17 +134,20 @@ TEST_F(FfmpegClipTest, EveryFrameEqualsFfmpegsDecoding) {
     EXPECT_TRUE(boxes_.Boxes().empty());
 }
 
+// ffmpeg marks every uncompressed frame a key frame in its index but names its
+// chunks "##dc": whatever frame a range starts at, its first file is that frame.
 TEST_F(FfmpegClipTest, RangeFromTheMiddle) {
+    struct Range {
+        int first, end;
+    };
+    const Range kRanges[] = {{3, 6}, {1, 2}, {7, 9}, {8, 9}};
     for (const Clip& clip : kClips) {
-        SCOPED_TRACE(clip.name);
-        std::vector<int> expected = {3, 4, 5};
-        // Wine: on ffmpeg's uncompressed clips the frame decoder hands back frame
-        // 0's pixels for the first frame asked for at a later position; the
-        // frames after it are right. (Compressed clips, and uncompressed ones
-        // written by Wine's own AVIFile functions, decode right from the start.)
-        bool uncompressed = std::string(clip.name).find("raw_") != std::string::npos;
-        if (RunningOnWine() && uncompressed) expected[0] = 0;
-        ExportAndCompare(clip, 3, 6, expected);
+        for (const Range& r : kRanges) {
+            SCOPED_TRACE(std::string(clip.name) + " from " + std::to_string(r.first) + " to " + std::to_string(r.end));
+            std::vector<int> expected;
+            for (int i = r.first; i < r.end; ++i) expected.push_back(i);
+            ExportAndCompare(clip, r.first, r.end, expected);
+        }
     }
     EXPECT_TRUE(boxes_.Boxes().empty());
 }

@@ -8,8 +8,8 @@
 
 #include "avi/avi_fixtures.h"
 #include "avi/avi_save.h"
+#include "avi/avi_save_length.h"
 #include "support/library.h"
-#include "support/platform.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -34,12 +34,11 @@ void ExpectAudioSaved(const std::string& path, const StreamContents& saved, cons
     if (saved.format.size() > pcm.size()) {
         EXPECT_EQ(Bytes(2, 0), Bytes(saved.format.begin() + static_cast<std::ptrdiff_t>(pcm.size()), saved.format.end()));
     }
-    // The samples as they lie in the file's chunks: Wine's writer counts one
-    // sample per write in the stream's length, so AVIStreamRead would see less.
+    // The samples as they lie in the file's chunks, and as AVIStreamRead gives
+    // them over the stream's length.
     EXPECT_EQ(PcmSamples(audio), ChunkData(ReadFileBytes(path), chunkId));
-    if (!RunningOnWine()) {
-        EXPECT_EQ(static_cast<LONG>(audio.samples), saved.length);
-    }
+    EXPECT_EQ(static_cast<LONG>(audio.samples), saved.length);
+    EXPECT_EQ(PcmSamples(audio), saved.data);
 }
 
 class AddWavToAviTest : public ::testing::Test {
@@ -74,6 +73,42 @@ TEST_F(AddWavToAviTest, WavGivesOneAudioStreamInItsOwnFormat) {
     std::vector<StreamContents> saved = Streams(out);
     ASSERT_EQ(1u, saved.size());
     ExpectAudioSaved(out, saved[0], "00wb", audio);
+}
+
+// The save writes audio in pieces of up to 64 KiB: short and long sources, of
+// every PCM layout, each saved with its length in samples.
+TEST_F(AddWavToAviTest, AudioLengthIsItsSamplesWhateverTheWrites) {
+    struct Case {
+        WORD channels;
+        DWORD rate;
+        WORD bits;
+        DWORD samples;
+    };
+    const Case kCases[] = {
+        {1, 8000, 8, 1},          // one sample
+        {1, 11025, 8, 65536},     // exactly one piece
+        {1, 11025, 8, 65537},     // one sample more
+        {2, 22050, 16, 22050 * 3 + 7},
+        {1, 44100, 16, 44100 * 2},
+        {2, 48000, 8, 12345},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.channels) + " x " + std::to_string(c.bits) + " bits, " + std::to_string(c.samples) +
+                     " samples");
+        AudioStream audio;
+        audio.channels = c.channels;
+        audio.samplesPerSec = c.rate;
+        audio.bitsPerSample = c.bits;
+        audio.samples = c.samples;
+        std::string wav = folder_.File("in.wav");
+        std::string out = folder_.File("out.avi");
+        DeleteFileA(out.c_str());
+        ASSERT_TRUE(WriteWav(wav, audio));
+        EXPECT_EQ(1, Save(out, wav));
+        std::vector<StreamContents> saved = Streams(out);
+        ASSERT_EQ(1u, saved.size());
+        ExpectAudioSaved(out, saved[0], "00wb", audio);
+    }
 }
 
 TEST_F(AddWavToAviTest, VideoAndAudioAreBothSavedUnchanged) {
@@ -252,5 +287,107 @@ TEST_F(StreamTableTest, ThirdStreamIsNotKeptAndReleaseEmptiesTheTable) {
     EXPECT_TRUE(DeleteFileA(wav.c_str()));
 }
 
+// ---- audio lengths against the chunks (internal) ------------------------------------
+
+Bytes U32Bytes(std::uint32_t v) {
+    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
+            static_cast<std::uint8_t>(v >> 24)};
+}
+
+Bytes Chunk(const char* id, const Bytes& data) {
+    Bytes b(id, id + 4);
+    Bytes size = U32Bytes(static_cast<std::uint32_t>(data.size()));
+    b.insert(b.end(), size.begin(), size.end());
+    b.insert(b.end(), data.begin(), data.end());
+    if (data.size() & 1) b.push_back(0);
+    return b;
+}
+
+Bytes List(const char* type, const Bytes& body) {
+    Bytes data(type, type + 4);
+    data.insert(data.end(), body.begin(), body.end());
+    return Chunk("LIST", data);
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes b;
+    for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
+    return b;
+}
+
+// A 56-byte strh: type, length, sample size; the rest zero.
+Bytes Strh(const char* type, std::uint32_t length, std::uint32_t sampleSize) {
+    Bytes h(56, 0);
+    std::memcpy(h.data(), type, 4);
+    Bytes l = U32Bytes(length), s = U32Bytes(sampleSize);
+    std::copy(l.begin(), l.end(), h.begin() + 32);
+    std::copy(s.begin(), s.end(), h.begin() + 44);
+    return Chunk("strh", h);
+}
+
+Bytes Riff(const Bytes& streams, const Bytes& movie) {
+    Bytes body = Cat({Bytes{'A', 'V', 'I', ' '}, List("hdrl", Cat({Chunk("avih", Bytes(56, 0)), streams})),
+                      List("movi", movie)});
+    return Chunk("RIFF", body);
+}
+
+// Offset of the dwLength of the n-th strh in the file.
+std::uint64_t LengthOffset(const Bytes& file, int n) {
+    for (std::size_t i = 0; i + 4 <= file.size(); ++i)
+        if (std::memcmp(&file[i], "strh", 4) == 0 && n-- == 0) return i + 8 + 32;
+    return 0;
+}
+
+TEST(FindAudioLengthFixes, AudioStreamsWhoseLengthIsNotTheirSamples) {
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::vector<std::pair<int, std::uint32_t>> fixes;  // strh number, length
+    };
+    const Bytes k6(6, 1), k10(10, 2), k7(7, 3);
+    const Case kCases[] = {
+        {"one write of 10 bytes, 2 a sample, length 1", Riff(List("strl", Strh("auds", 1, 2)), Chunk("00wb", k10)),
+         {{0, 5}}},
+        {"length already right", Riff(List("strl", Strh("auds", 5, 2)), Chunk("00wb", k10)), {}},
+        {"two writes, 3 a sample", Riff(List("strl", Strh("auds", 2, 3)), Cat({Chunk("00wb", k6), Chunk("00wb", k6)})),
+         {{0, 4}}},
+        {"an odd chunk, padded; a sample part-held does not count",
+         Riff(List("strl", Strh("auds", 1, 2)), Cat({Chunk("00wb", k7), Chunk("00wb", k6)})), {{0, 6}}},
+        {"video before audio; only the audio is counted",
+         Riff(Cat({List("strl", Strh("vids", 3, 0)), List("strl", Strh("auds", 1, 2))}),
+              Cat({Chunk("00dc", k6), Chunk("01wb", k10), Chunk("00dc", k6), Chunk("01wb", k6)})),
+         {{1, 8}}},
+        {"chunks inside rec lists", Riff(List("strl", Strh("auds", 2, 2)), Cat({List("rec ", Chunk("00wb", k10)),
+                                                                                  List("rec ", Chunk("00wb", k6))})),
+         {{0, 8}}},
+        {"no sample size: not counted", Riff(List("strl", Strh("auds", 1, 0)), Chunk("00wb", k10)), {}},
+        {"no chunks: length 0", Riff(List("strl", Strh("auds", 4, 2)), Bytes{}), {{0, 0}}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        farimg::AviLengthFix fixes[4] = {};
+        int count = farimg::FindAudioLengthFixesInBytes(c.file.data(), c.file.size(), fixes, 4);
+        ASSERT_EQ(static_cast<int>(c.fixes.size()), count);
+        for (std::size_t i = 0; i < c.fixes.size(); ++i) {
+            EXPECT_EQ(LengthOffset(c.file, c.fixes[i].first), fixes[i].offset);
+            EXPECT_EQ(c.fixes[i].second, fixes[i].length);
+        }
+    }
+}
+
+TEST(FindAudioLengthFixes, FilesItCannotReadGiveMinusOne) {
+    const Bytes audio = List("strl", Strh("auds", 1, 2));
+    Bytes good = Riff(audio, Chunk("00wb", Bytes(10, 0)));
+    Bytes notAvi = good;
+    notAvi[8] = 'W';
+    Bytes noMovie = Chunk("RIFF", Cat({Bytes{'A', 'V', 'I', ' '}, List("hdrl", audio)}));
+    const Bytes kFiles[] = {Bytes{}, Bytes(good.begin(), good.begin() + 11), notAvi, noMovie};
+    for (const Bytes& file : kFiles) {
+        farimg::AviLengthFix fixes[2];
+        EXPECT_EQ(-1, farimg::FindAudioLengthFixesInBytes(file.data(), file.size(), fixes, 2));
+    }
+    farimg::AviLengthFix fixes[2];
+    EXPECT_EQ(1, farimg::FindAudioLengthFixesInBytes(good.data(), good.size(), fixes, 2));
+}
 
 }  // namespace

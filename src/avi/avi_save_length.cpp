@@ -1,0 +1,148 @@
+// Audio stream lengths against the samples of their chunks. Every position and
+// end is computed in 64 bits and bounded by the RIFF and the file.
+#include "avi/avi_save_length.h"
+
+#include <cstring>
+
+#include "frame/bytes.h"
+
+namespace farimg {
+namespace {
+
+constexpr std::uint32_t kRiff = FourCC("RIFF"), kAvi = FourCC("AVI "), kList = FourCC("LIST");
+constexpr std::uint32_t kHdrl = FourCC("hdrl"), kStrl = FourCC("strl"), kStrh = FourCC("strh");
+constexpr std::uint32_t kMovi = FourCC("movi"), kRec = FourCC("rec "), kAuds = FourCC("auds");
+constexpr std::uint32_t kStreamHeaderSize = 48;
+constexpr std::size_t kLengthAt = 32, kSampleSizeAt = 44;  // in strh
+
+constexpr std::uint64_t Padded(std::uint64_t size) { return (size + 1) & ~1ull; }
+
+struct Stream {
+    bool audio;
+    std::uint32_t sampleSize, length;
+    std::uint64_t lengthOffset;  // 0: no strh seen
+    std::uint64_t bytes;
+};
+
+struct Walk {
+    const AviSource* source;
+    Stream streams[kAviMaxStreams];
+    std::uint32_t count;
+    bool header, movie;
+};
+
+bool ReadAt(const Walk& w, std::uint64_t offset, void* destination, std::uint32_t size) {
+    return offset + size <= w.source->size && w.source->read(w.source->context, offset, destination, size);
+}
+
+// The "NN" of a movie chunk id "NNxx", or -1.
+int StreamOfChunk(std::uint32_t id) {
+    const int a = static_cast<int>(id & 0xFF) - '0', b = static_cast<int>((id >> 8) & 0xFF) - '0';
+    if (a < 0 || a > 9 || b < 0 || b > 9) return -1;
+    return a * 10 + b;
+}
+
+// The strh of one strl list: stream w.count.
+bool ReadStreamList(Walk& w, std::uint64_t at, std::uint64_t end) {
+    if (w.count == kAviMaxStreams) return true;
+    Stream& s = w.streams[w.count++];
+    std::memset(&s, 0, sizeof s);
+    for (std::uint8_t h[8]; at + 8 <= end; at += 8 + Padded(ReadU32(h + 4))) {
+        if (!ReadAt(w, at, h, 8)) return false;
+        if (ReadU32(h) != kStrh || ReadU32(h + 4) < kStreamHeaderSize || s.lengthOffset) continue;
+        std::uint8_t strh[kStreamHeaderSize];
+        if (!ReadAt(w, at + 8, strh, sizeof strh)) return false;
+        s.audio = ReadU32(strh) == kAuds;
+        s.length = ReadU32(strh + kLengthAt);
+        s.sampleSize = ReadU32(strh + kSampleSizeAt);
+        s.lengthOffset = at + 8 + kLengthAt;
+    }
+    return true;
+}
+
+bool ReadHeaderList(Walk& w, std::uint64_t at, std::uint64_t end) {
+    w.header = true;
+    for (std::uint8_t h[12]; at + 12 <= end; at += 8 + Padded(ReadU32(h + 4))) {
+        if (!ReadAt(w, at, h, 12)) return false;
+        const std::uint64_t listEnd = at + 8 + ReadU32(h + 4);
+        if (ReadU32(h) == kList && ReadU32(h + 8) == kStrl &&
+            !ReadStreamList(w, at + 12, listEnd < end ? listEnd : end))
+            return false;
+    }
+    return true;
+}
+
+// The chunks of the movie list, and of the "rec " lists in it.
+bool ReadMovie(Walk& w, std::uint64_t at, std::uint64_t end, bool inRecord) {
+    w.movie = true;
+    for (std::uint8_t h[12]; at + 8 <= end; at += 8 + Padded(ReadU32(h + 4))) {
+        if (!ReadAt(w, at, h, 8)) return false;
+        const std::uint32_t id = ReadU32(h), size = ReadU32(h + 4);
+        if (id == kList) {
+            if (inRecord || at + 12 > end || !ReadAt(w, at + 8, h + 8, 4)) continue;
+            const std::uint64_t listEnd = at + 8 + size;
+            if (ReadU32(h + 8) == kRec && !ReadMovie(w, at + 12, listEnd < end ? listEnd : end, true)) return false;
+            continue;
+        }
+        const int n = StreamOfChunk(id);
+        // A chunk the file holds only in part counts for the part it holds.
+        const std::uint64_t dataEnd = at + 8 + size < end ? at + 8 + size : end;
+        if (n >= 0 && static_cast<std::uint32_t>(n) < w.count) w.streams[n].bytes += dataEnd - (at + 8);
+    }
+    return true;
+}
+
+}  // namespace
+
+int FindAudioLengthFixes(const AviSource& source, AviLengthFix* fixes, int capacity) {
+    Walk w;
+    w.source = &source;
+    w.count = 0;
+    w.header = w.movie = false;
+    std::uint8_t h[12];
+    if (!ReadAt(w, 0, h, 12) || ReadU32(h) != kRiff || ReadU32(h + 8) != kAvi) return -1;
+    std::uint64_t riffEnd = 8ull + ReadU32(h + 4);
+    if (riffEnd > source.size) riffEnd = source.size;
+    for (std::uint64_t at = 12; at + 8 <= riffEnd; at += 8 + Padded(ReadU32(h + 4))) {
+        if (!ReadAt(w, at, h, 8)) return -1;
+        if (ReadU32(h) != kList || at + 12 > riffEnd || !ReadAt(w, at + 8, h + 8, 4)) continue;
+        std::uint64_t end = at + 8 + ReadU32(h + 4);
+        if (end > riffEnd) end = riffEnd;
+        const std::uint32_t type = ReadU32(h + 8);
+        if (type == kHdrl && !w.header && !ReadHeaderList(w, at + 12, end)) return -1;
+        if (type == kMovi && w.header && !w.movie && !ReadMovie(w, at + 12, end, false)) return -1;
+    }
+    if (!w.header || !w.movie) return -1;
+    int found = 0;
+    for (std::uint32_t i = 0; i < w.count; ++i) {
+        const Stream& s = w.streams[i];
+        if (!s.audio || s.sampleSize == 0 || !s.lengthOffset) continue;
+        const std::uint64_t samples = s.bytes / s.sampleSize;
+        if (samples == s.length || samples > 0x7FFFFFFFu || found == capacity) continue;
+        fixes[found++] = AviLengthFix{s.lengthOffset, static_cast<std::uint32_t>(samples)};
+    }
+    return found;
+}
+
+namespace {
+
+struct Memory {
+    const std::uint8_t* data;
+    std::size_t size;
+};
+
+bool ReadMemory(void* context, std::uint64_t offset, void* destination, std::uint32_t size) {
+    const auto* m = static_cast<const Memory*>(context);
+    if (offset > m->size || size > m->size - offset) return false;
+    std::memcpy(destination, m->data + offset, size);
+    return true;
+}
+
+}  // namespace
+
+int FindAudioLengthFixesInBytes(const std::uint8_t* data, std::size_t size, AviLengthFix* fixes, int capacity) {
+    Memory memory{data, size};
+    return FindAudioLengthFixes(AviSource{&memory, size, ReadMemory}, fixes, capacity);
+}
+
+}  // namespace farimg
