@@ -1,10 +1,11 @@
-// The structural check of AVI and WAV files, for both uses: the input is the
-// file. The check must read only inside the file, and a bounded number of times:
+// The structural check of AVI and WAV files, for both uses, and the save's
+// audio length walk: the input is the file. The check must read only inside the file, and a bounded number of times:
 // no walk may come back to a chunk it has met (a 32-bit size that wraps), so
 // every read moves past at least eight bytes of the file.
 #include <cstring>
 
 #include "avi/avi_check.h"
+#include "avi/avi_save_length.h"
 #include "../fuzz_target.h"
 
 namespace {
@@ -35,10 +36,22 @@ void Check(const std::uint8_t* data, std::size_t size, farimg::AviUse use) {
     FUZZ_CHECK(file.bytesRead <= 2 * static_cast<std::uint64_t>(size) + 64);
 }
 
+// The length walk reads inside the file only, and each fix it gives names a
+// dwLength field that lies in the file.
+void FindLengthFixes(const std::uint8_t* data, std::size_t size) {
+    MemoryFile file{data, size, 0, 0};
+    farimg::AviLengthFix fixes[4];
+    int found = farimg::FindAudioLengthFixes(farimg::AviSource{&file, size, Read}, fixes, 4);
+    FUZZ_CHECK(found >= -1 && found <= 4);
+    for (int i = 0; i < found; ++i) FUZZ_CHECK(fixes[i].offset + 4 <= size);
+    FUZZ_CHECK(file.bytesRead <= 2 * static_cast<std::uint64_t>(size) + 64);
+}
+
 }  // namespace
 
 extern "C" int Fuzz_avi(const std::uint8_t* data, std::size_t size) {
     Check(data, size, farimg::AviUse::Export);
     Check(data, size, farimg::AviUse::Save);
+    FindLengthFixes(data, size);
     return 0;
 }

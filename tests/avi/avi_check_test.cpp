@@ -451,10 +451,10 @@ protected:
     int Export(const std::string& path) {
         HostDialog dialog;
         boxes_.Ignore(dialog.Get());
-        return FARIMG(AVItoBMP)(const_cast<LPSTR>(path.c_str()), 0, dialog.Get(), -1, -1);
+        return FARIMG(AVItoBMP)(path.c_str(), 0, dialog.Get(), -1, -1);
     }
     int Save(const std::string& out, const std::string& in) {
-        return FARIMG(addWAVtoAVI)(const_cast<LPSTR>(out.c_str()), const_cast<LPSTR>(in.c_str()));
+        return FARIMG(addWAVtoAVI)(out.c_str(), in.c_str());
     }
 
     FarandoleRegistry registry_;

@@ -94,7 +94,7 @@ protected:
         for (const std::string& name : frames_.List()) DeleteFileA(frames_.File(name).c_str());
         HostDialog dialog;
         std::string avi = ClipFile(clip, ".avi");
-        int written = FARIMG(AVItoBMP)(const_cast<LPSTR>(avi.c_str()), 0, dialog.Get(), first, end);
+        int written = FARIMG(AVItoBMP)(avi.c_str(), 0, dialog.Get(), first, end);
         EXPECT_EQ(static_cast<int>(expected.size()), written);
         EXPECT_EQ(expected.size(), frames_.List().size());
         for (std::size_t k = 0; k < expected.size(); ++k) {

@@ -47,7 +47,7 @@ protected:
     void TearDown() override { AVIFileExit(); }
 
     int Save(const std::string& out, const std::string& in) {
-        return FARIMG(addWAVtoAVI)(const_cast<LPSTR>(out.c_str()), const_cast<LPSTR>(in.c_str()));
+        return FARIMG(addWAVtoAVI)(out.c_str(), in.c_str());
     }
 
     std::vector<StreamContents> Streams(const std::string& path) {

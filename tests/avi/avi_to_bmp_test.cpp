@@ -110,7 +110,7 @@ protected:
     }
 
     int Export(const std::string& path, int first = -1, int end = -1) {
-        return FARIMG(AVItoBMP)(const_cast<LPSTR>(path.c_str()), 0x12345678, dialog_.Get(), first, end);
+        return FARIMG(AVItoBMP)(path.c_str(), 0x12345678, dialog_.Get(), first, end);
     }
 
     // The frames folder holds exactly these files, each the BMP of its frame.
@@ -226,7 +226,7 @@ TEST_F(AviToBmpTest, RateDecidesTheCount) {
         HostDialog dialog;
         std::string clip = Clip("rate.avi", {video});
         for (const std::string& name : frames_.List()) DeleteFileA(frames_.File(name).c_str());
-        EXPECT_EQ(c.written, FARIMG(AVItoBMP)(const_cast<LPSTR>(clip.c_str()), 0, dialog.Get(), -1, -1));
+        EXPECT_EQ(c.written, FARIMG(AVItoBMP)(clip.c_str(), 0, dialog.Get(), -1, -1));
         ExpectFiles(SameNumbers(0, c.written), video);
         ASSERT_FALSE(dialog.Messages().empty());
         EXPECT_EQ(MAKELPARAM(0, c.count), dialog.Messages()[0].lParam);
@@ -264,7 +264,7 @@ TEST_F(AviToBmpTest, RangesAreNumberedFromZero) {
         for (const std::string& name : frames_.List()) DeleteFileA(frames_.File(name).c_str());
         HostDialog dialog;
         EXPECT_EQ(static_cast<int>(c.files.size()),
-                  FARIMG(AVItoBMP)(const_cast<LPSTR>(clip.c_str()), 0, dialog.Get(), c.first, c.end));
+                  FARIMG(AVItoBMP)(clip.c_str(), 0, dialog.Get(), c.first, c.end));
         ExpectFiles(c.files, video);
         // The progress is announced over the whole file in every mode.
         ASSERT_EQ(2 + 2 * c.shown.size(), dialog.Messages().size());
@@ -318,7 +318,7 @@ TEST_F(AviToBmpTest, TempFolderWithOrWithoutFinalBackslash) {
         for (const std::string& name : frames_.List()) DeleteFileA(frames_.File(name).c_str());
         ASSERT_TRUE(registry_.SetString("", "pathTemp", folder));
         HostDialog dialog;
-        EXPECT_EQ(1, FARIMG(AVItoBMP)(const_cast<LPSTR>(clip.c_str()), 0, dialog.Get(), -1, -1));
+        EXPECT_EQ(1, FARIMG(AVItoBMP)(clip.c_str(), 0, dialog.Get(), -1, -1));
         ExpectFiles({{0, 0}}, video);
     }
 }
@@ -353,7 +353,7 @@ TEST_F(AviToBmpTest, NoVideoStreamShowsCannotOpen) {
         HostDialog dialog;
         boxes_.Ignore(dialog.Get());
         std::size_t before = boxes_.Boxes().size();
-        EXPECT_EQ(0, FARIMG(AVItoBMP)(const_cast<LPSTR>(input.c_str()), 0, dialog.Get(), -1, -1));
+        EXPECT_EQ(0, FARIMG(AVItoBMP)(input.c_str(), 0, dialog.Get(), -1, -1));
         ASSERT_EQ(before + 1, boxes_.Boxes().size());
         const MessageBoxRecord& box = boxes_.Boxes().back();
         EXPECT_EQ("Farandole", box.title);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "avi/avi_fixtures.h"
@@ -79,6 +80,47 @@ TEST_F(FarimgAviCommandsTest, Avi2bmpPrintsTheFolderAndTheNumberOfFrames) {
     EXPECT_TRUE(IsProgressLine(range.errors, clip, 3)) << range.errors;
     ASSERT_TRUE(DecodeBmp(ReadFileBytes(frames_.File("0.bmp")), &image));
     EXPECT_TRUE(image.At(3, 4) == FramePixel(2, 3, 4));
+}
+
+// --dialog shows the progress dialog, with the library's status text and bar
+// in it; the frames and the console's lines are those of the hidden dialog.
+TEST_F(FarimgAviCommandsTest, Avi2bmpDialogShowsTheProgress) {
+    ASSERT_TRUE(registry_.SetString("", "pathTemp", frames_.Path()));
+    VideoStream video;
+    video.frames = 120;  // long enough to be seen: Wine repaints a shown bar at every frame
+    std::string clip = inputs_.File("long.avi");
+    ASSERT_TRUE(WriteAvi(clip, {video}));
+
+    const std::string title = "farimg - " + clip;
+    bool done = false;
+    bool seenShown = false;
+    bool seenBar = false;
+    std::string statusText;
+    std::thread watcher([&] {
+        while (!done) {
+            HWND dialog = FindWindowA("#32770", title.c_str());
+            if (dialog && IsWindowVisible(dialog)) {
+                seenShown = true;
+                // The text the system keeps for a window of another process:
+                // no message to the busy exporting thread.
+                char text[128] = {};
+                if (HWND status = GetDlgItem(dialog, 233)) GetWindowTextA(status, text, sizeof text);
+                if (text[0]) statusText = text;
+                if (GetDlgItem(dialog, 1262)) seenBar = true;
+            }
+            Sleep(5);
+        }
+    });
+    ToolRun run = RunFarimg("avi2bmp " + Quoted(clip) + " --dialog");
+    done = true;
+    watcher.join();
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ("folder: " + frames_.Path() + "\nframes: 119\n", run.output);
+    EXPECT_TRUE(IsProgressLine(run.errors, clip, 119)) << run.errors;
+    EXPECT_EQ(119u, frames_.List().size());
+    EXPECT_TRUE(seenShown);
+    EXPECT_TRUE(seenBar);
+    EXPECT_EQ(0u, statusText.find("Lecture frame #")) << statusText;
 }
 
 // The library's boxes do not wait for a click: each becomes one "farimg:" line
