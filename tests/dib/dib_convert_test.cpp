@@ -17,6 +17,7 @@ namespace {
 
 using farimg_test::GdiObjectsInUse;
 using farimg_test::GlobalBytesInUse;
+using farimg_test::MakePalette;
 using farimg_test::MakePicture;
 using farimg_test::Picture;
 using farimg_test::ReadBitmap;
@@ -354,17 +355,6 @@ Picture GreyPicture(int width, int height, int greys) {
             p.Set(x, y, Rgb(g, g, g));
         }
     return p;
-}
-
-HPALETTE MakePalette(const std::vector<std::uint32_t>& colours) {
-    std::vector<std::uint8_t> record(8 + 4 * colours.size());
-    auto* logical = reinterpret_cast<LOGPALETTE*>(record.data());
-    logical->palVersion = 0x300;
-    logical->palNumEntries = static_cast<WORD>(colours.size());
-    for (std::size_t i = 0; i < colours.size(); ++i)
-        logical->palPalEntry[i] = {static_cast<BYTE>(colours[i] >> 16), static_cast<BYTE>(colours[i] >> 8),
-                                   static_cast<BYTE>(colours[i]), 0};
-    return CreatePalette(logical);
 }
 
 std::vector<std::uint32_t> GreyColours(int greys) {

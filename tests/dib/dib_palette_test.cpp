@@ -89,20 +89,9 @@ TEST(GetSystemPalette, ServesTheConversionOfScreenBitmaps) {
 
 // ---- a palette given to BitmapToDIB ------------------------------------------------
 
+using farimg_test::MakePalette;
 using farimg_test::Picture;
 using farimg_test::Rgb;
-
-// A palette of `colours` (0x00RRGGBB).
-HPALETTE MakePalette(const std::vector<std::uint32_t>& colours) {
-    std::vector<std::uint8_t> record(8 + 4 * colours.size());
-    auto* logical = reinterpret_cast<LOGPALETTE*>(record.data());
-    logical->palVersion = 0x300;
-    logical->palNumEntries = static_cast<WORD>(colours.size());
-    for (std::size_t i = 0; i < colours.size(); ++i)
-        logical->palPalEntry[i] = {static_cast<BYTE>(colours[i] >> 16), static_cast<BYTE>(colours[i] >> 8),
-                                   static_cast<BYTE>(colours[i]), 0};
-    return CreatePalette(logical);
-}
 
 std::vector<std::uint32_t> Greys(int count) {
     std::vector<std::uint32_t> colours;

@@ -105,6 +105,17 @@ Picture ReadDc(HDC dc, int left, int top, int width, int height) {
     return canvas.Read();
 }
 
+HPALETTE MakePalette(const std::vector<std::uint32_t>& colours) {
+    std::vector<std::uint8_t> record(8 + 4 * colours.size());
+    auto* logical = reinterpret_cast<LOGPALETTE*>(record.data());
+    logical->palVersion = 0x300;
+    logical->palNumEntries = static_cast<WORD>(colours.size());
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        logical->palPalEntry[i] = {static_cast<BYTE>(colours[i] >> 16), static_cast<BYTE>(colours[i] >> 8),
+                                   static_cast<BYTE>(colours[i]), 0};
+    return CreatePalette(logical);
+}
+
 HBITMAP MakeScreenBitmap(const Picture& picture) {
     HDC screen = GetDC(nullptr);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, picture.width, picture.height);

@@ -42,6 +42,9 @@ Picture ReadDc(HDC dc, int left, int top, int width, int height);
 // A bitmap compatible with the screen holding `picture`.
 HBITMAP MakeScreenBitmap(const Picture& picture);
 
+// A logical palette of `colours` (0x00RRGGBB), in their order (DeleteObject it).
+HPALETTE MakePalette(const std::vector<std::uint32_t>& colours);
+
 // A memory device context with a 32-bit DIB section of the given size selected,
 // filled with `fill`; everything released when it goes.
 class CanvasDc {
