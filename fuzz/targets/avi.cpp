@@ -1,10 +1,18 @@
-// The structural check of AVI and WAV files, for both uses, and the save's
-// audio length walk: the input is the file. The check must read only inside the file, and a bounded number of times:
+// The structural check of AVI and WAV files, for both uses: the input is the
+// file. The check must read only inside the file, and a bounded number of times:
 // no walk may come back to a chunk it has met (a 32-bit size that wraps), so
 // every read moves past at least eight bytes of the file.
+//
+// Then the walks that correct a saved file, over the same input: each rewrite
+// they find lies in the file and changes its field, and once the rewrites are
+// made the walk finds none. The key-frame walk compares the input with itself
+// (nothing to rewrite) and the input's two parts, cut where its first byte
+// says, as source and saved file.
 #include <cstring>
+#include <vector>
 
 #include "avi/avi_check.h"
+#include "avi/avi_save_keys.h"
 #include "avi/avi_save_length.h"
 #include "../fuzz_target.h"
 
@@ -36,15 +44,73 @@ void Check(const std::uint8_t* data, std::size_t size, farimg::AviUse use) {
     FUZZ_CHECK(file.bytesRead <= 2 * static_cast<std::uint64_t>(size) + 64);
 }
 
-// The length walk reads inside the file only, and each fix it gives names a
-// dwLength field that lies in the file.
-void FindLengthFixes(const std::uint8_t* data, std::size_t size) {
-    MemoryFile file{data, size, 0, 0};
-    farimg::AviLengthFix fixes[4];
-    int found = farimg::FindAudioLengthFixes(farimg::AviSource{&file, size, Read}, fixes, 4);
-    FUZZ_CHECK(found >= -1 && found <= 4);
-    for (int i = 0; i < found; ++i) FUZZ_CHECK(fixes[i].offset + 4 <= size);
-    FUZZ_CHECK(file.bytesRead <= 2 * static_cast<std::uint64_t>(size) + 64);
+std::uint32_t FieldAt(const std::vector<std::uint8_t>& file, std::uint64_t offset) {
+    FUZZ_CHECK(offset + 4 <= file.size());
+    std::uint32_t v;
+    std::memcpy(&v, file.data() + offset, 4);
+    return v;
+}
+
+void PutField(std::vector<std::uint8_t>* file, std::uint64_t offset, std::uint32_t value) {
+    std::memcpy(file->data() + offset, &value, 4);
+}
+
+void HeaderFixes(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> file(data, data + size);
+    farimg::AviLengthFix fixes[farimg::kAviMaxStreams];
+    const int count = farimg::FindAudioLengthFixesInBytes(file.data(), file.size(), fixes, farimg::kAviMaxStreams);
+    FUZZ_CHECK(count >= -1 && count <= static_cast<int>(farimg::kAviMaxStreams));
+    for (int i = 0; i < count; ++i) {
+        FUZZ_CHECK(FieldAt(file, fixes[i].offset) != fixes[i].length);
+        FUZZ_CHECK(fixes[i].length <= 0x7FFFFFFFu);
+        PutField(&file, fixes[i].offset, fixes[i].length);
+    }
+    if (count > 0) FUZZ_CHECK(farimg::FindAudioLengthFixesInBytes(file.data(), file.size(), fixes, 1) == 0);
+
+    farimg::AviLengthFix fix;
+    const int time = farimg::FindFrameTimeFixInBytes(file.data(), file.size(), &fix);
+    FUZZ_CHECK(time >= -1 && time <= 1);
+    if (time == 1) {
+        FUZZ_CHECK(FieldAt(file, fix.offset) != fix.length);
+        PutField(&file, fix.offset, fix.length);
+        FUZZ_CHECK(farimg::FindFrameTimeFixInBytes(file.data(), file.size(), &fix) == 0);
+    }
+}
+
+struct Rewrites {
+    std::vector<std::uint8_t>* file;  // the saved file, rewritten as the walk goes
+    int count;
+};
+
+bool Rewrite(void* context, std::uint64_t offset, std::uint32_t value) {
+    auto* r = static_cast<Rewrites*>(context);
+    FUZZ_CHECK(FieldAt(*r->file, offset) != value);
+    FUZZ_CHECK(((FieldAt(*r->file, offset) ^ value) & ~0x10u) == 0);  // the key-frame bit alone
+    PutField(r->file, offset, value);
+    ++r->count;
+    return true;
+}
+
+// Key-frame rewrites of `saved` against `source`; the files' reads bounded: a
+// chunk walk of each file, then at most three walks of each index per stream.
+void KeyFrameFixes(const std::uint8_t* source, std::size_t sourceSize, const std::uint8_t* saved,
+                   std::size_t savedSize, bool same) {
+    std::vector<std::uint8_t> out(saved, saved + savedSize);
+    std::vector<std::uint8_t> in(source, source + sourceSize);
+    MemoryFile a{in.data(), in.size(), 0, 0};
+    MemoryFile b{out.data(), out.size(), 0, 0};
+    Rewrites r{&out, 0};
+    const int count = farimg::FindKeyFrameFixes(farimg::AviSource{&a, in.size(), Read},
+                                                farimg::AviSource{&b, out.size(), Read}, Rewrite, &r);
+    FUZZ_CHECK(count == -1 || count == r.count);
+    if (same) FUZZ_CHECK(count <= 0 && r.count == 0);
+    const std::uint64_t passes = 3 * farimg::kKeyFrameStreams + 2;
+    FUZZ_CHECK(a.bytesRead <= passes * in.size() + 64);
+    FUZZ_CHECK(b.bytesRead <= passes * out.size() + 64);
+    if (count > 0) {
+        Rewrites again{&out, 0};
+        FUZZ_CHECK(farimg::FindKeyFrameFixesInBytes(in.data(), in.size(), out.data(), out.size(), Rewrite, &again) == 0);
+    }
 }
 
 }  // namespace
@@ -52,6 +118,11 @@ void FindLengthFixes(const std::uint8_t* data, std::size_t size) {
 extern "C" int Fuzz_avi(const std::uint8_t* data, std::size_t size) {
     Check(data, size, farimg::AviUse::Export);
     Check(data, size, farimg::AviUse::Save);
-    FindLengthFixes(data, size);
+    HeaderFixes(data, size);
+    KeyFrameFixes(data, size, data, size, true);
+    if (size > 1) {
+        const std::size_t cut = 1 + (size - 1) * data[0] / 256;
+        KeyFrameFixes(data + 1, cut - 1, data + cut, size - cut, false);
+    }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "avi/avi_open.h"
+#include "avi/avi_save_keys.h"
 #include "avi/avi_save_length.h"
 #include "farimg.h"
 
@@ -154,36 +155,85 @@ bool ReadFromHandle(void* context, std::uint64_t offset, void* destination, std:
     return ReadFile(file, destination, size, &got, nullptr) && got == size;
 }
 
-// Wine's AVI writer counts the length of an audio stream in writes, not in
-// samples: each AVIStreamWrite of the save (one per 64 KiB of samples) adds 1
-// to the stream's dwLength, so a 0.1 s clip is saved with a length of 1 and
-// AVIStreamRead gives back a single sample of it; its chunks and index hold
-// every sample. A stream's length counts samples (units of dwScale / dwRate),
-// as the source's does. So after the save, the dwLength of every audio stream
-// with a fixed sample size is made the samples its chunks hold. A file whose
-// lengths are right is not written to, and one laid out otherwise than the
-// walk reads is left as it was saved. False when the file cannot be opened or
-// a needed correction cannot be written.
-bool CorrectAudioLengths(const char* path) {
+bool WriteField(HANDLE file, std::uint64_t offset, std::uint32_t value) {
+    BYTE field[4];
+    for (int b = 0; b < 4; ++b) field[b] = static_cast<BYTE>(value >> (8 * b));
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    DWORD written = 0;
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && WriteFile(file, field, 4, &written, nullptr) &&
+           written == 4;
+}
+
+struct FieldWriter {
+    HANDLE file;
+    bool failed;
+};
+
+bool WriteFieldTo(void* context, std::uint64_t offset, std::uint32_t value) {
+    auto* w = static_cast<FieldWriter*>(context);
+    if (!WriteField(w->file, offset, value)) w->failed = true;
+    return !w->failed;
+}
+
+// The fields of the saved file that Wine's AVI writer gets wrong, made right
+// after the save. Each walk finds only fields that say otherwise than they
+// should: a file that is right is not written to, and one laid out otherwise
+// than the walks read is left as it was saved. False when the file cannot be
+// opened or a needed correction cannot be written.
+//
+// - The length of an audio stream. Wine's writer counts it in writes, not in
+//   samples: each AVIStreamWrite of the save (one per 64 KiB of samples) adds 1
+//   to the stream's dwLength, so a 0.1 s clip is saved with a length of 1 and
+//   AVIStreamRead gives back a single sample of it; its chunks and index hold
+//   every sample. A stream's length counts samples (units of dwScale /
+//   dwRate), as the source's does. So the dwLength of every audio stream with a
+//   fixed sample size is made the samples its chunks hold.
+// - The main header's dwMicroSecPerFrame, the time of one frame of the first
+//   video stream: 1,000,000 * dwScale / dwRate. Wine's writer divides the other
+//   way, 1,000,000 * dwRate / dwScale (15,000,000 for a 15 fps clip), and for a
+//   file without video, where it has no scale, writes the -1 of a division by
+//   zero (0xFFFFFFFF, 71 minutes a frame). A file without video has no frames:
+//   it gets 0, the value of a header that gives no frame time, which readers
+//   take as no frame rate rather than a wrong one.
+// - The key-frame flags of the video frames in the index. Wine's reader
+//   ignores the index's flags on "##dc" chunks and takes only a stream's first
+//   such frame as a key frame, so from a source whose frames are "##dc" chunks
+//   (ffmpeg's uncompressed and MJPEG clips, every frame a key frame) its save
+//   writes the first frame as a "##db" key frame and every other as a "##dc"
+//   chunk without AVIIF_KEYFRAME: a host looking for key frames finds only the
+//   first. Each saved frame's flag is made its source frame's, as the source's
+//   own index gives it. The chunk names are left as written: readers take
+//   "##db" and "##dc" chunks alike as the stream's frames (ffmpeg writes its
+//   uncompressed frames as "##dc"); Wine's reader, for its part, still takes
+//   only the first of the saved "##dc" frames as a key frame (the frame export
+//   copes with that).
+bool CorrectSavedFile(const char* path, const char* sourcePath) {
     HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     bool done = false;
     LARGE_INTEGER size;
     if (GetFileSizeEx(file, &size)) {
-        AviSource source{&file, static_cast<std::uint64_t>(size.QuadPart), ReadFromHandle};
-        AviLengthFix fixes[kMaxSavedStreams];
-        const int count = FindAudioLengthFixes(source, fixes, kMaxSavedStreams);
+        AviSource saved{&file, static_cast<std::uint64_t>(size.QuadPart), ReadFromHandle};
+        AviLengthFix fixes[kMaxSavedStreams + 1];
+        int count = FindAudioLengthFixes(saved, fixes, kMaxSavedStreams);
+        if (count < 0) count = 0;
+        if (FindFrameTimeFix(saved, &fixes[count]) == 1) ++count;
         done = true;
-        for (int i = 0; done && i < count; ++i) {
-            BYTE field[4];
-            for (int b = 0; b < 4; ++b) field[b] = static_cast<BYTE>(fixes[i].length >> (8 * b));
-            LARGE_INTEGER at;
-            at.QuadPart = static_cast<LONGLONG>(fixes[i].offset);
-            DWORD written = 0;
-            done = SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && WriteFile(file, field, 4, &written, nullptr) &&
-                   written == 4;
+        // The source is read again through a handle of its own: the AVI
+        // services have released it.
+        HANDLE source = CreateFileA(sourcePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        LARGE_INTEGER sourceSize;
+        if (source != INVALID_HANDLE_VALUE && GetFileSizeEx(source, &sourceSize)) {
+            AviSource in{&source, static_cast<std::uint64_t>(sourceSize.QuadPart), ReadFromHandle};
+            FieldWriter writer{file, false};
+            FindKeyFrameFixes(in, saved, WriteFieldTo, &writer);
+            done = !writer.failed;
         }
+        if (source != INVALID_HANDLE_VALUE) CloseHandle(source);
+        for (int i = 0; done && i < count; ++i) done = WriteField(file, fixes[i].offset, fixes[i].length);
     }
     CloseHandle(file);
     return done;
@@ -208,8 +258,8 @@ extern "C" int WINAPI addWAVtoAVI(LPCSTR lpDestFile, LPCSTR lpSrcFile) {
     // No handler class: the system picks one from the destination's name.
     if (t.count > 0) saved = AVISaveVA(lpDestFile, nullptr, nullptr, t.count, t.streams, t.optionPointers);
     farimg::ReleaseStreamTable();
-    // A saved file whose audio lengths cannot be made right is a failed save.
-    if (saved == AVIERR_OK && !farimg::CorrectAudioLengths(lpDestFile)) saved = AVIERR_FILEWRITE;
+    // A saved file whose fields cannot be made right is a failed save.
+    if (saved == AVIERR_OK && !farimg::CorrectSavedFile(lpDestFile, lpSrcFile)) saved = AVIERR_FILEWRITE;
     if (saved != AVIERR_OK) farimg::RemoveFailedSave(lpDestFile, before);
     AVIFileExit();
     // Only a save that succeeded counts as done.

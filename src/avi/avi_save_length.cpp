@@ -1,5 +1,6 @@
-// Audio stream lengths against the samples of their chunks. Every position and
-// end is computed in 64 bits and bounded by the RIFF and the file.
+// Audio stream lengths against the samples of their chunks, and the main
+// header's frame time against the first video stream. Every position and end is
+// computed in 64 bits and bounded by the RIFF and the file.
 #include "avi/avi_save_length.h"
 
 #include <cstring>
@@ -12,14 +13,15 @@ namespace {
 constexpr std::uint32_t kRiff = FourCC("RIFF"), kAvi = FourCC("AVI "), kList = FourCC("LIST");
 constexpr std::uint32_t kHdrl = FourCC("hdrl"), kStrl = FourCC("strl"), kStrh = FourCC("strh");
 constexpr std::uint32_t kMovi = FourCC("movi"), kRec = FourCC("rec "), kAuds = FourCC("auds");
-constexpr std::uint32_t kStreamHeaderSize = 48;
-constexpr std::size_t kLengthAt = 32, kSampleSizeAt = 44;  // in strh
+constexpr std::uint32_t kVids = FourCC("vids"), kAvih = FourCC("avih");
+constexpr std::uint32_t kStreamHeaderSize = 48, kMainHeaderSize = 56;
+constexpr std::size_t kScaleAt = 20, kRateAt = 24, kLengthAt = 32, kSampleSizeAt = 44;  // in strh
 
 constexpr std::uint64_t Padded(std::uint64_t size) { return (size + 1) & ~1ull; }
 
 struct Stream {
-    bool audio;
-    std::uint32_t sampleSize, length;
+    bool audio, video;
+    std::uint32_t scale, rate, sampleSize, length;
     std::uint64_t lengthOffset;  // 0: no strh seen
     std::uint64_t bytes;
 };
@@ -29,6 +31,8 @@ struct Walk {
     Stream streams[kAviMaxStreams];
     std::uint32_t count;
     bool header, movie;
+    std::uint64_t frameTimeOffset;  // of avih dwMicroSecPerFrame; 0: no avih seen
+    std::uint32_t frameTime;
 };
 
 bool ReadAt(const Walk& w, std::uint64_t offset, void* destination, std::uint32_t size) {
@@ -53,6 +57,9 @@ bool ReadStreamList(Walk& w, std::uint64_t at, std::uint64_t end) {
         std::uint8_t strh[kStreamHeaderSize];
         if (!ReadAt(w, at + 8, strh, sizeof strh)) return false;
         s.audio = ReadU32(strh) == kAuds;
+        s.video = ReadU32(strh) == kVids;
+        s.scale = ReadU32(strh + kScaleAt);
+        s.rate = ReadU32(strh + kRateAt);
         s.length = ReadU32(strh + kLengthAt);
         s.sampleSize = ReadU32(strh + kSampleSizeAt);
         s.lengthOffset = at + 8 + kLengthAt;
@@ -65,6 +72,13 @@ bool ReadHeaderList(Walk& w, std::uint64_t at, std::uint64_t end) {
     for (std::uint8_t h[12]; at + 12 <= end; at += 8 + Padded(ReadU32(h + 4))) {
         if (!ReadAt(w, at, h, 12)) return false;
         const std::uint64_t listEnd = at + 8 + ReadU32(h + 4);
+        // The first avih whole in the list: its first field is the frame time.
+        if (ReadU32(h) == kAvih && ReadU32(h + 4) >= kMainHeaderSize && !w.frameTimeOffset &&
+            listEnd <= end) {
+            w.frameTimeOffset = at + 8;
+            w.frameTime = ReadU32(h + 8);
+            continue;
+        }
         if (ReadU32(h) == kList && ReadU32(h + 8) == kStrl &&
             !ReadStreamList(w, at + 12, listEnd < end ? listEnd : end))
             return false;
@@ -92,27 +106,35 @@ bool ReadMovie(Walk& w, std::uint64_t at, std::uint64_t end, bool inRecord) {
     return true;
 }
 
-}  // namespace
-
-int FindAudioLengthFixes(const AviSource& source, AviLengthFix* fixes, int capacity) {
-    Walk w;
+// The header list and the movie list of the file into `w`; false when the file
+// cannot be read as a RIFF AVI with both.
+bool WalkFile(const AviSource& source, Walk& w) {
     w.source = &source;
     w.count = 0;
     w.header = w.movie = false;
+    w.frameTimeOffset = 0;
+    w.frameTime = 0;
     std::uint8_t h[12];
-    if (!ReadAt(w, 0, h, 12) || ReadU32(h) != kRiff || ReadU32(h + 8) != kAvi) return -1;
+    if (!ReadAt(w, 0, h, 12) || ReadU32(h) != kRiff || ReadU32(h + 8) != kAvi) return false;
     std::uint64_t riffEnd = 8ull + ReadU32(h + 4);
     if (riffEnd > source.size) riffEnd = source.size;
     for (std::uint64_t at = 12; at + 8 <= riffEnd; at += 8 + Padded(ReadU32(h + 4))) {
-        if (!ReadAt(w, at, h, 8)) return -1;
+        if (!ReadAt(w, at, h, 8)) return false;
         if (ReadU32(h) != kList || at + 12 > riffEnd || !ReadAt(w, at + 8, h + 8, 4)) continue;
         std::uint64_t end = at + 8 + ReadU32(h + 4);
         if (end > riffEnd) end = riffEnd;
         const std::uint32_t type = ReadU32(h + 8);
-        if (type == kHdrl && !w.header && !ReadHeaderList(w, at + 12, end)) return -1;
-        if (type == kMovi && w.header && !w.movie && !ReadMovie(w, at + 12, end, false)) return -1;
+        if (type == kHdrl && !w.header && !ReadHeaderList(w, at + 12, end)) return false;
+        if (type == kMovi && w.header && !w.movie && !ReadMovie(w, at + 12, end, false)) return false;
     }
-    if (!w.header || !w.movie) return -1;
+    return w.header && w.movie;
+}
+
+}  // namespace
+
+int FindAudioLengthFixes(const AviSource& source, AviLengthFix* fixes, int capacity) {
+    Walk w;
+    if (!WalkFile(source, w)) return -1;
     int found = 0;
     for (std::uint32_t i = 0; i < w.count; ++i) {
         const Stream& s = w.streams[i];
@@ -122,6 +144,31 @@ int FindAudioLengthFixes(const AviSource& source, AviLengthFix* fixes, int capac
         fixes[found++] = AviLengthFix{s.lengthOffset, static_cast<std::uint32_t>(samples)};
     }
     return found;
+}
+
+std::uint32_t MicrosecondsPerFrame(std::uint32_t scale, std::uint32_t rate) {
+    if (rate == 0) return 0;
+    const std::uint64_t t = (1000000ull * scale + rate / 2) / rate;
+    return t > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(t);
+}
+
+int FindFrameTimeFix(const AviSource& source, AviLengthFix* fix) {
+    Walk w;
+    if (!WalkFile(source, w) || !w.frameTimeOffset) return -1;
+    // The first video stream gives the frame time; a file without one has no
+    // frames, and its frame time is 0.
+    std::uint32_t time = 0;
+    for (std::uint32_t i = 0; i < w.count; ++i) {
+        const Stream& s = w.streams[i];
+        if (!s.video || !s.lengthOffset) continue;
+        // A video stream without a rate gives no time: the field is left as it is.
+        if (s.rate == 0) return 0;
+        time = MicrosecondsPerFrame(s.scale, s.rate);
+        break;
+    }
+    if (time == w.frameTime) return 0;
+    *fix = AviLengthFix{w.frameTimeOffset, time};
+    return 1;
 }
 
 namespace {
@@ -143,6 +190,11 @@ bool ReadMemory(void* context, std::uint64_t offset, void* destination, std::uin
 int FindAudioLengthFixesInBytes(const std::uint8_t* data, std::size_t size, AviLengthFix* fixes, int capacity) {
     Memory memory{data, size};
     return FindAudioLengthFixes(AviSource{&memory, size, ReadMemory}, fixes, capacity);
+}
+
+int FindFrameTimeFixInBytes(const std::uint8_t* data, std::size_t size, AviLengthFix* fix) {
+    Memory memory{data, size};
+    return FindFrameTimeFix(AviSource{&memory, size, ReadMemory}, fix);
 }
 
 }  // namespace farimg

@@ -1,5 +1,6 @@
-// The audio stream lengths of an AVI file written by the save, against the
-// samples its movie chunks hold. No windows.h here: this builds natively too.
+// Header fields of an AVI file written by the save: the audio stream lengths
+// against the samples its movie chunks hold, and the main header's frame time
+// against the first video stream. No windows.h here: this builds natively too.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +10,9 @@
 
 namespace farimg {
 
-// A stream header whose dwLength is not the samples its stream holds: the
-// file offset of that dwLength and the count it should hold.
+// A 32-bit field of the file that does not hold what it should: its file
+// offset and the value it should hold (a stream header's dwLength, the main
+// header's dwMicroSecPerFrame).
 struct AviLengthFix {
     std::uint64_t offset;
     std::uint32_t length;
@@ -24,5 +26,19 @@ struct AviLengthFix {
 int FindAudioLengthFixes(const AviSource& source, AviLengthFix* fixes, int capacity);
 // The same over a file held in memory.
 int FindAudioLengthFixesInBytes(const std::uint8_t* data, std::size_t size, AviLengthFix* fixes, int capacity);
+
+// 1,000,000 * scale / rate rounded to the nearest microsecond, at most
+// 0xFFFFFFFF; 0 for a rate of 0.
+std::uint32_t MicrosecondsPerFrame(std::uint32_t scale, std::uint32_t rate);
+
+// The avih dwMicroSecPerFrame of the file against its first video stream
+// ("vids"): the microseconds of one of its frames, MicrosecondsPerFrame of its
+// strh dwScale and dwRate; 0 when the file has no video stream (it has no
+// frames). Returns 1 with `fix` set when the field says otherwise, 0 when it is
+// right or the first video stream has a rate of 0 (no time can be given), -1
+// when the file cannot be read as a RIFF AVI with an avih, a header list and
+// movie data.
+int FindFrameTimeFix(const AviSource& source, AviLengthFix* fix);
+int FindFrameTimeFixInBytes(const std::uint8_t* data, std::size_t size, AviLengthFix* fix);
 
 }  // namespace farimg

@@ -8,6 +8,7 @@
 
 #include "avi/avi_fixtures.h"
 #include "avi/avi_save.h"
+#include "avi/avi_save_keys.h"
 #include "avi/avi_save_length.h"
 #include "support/library.h"
 #include "support/temp_folder.h"
@@ -202,6 +203,147 @@ TEST_F(AddWavToAviTest, SecondCallStartsFromAnEmptyTable) {
     EXPECT_TRUE(DeleteFileA(three.c_str()));
 }
 
+// ---- the saved file's main header and index, as its bytes say -------------------
+
+std::uint32_t U32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// avih dwMicroSecPerFrame; 0xDEADBEEF when the file has no avih.
+std::uint32_t FrameTime(const std::string& path) {
+    Bytes avih = ChunkData(ReadFileBytes(path), "avih");
+    return avih.size() >= 56 ? U32(avih.data()) : 0xDEADBEEFu;
+}
+
+struct FrameEntry {
+    std::string id;
+    std::uint32_t flags;
+};
+
+// The idx1 entries of stream "00"'s frames ("00db", "00dc"), in order.
+std::vector<FrameEntry> VideoEntries(const Bytes& file) {
+    Bytes index = ChunkData(file, "idx1");
+    std::vector<FrameEntry> entries;
+    for (std::size_t i = 0; i + 16 <= index.size(); i += 16) {
+        std::string id(reinterpret_cast<const char*>(&index[i]), 4);
+        if (id == "00db" || id == "00dc") entries.push_back({id, U32(&index[i + 4])});
+    }
+    return entries;
+}
+
+std::string KeyFrames(const std::vector<FrameEntry>& entries) {
+    std::string keys;
+    for (const FrameEntry& e : entries) keys += (e.flags & AVIIF_KEYFRAME) ? 'K' : '-';
+    return keys;
+}
+
+// The main header gives the time of one frame of the video stream: 1,000,000 *
+// dwScale / dwRate microseconds, to the nearest.
+TEST_F(AddWavToAviTest, MainHeaderGivesTheTimeOfOneVideoFrame) {
+    struct Case {
+        DWORD rate, scale;
+        std::uint32_t microseconds;
+    };
+    const Case kCases[] = {
+        {15, 1, 66667}, {25, 1, 40000}, {30000, 1001, 33367}, {10, 1, 100000}, {1, 2, 2000000}, {24000, 1001, 41708},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " / " + std::to_string(c.scale));
+        VideoStream video;
+        video.rate = c.rate;
+        video.scale = c.scale;
+        video.frames = 3;
+        std::string in = folder_.File("in.avi");
+        std::string out = folder_.File("out.avi");
+        DeleteFileA(out.c_str());
+        for (bool withAudio : {false, true}) {
+            SCOPED_TRACE(withAudio ? "with audio" : "video alone");
+            DeleteFileA(out.c_str());
+            ASSERT_TRUE(withAudio ? WriteAvi(in, {video}, {AudioStream{}}) : WriteAvi(in, {video}));
+            EXPECT_EQ(1, Save(out, in));
+            EXPECT_EQ(c.microseconds, FrameTime(out));
+            std::vector<StreamContents> saved = Streams(out);
+            ASSERT_FALSE(saved.empty());
+            EXPECT_EQ(c.rate, saved[0].rate);
+            EXPECT_EQ(c.scale, saved[0].scale);
+        }
+    }
+}
+
+// A file of audio alone has no frames: no frame time.
+TEST_F(AddWavToAviTest, AudioAloneHasNoFrameTime) {
+    AudioStream audio;
+    std::string wav = folder_.File("in.wav");
+    std::string avi = folder_.File("in.avi");
+    ASSERT_TRUE(WriteWav(wav, audio));
+    ASSERT_TRUE(WriteAvi(avi, {}, {audio}));
+    for (const std::string& in : {wav, avi}) {
+        SCOPED_TRACE(in);
+        std::string out = folder_.File("out.avi");
+        DeleteFileA(out.c_str());
+        EXPECT_EQ(1, Save(out, in));
+        EXPECT_EQ(0u, FrameTime(out));
+        std::vector<StreamContents> saved = Streams(out);
+        ASSERT_EQ(1u, saved.size());
+        ExpectAudioSaved(out, saved[0], "00wb", audio);
+    }
+}
+
+// Every saved frame is a key frame in the index where its source frame is one,
+// and only there: clips of ffmpeg's whose frames are "00dc" chunks, every one a
+// key frame or only the first; one whose key frames are 0, 3, 6 and 8; and the
+// suite's own clips ("00db" chunks).
+TEST_F(AddWavToAviTest, SavedKeyFramesAreTheSourcesKeyFrames) {
+    struct Case {
+        std::string source;
+        const char* keys;  // of the source's index, and so of the saved file's
+    };
+    std::string mixed = folder_.File("mixed.avi");
+    {
+        // ffmpeg's uncompressed clip with the key-frame flag of frames 1, 2,
+        // 4, 5 and 7 taken off in its index.
+        Bytes clip = ReadFileBytes(std::string(FARIMG_FFMPEG_CLIPS) + "\\raw_bgr24_30x20.avi");
+        ASSERT_FALSE(clip.empty());
+        std::size_t idx1 = 0;
+        for (std::size_t i = clip.size() - 4; i > 0 && !idx1; --i)
+            if (std::memcmp(&clip[i], "idx1", 4) == 0) idx1 = i;
+        ASSERT_NE(0u, idx1);
+        for (int k : {1, 2, 4, 5, 7}) clip[idx1 + 8 + 16 * k + 4] &= static_cast<std::uint8_t>(~AVIIF_KEYFRAME);
+        ASSERT_TRUE(WriteFileBytes(mixed, clip));
+    }
+    std::string own = folder_.File("own.avi");
+    std::string ownWithAudio = folder_.File("own_audio.avi");
+    VideoStream video;
+    video.frames = 5;
+    ASSERT_TRUE(WriteAvi(own, {video}));
+    ASSERT_TRUE(WriteAvi(ownWithAudio, {video}, {AudioStream{}}));
+    const std::string clips = std::string(FARIMG_FFMPEG_CLIPS) + "\\";
+    const Case kCases[] = {
+        {clips + "raw_bgr24_30x20.avi", "KKKKKKKKK"},
+        {clips + "raw_pal8_30x20.avi", "KKKKKKKKK"},
+        {clips + "gray_y800_30x20.avi", "KKKKKKKKK"},
+        {clips + "mjpeg_32x16.avi", "KKKKKKKKK"},
+        {clips + "cinepak_36x20.avi", "K--------"},
+        {clips + "msvideo1_36x20.avi", "K--------"},
+        {mixed, "K--K--K-K"},
+        {own, "KKKKK"},
+        {ownWithAudio, "KKKKK"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.source);
+        ASSERT_EQ(c.keys, KeyFrames(VideoEntries(ReadFileBytes(c.source))));
+        std::string out = folder_.File("out.avi");
+        DeleteFileA(out.c_str());
+        EXPECT_EQ(1, Save(out, c.source));
+        Bytes saved = ReadFileBytes(out);
+        EXPECT_EQ(c.keys, KeyFrames(VideoEntries(saved)));
+        // The frames themselves are the source's, in order.
+        EXPECT_EQ(ChunkData(ReadFileBytes(c.source), "00dc").size() + ChunkData(ReadFileBytes(c.source), "00db").size(),
+                  ChunkData(saved, "00dc").size() + ChunkData(saved, "00db").size());
+    }
+}
+
 // ---- the stream table (internal) --------------------------------------------------
 
 class StreamTableTest : public AddWavToAviTest {
@@ -388,6 +530,272 @@ TEST(FindAudioLengthFixes, FilesItCannotReadGiveMinusOne) {
     }
     farimg::AviLengthFix fixes[2];
     EXPECT_EQ(1, farimg::FindAudioLengthFixesInBytes(good.data(), good.size(), fixes, 2));
+}
+
+// ---- the main header's frame time (internal) ----------------------------------------
+
+TEST(MicrosecondsPerFrame, OneMillionTimesScaleOverRateToTheNearest) {
+    struct Case {
+        std::uint32_t scale, rate, microseconds;
+    };
+    const Case kCases[] = {
+        {1, 15, 66667},          {1, 25, 40000},        {1001, 30000, 33367},   {1, 3, 333333},
+        {2, 3, 666667},          {1, 2000000, 1},       {1, 2000001, 0},        {1, 1999999, 1},
+        {4294, 1, 4294000000u},  {4295, 1, 0xFFFFFFFFu}, {0xFFFFFFFFu, 1, 0xFFFFFFFFu},
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 1000000}, {1, 0, 0}, {0, 25, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.scale) + " / " + std::to_string(c.rate));
+        EXPECT_EQ(c.microseconds, farimg::MicrosecondsPerFrame(c.scale, c.rate));
+    }
+}
+
+// A 56-byte strh: type, scale, rate, length 1; the rest zero.
+Bytes TimedStrh(const char* type, std::uint32_t scale, std::uint32_t rate) {
+    Bytes h(56, 0);
+    std::memcpy(h.data(), type, 4);
+    Bytes sc = U32Bytes(scale), r = U32Bytes(rate), l = U32Bytes(1);
+    std::copy(sc.begin(), sc.end(), h.begin() + 20);
+    std::copy(r.begin(), r.end(), h.begin() + 24);
+    std::copy(l.begin(), l.end(), h.begin() + 32);
+    return Chunk("strh", h);
+}
+
+// A file whose avih says `frameTime`, with the given strl lists.
+Bytes TimedRiff(std::uint32_t frameTime, const Bytes& streams, const Bytes& movie = Chunk("00dc", Bytes(4, 0))) {
+    Bytes avih(56, 0);
+    Bytes t = U32Bytes(frameTime);
+    std::copy(t.begin(), t.end(), avih.begin());
+    Bytes body = Cat({Bytes{'A', 'V', 'I', ' '}, List("hdrl", Cat({Chunk("avih", avih), streams})),
+                      List("movi", movie)});
+    return Chunk("RIFF", body);
+}
+
+constexpr std::uint64_t kFrameTimeAt = 12 + 12 + 8;  // RIFF head, LIST hdrl head, avih head
+
+TEST(FindFrameTimeFix, TheFirstVideoStreamGivesTheFrameTime) {
+    struct Case {
+        const char* what;
+        Bytes file;
+        int result;
+        std::uint32_t time;  // when result is 1
+    };
+    const Bytes v15 = List("strl", TimedStrh("vids", 1, 15));
+    const Bytes v25 = List("strl", TimedStrh("vids", 1, 25));
+    const Bytes audio = List("strl", TimedStrh("auds", 4, 88200));
+    const Case kCases[] = {
+        {"15 fps written as 15,000,000", TimedRiff(15000000, v15), 1, 66667},
+        {"15 fps already right", TimedRiff(66667, v15), 0, 0},
+        {"15 fps truncated is not right", TimedRiff(66666, v15), 1, 66667},
+        {"29.97 fps", TimedRiff(29970030, List("strl", TimedStrh("vids", 1001, 30000))), 1, 33367},
+        {"audio, then video: the video's", TimedRiff(0, Cat({audio, v25})), 1, 40000},
+        {"two video streams: the first's", TimedRiff(40000, Cat({v25, v15})), 0, 0},
+        {"two video streams, wrong", TimedRiff(66667, Cat({v25, v15})), 1, 40000},
+        {"audio alone, the overflow written", TimedRiff(0xFFFFFFFFu, audio), 1, 0},
+        {"audio alone, 0", TimedRiff(0, audio), 0, 0},
+        {"a strl without strh is not a stream", TimedRiff(7, Cat({List("strl", Bytes{}), audio})), 1, 0},
+        {"video without a rate: left", TimedRiff(1234, List("strl", TimedStrh("vids", 1, 0))), 0, 0},
+        {"one frame an hour and more: the most the field holds",
+         TimedRiff(0, List("strl", TimedStrh("vids", 5000, 1))), 1, 0xFFFFFFFFu},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        farimg::AviLengthFix fix = {0xABCD, 0xABCD};
+        ASSERT_EQ(c.result, farimg::FindFrameTimeFixInBytes(c.file.data(), c.file.size(), &fix));
+        if (c.result == 1) {
+            EXPECT_EQ(kFrameTimeAt, fix.offset);
+            EXPECT_EQ(c.time, fix.length);
+        } else {
+            EXPECT_EQ(0xABCDu, fix.offset);
+        }
+    }
+}
+
+TEST(FindFrameTimeFix, FilesItCannotReadGiveMinusOne) {
+    const Bytes video = List("strl", TimedStrh("vids", 1, 15));
+    Bytes good = TimedRiff(0, video);
+    Bytes notAvi = good;
+    notAvi[8] = 'W';
+    Bytes noMovie = Chunk("RIFF", Cat({Bytes{'A', 'V', 'I', ' '}, List("hdrl", Cat({Chunk("avih", Bytes(56, 0)), video}))}));
+    Bytes noAvih = Chunk("RIFF", Cat({Bytes{'A', 'V', 'I', ' '}, List("hdrl", video), List("movi", Bytes{})}));
+    Bytes shortAvih = Chunk("RIFF", Cat({Bytes{'A', 'V', 'I', ' '}, List("hdrl", Cat({Chunk("avih", Bytes(52, 0)), video})),
+                                         List("movi", Bytes{})}));
+    const Bytes kFiles[] = {Bytes{}, Bytes(good.begin(), good.begin() + 11), notAvi, noMovie, noAvih, shortAvih};
+    for (const Bytes& file : kFiles) {
+        farimg::AviLengthFix fix;
+        EXPECT_EQ(-1, farimg::FindFrameTimeFixInBytes(file.data(), file.size(), &fix));
+    }
+    farimg::AviLengthFix fix;
+    EXPECT_EQ(1, farimg::FindFrameTimeFixInBytes(good.data(), good.size(), &fix));
+}
+
+// ---- key frames of the index against the source's (internal) ------------------------
+
+struct Entry {
+    const char* id;
+    std::uint32_t flags;
+};
+
+// A file with the given strl lists, and an idx1 of the given entries (their
+// offsets and sizes 0; the walk reads ids and flags only).
+Bytes IndexedRiff(const Bytes& streams, std::initializer_list<Entry> entries) {
+    Bytes index;
+    for (const Entry& e : entries) {
+        index.insert(index.end(), e.id, e.id + 4);
+        Bytes f = U32Bytes(e.flags);
+        index.insert(index.end(), f.begin(), f.end());
+        index.insert(index.end(), 8, 0);
+    }
+    Bytes body = Cat({Bytes{'A', 'V', 'I', ' '}, List("hdrl", Cat({Chunk("avih", Bytes(56, 0)), streams})),
+                      List("movi", Bytes{}), Chunk("idx1", index)});
+    return Chunk("RIFF", body);
+}
+
+// Offset of the dwFlags of idx1 entry n.
+std::uint64_t FlagsOffset(const Bytes& file, int n) {
+    for (std::size_t i = 0; i + 4 <= file.size(); ++i)
+        if (std::memcmp(&file[i], "idx1", 4) == 0) return i + 8 + 16 * static_cast<std::uint64_t>(n) + 4;
+    return 0;
+}
+
+struct Rewrite {
+    std::uint64_t offset;
+    std::uint32_t value;
+    bool operator==(const Rewrite& o) const { return offset == o.offset && value == o.value; }
+};
+
+struct Sink {
+    std::vector<Rewrite> rewrites;
+    int refuseAfter = -1;  // say false on this call
+};
+
+bool Record(void* context, std::uint64_t offset, std::uint32_t value) {
+    auto* sink = static_cast<Sink*>(context);
+    if (static_cast<int>(sink->rewrites.size()) == sink->refuseAfter) return false;
+    sink->rewrites.push_back({offset, value});
+    return true;
+}
+
+TEST(FindKeyFrameFixes, SavedFramesTakeTheSourcesKeyFrameFlags) {
+    const Bytes video = List("strl", Strh("vids", 3, 0));
+    const Bytes audio = List("strl", Strh("auds", 1, 2));
+    const std::uint32_t K = 0x10;
+    struct Case {
+        const char* what;
+        Bytes source, saved;
+        std::vector<std::pair<int, std::uint32_t>> rewrites;  // saved idx1 entry, dwFlags
+    };
+    const Case kCases[] = {
+        {"every source frame a key frame, only the first saved as one",
+         IndexedRiff(video, {{"00dc", K}, {"00dc", K}, {"00dc", K}}),
+         IndexedRiff(video, {{"00db", K}, {"00dc", 0}, {"00dc", 0}}),
+         {{1, K}, {2, K}}},
+        {"already right: nothing", IndexedRiff(video, {{"00dc", K}, {"00dc", 0}}),
+         IndexedRiff(video, {{"00db", K}, {"00dc", 0}}), {}},
+        {"a key frame the source does not have is taken off; other bits are kept",
+         IndexedRiff(video, {{"00db", K}, {"00dc", 0}, {"00dc", K}}),
+         IndexedRiff(video, {{"00db", K}, {"00dc", K | 0x2}, {"00dc", 0x100}}),
+         {{1, 0x2}, {2, K | 0x100}}},
+        {"audio, palette changes and rec lists between frames are not frames",
+         IndexedRiff(Cat({video, audio}), {{"00dc", K}, {"01wb", 0}, {"00pc", 0x100}, {"rec ", 1}, {"00dc", K}}),
+         IndexedRiff(Cat({video, audio}), {{"01wb", K}, {"00db", K}, {"00dc", 0}, {"01wb", 0}}),
+         {{2, K}}},
+        {"video as the second stream",
+         IndexedRiff(Cat({audio, video}), {{"00wb", K}, {"01dc", K}, {"01dc", K}}),
+         IndexedRiff(Cat({audio, video}), {{"00wb", 0}, {"01db", K}, {"01dc", 0}}),
+         {{2, K}}},
+        {"two video streams", IndexedRiff(Cat({video, video}), {{"00dc", K}, {"01dc", K}, {"00dc", K}, {"01dc", 0}}),
+         IndexedRiff(Cat({video, video}), {{"00db", K}, {"01db", K}, {"00dc", 0}, {"01dc", K}}),
+         {{2, K}, {3, 0}}},
+        {"a stream of other frame counts is left alone",
+         IndexedRiff(Cat({video, video}), {{"00dc", K}, {"00dc", K}, {"01dc", K}, {"01dc", K}}),
+         IndexedRiff(Cat({video, video}), {{"00db", K}, {"00dc", 0}, {"00dc", 0}, {"01db", K}, {"01dc", 0}}),
+         {{4, K}}},
+        {"a third stream is not the save's",
+         IndexedRiff(Cat({audio, audio, video}), {{"02dc", K}, {"02dc", K}}),
+         IndexedRiff(Cat({audio, audio, video}), {{"02db", K}, {"02dc", 0}}), {}},
+        {"a stream that is video in one file only",
+         IndexedRiff(audio, {{"00dc", K}, {"00dc", K}}), IndexedRiff(video, {{"00db", K}, {"00dc", 0}}), {}},
+        {"a source without an index tells no key frames",
+         Chunk("RIFF", Cat({Bytes{'A', 'V', 'I', ' '}, List("hdrl", Cat({Chunk("avih", Bytes(56, 0)), video})),
+                            List("movi", Chunk("00dc", Bytes(4, 0)))})),
+         IndexedRiff(video, {{"00db", K}, {"00dc", 0}}), {}},
+        {"a WAV source", Chunk("RIFF", Cat({Bytes{'W', 'A', 'V', 'E'}, Chunk("data", Bytes(4, 0))})),
+         IndexedRiff(video, {{"00db", K}, {"00dc", 0}}), {}},
+        {"a saved file without an index: nothing",
+         IndexedRiff(video, {{"00dc", K}, {"00dc", K}}),
+         Chunk("RIFF", Cat({Bytes{'A', 'V', 'I', ' '}, List("hdrl", Cat({Chunk("avih", Bytes(56, 0)), video})),
+                            List("movi", Bytes{})})),
+         {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Sink sink;
+        int count = farimg::FindKeyFrameFixesInBytes(c.source.data(), c.source.size(), c.saved.data(), c.saved.size(),
+                                                     Record, &sink);
+        std::vector<Rewrite> expected;
+        for (const auto& r : c.rewrites) expected.push_back({FlagsOffset(c.saved, r.first), r.second});
+        EXPECT_EQ(static_cast<int>(expected.size()), count);
+        EXPECT_EQ(expected, sink.rewrites);
+    }
+}
+
+TEST(FindKeyFrameFixes, UnreadableSavedFileOrARefusedRewriteGivesMinusOne) {
+    const Bytes video = List("strl", Strh("vids", 3, 0));
+    const Bytes source = IndexedRiff(video, {{"00dc", 0x10}, {"00dc", 0x10}, {"00dc", 0x10}});
+    const Bytes saved = IndexedRiff(video, {{"00db", 0x10}, {"00dc", 0}, {"00dc", 0}});
+    Bytes notAvi = saved;
+    notAvi[8] = 'W';
+    const Bytes kSaved[] = {Bytes{}, Bytes(saved.begin(), saved.begin() + 11), notAvi};
+    for (const Bytes& file : kSaved) {
+        Sink sink;
+        EXPECT_EQ(-1, farimg::FindKeyFrameFixesInBytes(source.data(), source.size(), file.data(), file.size(), Record,
+                                                       &sink));
+        EXPECT_TRUE(sink.rewrites.empty());
+    }
+    // The walk stops at the rewrite the sink refuses.
+    Sink refusing;
+    refusing.refuseAfter = 1;
+    EXPECT_EQ(-1, farimg::FindKeyFrameFixesInBytes(source.data(), source.size(), saved.data(), saved.size(), Record,
+                                                   &refusing));
+    EXPECT_EQ(1u, refusing.rewrites.size());
+    Sink sink;
+    EXPECT_EQ(2, farimg::FindKeyFrameFixesInBytes(source.data(), source.size(), saved.data(), saved.size(), Record,
+                                                  &sink));
+}
+
+// An index longer than one block of the walk: 600 frames, every third a key
+// frame in the source, only the first in the saved file.
+TEST(FindKeyFrameFixes, LongIndexes) {
+    const Bytes video = List("strl", Strh("vids", 600, 0));
+    auto build = [&](bool saved) {
+        Bytes index;
+        for (int k = 0; k < 600; ++k) {
+            const char* id = saved && k == 0 ? "00db" : "00dc";
+            const std::uint32_t flags = saved ? (k == 0 ? 0x10 : 0) : (k % 3 == 0 ? 0x10 : 0);
+            index.insert(index.end(), id, id + 4);
+            Bytes f = U32Bytes(flags);
+            index.insert(index.end(), f.begin(), f.end());
+            index.insert(index.end(), 8, 0);
+            if (!saved && k % 100 == 50) {  // an audio entry now and then
+                const char* a = "01wb";
+                index.insert(index.end(), a, a + 4);
+                index.insert(index.end(), 12, 0);
+            }
+        }
+        return Chunk("RIFF", Cat({Bytes{'A', 'V', 'I', ' '},
+                                  List("hdrl", Cat({Chunk("avih", Bytes(56, 0)), video, List("strl", Strh("auds", 1, 2))})),
+                                  List("movi", Bytes{}), Chunk("idx1", index)}));
+    };
+    const Bytes source = build(false), saved = build(true);
+    Sink sink;
+    EXPECT_EQ(199, farimg::FindKeyFrameFixesInBytes(source.data(), source.size(), saved.data(), saved.size(), Record,
+                                                    &sink));
+    ASSERT_EQ(199u, sink.rewrites.size());
+    for (std::size_t i = 0; i < sink.rewrites.size(); ++i) {
+        EXPECT_EQ(FlagsOffset(saved, static_cast<int>(3 * (i + 1))), sink.rewrites[i].offset);
+        EXPECT_EQ(0x10u, sink.rewrites[i].value);
+    }
 }
 
 }  // namespace

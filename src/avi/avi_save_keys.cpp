@@ -1,0 +1,204 @@
+// Key-frame flags of a saved file's index against its source's. The indexes are
+// read in blocks; every position is computed in 64 bits and bounded by the RIFF
+// and the file.
+#include "avi/avi_save_keys.h"
+
+#include <cstring>
+
+#include "frame/bytes.h"
+
+namespace farimg {
+namespace {
+
+constexpr std::uint32_t kRiff = FourCC("RIFF"), kAvi = FourCC("AVI "), kList = FourCC("LIST");
+constexpr std::uint32_t kHdrl = FourCC("hdrl"), kStrl = FourCC("strl"), kStrh = FourCC("strh");
+constexpr std::uint32_t kMovi = FourCC("movi"), kIdx1 = FourCC("idx1"), kVids = FourCC("vids");
+constexpr std::uint32_t kKeyFrame = 0x10;  // AVIIF_KEYFRAME
+constexpr std::uint32_t kEntrySize = 16, kBlockEntries = 256;
+constexpr std::uint32_t kFlagsAt = 4;  // in an index entry
+
+constexpr std::uint64_t Padded(std::uint64_t size) { return (size + 1) & ~1ull; }
+
+bool ReadAt(const AviSource& s, std::uint64_t offset, void* destination, std::uint32_t size) {
+    return offset + size <= s.size && s.read(s.context, offset, destination, size);
+}
+
+// What the walk needs of a file: the types of its first streams and where its
+// index lies.
+struct Layout {
+    std::uint32_t types[kKeyFrameStreams];  // strh fccType; 0: no such stream
+    bool index;
+    std::uint64_t entriesAt;  // the first index entry
+    std::uint32_t entries;
+};
+
+// The strh fccType of the strl list [at, end), or 0.
+bool ReadStreamType(const AviSource& s, std::uint64_t at, std::uint64_t end, std::uint32_t* type) {
+    *type = 0;
+    for (std::uint8_t h[12]; at + 12 <= end; at += 8 + Padded(ReadU32(h + 4))) {
+        if (!ReadAt(s, at, h, 12)) return false;
+        if (ReadU32(h) == kStrh && ReadU32(h + 4) >= 4) {
+            *type = ReadU32(h + 8);
+            return true;
+        }
+    }
+    return true;
+}
+
+bool ReadHeaderList(const AviSource& s, std::uint64_t at, std::uint64_t end, Layout* layout) {
+    int stream = 0;
+    for (std::uint8_t h[12]; at + 12 <= end && stream < kKeyFrameStreams; at += 8 + Padded(ReadU32(h + 4))) {
+        if (!ReadAt(s, at, h, 12)) return false;
+        if (ReadU32(h) != kList || ReadU32(h + 8) != kStrl) continue;
+        const std::uint64_t listEnd = at + 8 + ReadU32(h + 4);
+        if (!ReadStreamType(s, at + 12, listEnd < end ? listEnd : end, &layout->types[stream++])) return false;
+    }
+    return true;
+}
+
+// False when the file cannot be read as a RIFF AVI with a header list. The
+// index is the first idx1 after the movie list, when the file holds it whole.
+bool ReadLayout(const AviSource& s, Layout* layout) {
+    std::memset(layout, 0, sizeof *layout);
+    std::uint8_t h[12];
+    if (!ReadAt(s, 0, h, 12) || ReadU32(h) != kRiff || ReadU32(h + 8) != kAvi) return false;
+    std::uint64_t riffEnd = 8ull + ReadU32(h + 4);
+    if (riffEnd > s.size) riffEnd = s.size;
+    bool header = false, movie = false;
+    for (std::uint64_t at = 12; at + 8 <= riffEnd; at += 8 + Padded(ReadU32(h + 4))) {
+        if (!ReadAt(s, at, h, 8)) return false;
+        const std::uint32_t id = ReadU32(h), size = ReadU32(h + 4);
+        if (id == kIdx1 && movie && !layout->index) {
+            if (size < kEntrySize || at + 8 + size > riffEnd) continue;
+            layout->index = true;
+            layout->entriesAt = at + 8;
+            layout->entries = size / kEntrySize;
+            continue;
+        }
+        if (id != kList || at + 12 > riffEnd || !ReadAt(s, at + 8, h + 8, 4)) continue;
+        std::uint64_t end = at + 8 + size;
+        if (end > riffEnd) end = riffEnd;
+        const std::uint32_t type = ReadU32(h + 8);
+        if (type == kHdrl && !header) {
+            header = true;
+            if (!ReadHeaderList(s, at + 12, end, layout)) return false;
+        } else if (type == kMovi && header) {
+            movie = true;
+        }
+    }
+    return header;
+}
+
+// The frame entries of one stream of an index, in order.
+struct Cursor {
+    const AviSource* source;
+    const Layout* layout;
+    std::uint32_t keyId, deltaId;  // "NNdb", "NNdc"
+    std::uint32_t next;            // the entry read next
+    std::uint32_t blockFirst, blockCount;
+    std::uint8_t block[kEntrySize * kBlockEntries];
+};
+
+std::uint32_t FrameId(int stream, char a, char b) {
+    return static_cast<std::uint32_t>('0' + stream / 10) | (static_cast<std::uint32_t>('0' + stream % 10) << 8) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(a)) << 16) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(b)) << 24);
+}
+
+void StartCursor(Cursor* c, const AviSource& source, const Layout& layout, int stream) {
+    c->source = &source;
+    c->layout = &layout;
+    c->keyId = FrameId(stream, 'd', 'b');
+    c->deltaId = FrameId(stream, 'd', 'c');
+    c->next = 0;
+    c->blockFirst = c->blockCount = 0;
+}
+
+// The next frame entry: 1 with its number and dwFlags, 0 at the index's end, -1
+// when the index cannot be read.
+int NextFrame(Cursor* c, std::uint32_t* number, std::uint32_t* flags) {
+    for (; c->next < c->layout->entries; ++c->next) {
+        if (c->next >= c->blockFirst + c->blockCount) {
+            const std::uint32_t left = c->layout->entries - c->next;
+            c->blockFirst = c->next;
+            c->blockCount = left < kBlockEntries ? left : kBlockEntries;
+            if (!ReadAt(*c->source, c->layout->entriesAt + static_cast<std::uint64_t>(c->next) * kEntrySize, c->block,
+                        c->blockCount * kEntrySize))
+                return -1;
+        }
+        const std::uint8_t* e = c->block + (c->next - c->blockFirst) * kEntrySize;
+        const std::uint32_t id = ReadU32(e);
+        if (id != c->keyId && id != c->deltaId) continue;
+        *number = c->next++;
+        *flags = ReadU32(e + kFlagsAt);
+        return 1;
+    }
+    return 0;
+}
+
+// How many frame entries the stream has; -1 when the index cannot be read.
+std::int64_t CountFrames(Cursor* c) {
+    std::int64_t count = 0;
+    std::uint32_t number, flags;
+    int r;
+    while ((r = NextFrame(c, &number, &flags)) == 1) ++count;
+    return r < 0 ? -1 : count;
+}
+
+}  // namespace
+
+int FindKeyFrameFixes(const AviSource& source, const AviSource& saved, AviFieldSink sink, void* context) {
+    Layout out, in;
+    if (!ReadLayout(saved, &out)) return -1;
+    if (!out.index || !ReadLayout(source, &in) || !in.index) return 0;
+    Cursor a, b;  // the source's, the saved file's
+    int found = 0;
+    for (int n = 0; n < kKeyFrameStreams; ++n) {
+        if (out.types[n] != kVids || in.types[n] != kVids) continue;
+        StartCursor(&a, source, in, n);
+        StartCursor(&b, saved, out, n);
+        const std::int64_t sourceFrames = CountFrames(&a), savedFrames = CountFrames(&b);
+        if (sourceFrames < 0 || savedFrames < 0) return -1;
+        if (sourceFrames != savedFrames) continue;
+        StartCursor(&a, source, in, n);
+        StartCursor(&b, saved, out, n);
+        for (;;) {
+            std::uint32_t sourceNumber, sourceFlags, savedNumber, savedFlags;
+            const int ra = NextFrame(&a, &sourceNumber, &sourceFlags);
+            const int rb = NextFrame(&b, &savedNumber, &savedFlags);
+            if (ra < 0 || rb < 0) return -1;
+            if (ra == 0 || rb == 0) break;
+            const std::uint32_t flags = (savedFlags & ~kKeyFrame) | (sourceFlags & kKeyFrame);
+            if (flags == savedFlags) continue;
+            if (!sink(context, out.entriesAt + static_cast<std::uint64_t>(savedNumber) * kEntrySize + kFlagsAt, flags))
+                return -1;
+            ++found;
+        }
+    }
+    return found;
+}
+
+namespace {
+
+struct Memory {
+    const std::uint8_t* data;
+    std::size_t size;
+};
+
+bool ReadMemory(void* context, std::uint64_t offset, void* destination, std::uint32_t size) {
+    const auto* m = static_cast<const Memory*>(context);
+    if (offset > m->size || size > m->size - offset) return false;
+    std::memcpy(destination, m->data + offset, size);
+    return true;
+}
+
+}  // namespace
+
+int FindKeyFrameFixesInBytes(const std::uint8_t* source, std::size_t sourceSize, const std::uint8_t* saved,
+                             std::size_t savedSize, AviFieldSink sink, void* context) {
+    Memory in{source, sourceSize}, out{saved, savedSize};
+    return FindKeyFrameFixes(AviSource{&in, sourceSize, ReadMemory}, AviSource{&out, savedSize, ReadMemory}, sink,
+                             context);
+}
+
+}  // namespace farimg
