@@ -446,13 +446,8 @@ AviFault CheckAviFile(const AviSource& source, AviUse use) {
 
 namespace {
 
-struct Memory {
-    const std::uint8_t* data;
-    std::size_t size;
-};
-
 bool ReadMemory(void* context, std::uint64_t offset, void* destination, std::uint32_t size) {
-    const auto* m = static_cast<const Memory*>(context);
+    const auto* m = static_cast<const AviMemory*>(context);
     if (offset > m->size || size > m->size - offset) return false;
     if (size) std::memcpy(destination, m->data + offset, size);
     return true;
@@ -460,9 +455,13 @@ bool ReadMemory(void* context, std::uint64_t offset, void* destination, std::uin
 
 }  // namespace
 
+AviSource AviMemorySource(const AviMemory* memory) {
+    return AviSource{const_cast<AviMemory*>(memory), memory->size, ReadMemory};
+}
+
 AviFault CheckAviBytes(const std::uint8_t* data, std::size_t size, AviUse use) {
-    Memory memory{data, size};
-    return CheckAviFile(AviSource{&memory, size, ReadMemory}, use);
+    const AviMemory memory{data, size};
+    return CheckAviFile(AviMemorySource(&memory), use);
 }
 
 }  // namespace farimg

@@ -69,6 +69,14 @@ constexpr std::uint32_t kAviMaxStreams = 100;
 // the export walk for a minute.
 constexpr std::uint64_t kAviFrameSlack = 1u << 20;
 
+// Bytes held in memory, read as an AviSource (AviMemorySource): the record must
+// outlive the source.
+struct AviMemory {
+    const std::uint8_t* data;
+    std::size_t size;
+};
+AviSource AviMemorySource(const AviMemory* memory);
+
 AviFault CheckAviFile(const AviSource& source, AviUse use);
 // The same over a file held in memory.
 AviFault CheckAviBytes(const std::uint8_t* data, std::size_t size, AviUse use);

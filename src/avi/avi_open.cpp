@@ -35,6 +35,8 @@ const char* PathToOpen(const char* path, char* shortPath) {
 
 }  // namespace
 
+AviSource AviFileSource(HANDLE* file, std::uint64_t size) { return AviSource{file, size, ReadFromFile}; }
+
 AviFault CheckAviPath(const char* path, AviUse use) {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
@@ -42,8 +44,7 @@ AviFault CheckAviPath(const char* path, AviUse use) {
     LARGE_INTEGER size;
     AviFault fault = AviFault::Unreadable;
     if (GetFileSizeEx(file, &size)) {
-        AviSource source{&file, static_cast<std::uint64_t>(size.QuadPart), ReadFromFile};
-        fault = CheckAviFile(source, use);
+        fault = CheckAviFile(AviFileSource(&file, static_cast<std::uint64_t>(size.QuadPart)), use);
     }
     CloseHandle(file);
     return fault;

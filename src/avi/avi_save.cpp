@@ -146,15 +146,6 @@ void RemoveFailedSave(const char* path, const FileStamp& before) {
     if (!SameStamp(before, StampOf(path))) DeleteFileA(path);
 }
 
-bool ReadFromHandle(void* context, std::uint64_t offset, void* destination, std::uint32_t size) {
-    HANDLE file = *static_cast<HANDLE*>(context);
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(offset);
-    if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) return false;
-    DWORD got = 0;
-    return ReadFile(file, destination, size, &got, nullptr) && got == size;
-}
-
 bool WriteField(HANDLE file, std::uint64_t offset, std::uint32_t value) {
     BYTE field[4];
     for (int b = 0; b < 4; ++b) field[b] = static_cast<BYTE>(value >> (8 * b));
@@ -215,7 +206,7 @@ bool CorrectSavedFile(const char* path, const char* sourcePath) {
     bool done = false;
     LARGE_INTEGER size;
     if (GetFileSizeEx(file, &size)) {
-        AviSource saved{&file, static_cast<std::uint64_t>(size.QuadPart), ReadFromHandle};
+        AviSource saved = AviFileSource(&file, static_cast<std::uint64_t>(size.QuadPart));
         AviLengthFix fixes[kMaxSavedStreams + 1];
         int count = FindAudioLengthFixes(saved, fixes, kMaxSavedStreams);
         if (count < 0) count = 0;
@@ -227,7 +218,7 @@ bool CorrectSavedFile(const char* path, const char* sourcePath) {
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         LARGE_INTEGER sourceSize;
         if (source != INVALID_HANDLE_VALUE && GetFileSizeEx(source, &sourceSize)) {
-            AviSource in{&source, static_cast<std::uint64_t>(sourceSize.QuadPart), ReadFromHandle};
+            AviSource in = AviFileSource(&source, static_cast<std::uint64_t>(sourceSize.QuadPart));
             FieldWriter writer{file, false};
             FindKeyFrameFixes(in, saved, WriteFieldTo, &writer);
             done = !writer.failed;

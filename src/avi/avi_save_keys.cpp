@@ -178,27 +178,10 @@ int FindKeyFrameFixes(const AviSource& source, const AviSource& saved, AviFieldS
     return found;
 }
 
-namespace {
-
-struct Memory {
-    const std::uint8_t* data;
-    std::size_t size;
-};
-
-bool ReadMemory(void* context, std::uint64_t offset, void* destination, std::uint32_t size) {
-    const auto* m = static_cast<const Memory*>(context);
-    if (offset > m->size || size > m->size - offset) return false;
-    std::memcpy(destination, m->data + offset, size);
-    return true;
-}
-
-}  // namespace
-
 int FindKeyFrameFixesInBytes(const std::uint8_t* source, std::size_t sourceSize, const std::uint8_t* saved,
                              std::size_t savedSize, AviFieldSink sink, void* context) {
-    Memory in{source, sourceSize}, out{saved, savedSize};
-    return FindKeyFrameFixes(AviSource{&in, sourceSize, ReadMemory}, AviSource{&out, savedSize, ReadMemory}, sink,
-                             context);
+    const AviMemory in{source, sourceSize}, out{saved, savedSize};
+    return FindKeyFrameFixes(AviMemorySource(&in), AviMemorySource(&out), sink, context);
 }
 
 }  // namespace farimg

@@ -171,30 +171,14 @@ int FindFrameTimeFix(const AviSource& source, AviLengthFix* fix) {
     return 1;
 }
 
-namespace {
-
-struct Memory {
-    const std::uint8_t* data;
-    std::size_t size;
-};
-
-bool ReadMemory(void* context, std::uint64_t offset, void* destination, std::uint32_t size) {
-    const auto* m = static_cast<const Memory*>(context);
-    if (offset > m->size || size > m->size - offset) return false;
-    std::memcpy(destination, m->data + offset, size);
-    return true;
-}
-
-}  // namespace
-
 int FindAudioLengthFixesInBytes(const std::uint8_t* data, std::size_t size, AviLengthFix* fixes, int capacity) {
-    Memory memory{data, size};
-    return FindAudioLengthFixes(AviSource{&memory, size, ReadMemory}, fixes, capacity);
+    const AviMemory memory{data, size};
+    return FindAudioLengthFixes(AviMemorySource(&memory), fixes, capacity);
 }
 
 int FindFrameTimeFixInBytes(const std::uint8_t* data, std::size_t size, AviLengthFix* fix) {
-    Memory memory{data, size};
-    return FindFrameTimeFix(AviSource{&memory, size, ReadMemory}, fix);
+    const AviMemory memory{data, size};
+    return FindFrameTimeFix(AviMemorySource(&memory), fix);
 }
 
 }  // namespace farimg
