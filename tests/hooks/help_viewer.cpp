@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <tlhelp32.h>  // after windows.h, which it needs
-
+#include "support/child_process.h"
 #include "support/files.h"
 #include "support/library.h"
 #include "support/temp_folder.h"
@@ -35,27 +34,6 @@ std::vector<std::string> HelpViewer::CommandLines(DWORD parent) const {
     for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
         lines.push_back(text.substr(start, end - start));
     return lines;
-}
-
-void EndChildren(DWORD parent, const char* exeName, DWORD timeoutMs) {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return;
-    PROCESSENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    std::vector<DWORD> children;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-        if (entry.th32ParentProcessID == parent && lstrcmpiA(entry.szExeFile, exeName) == 0)
-            children.push_back(entry.th32ProcessID);
-    CloseHandle(snapshot);
-    for (DWORD id : children) {
-        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
-        if (!process) continue;
-        if (WaitForSingleObject(process, timeoutMs) != WAIT_OBJECT_0) {
-            ADD_FAILURE() << exeName << " (process " << id << ") did not end by itself";
-            TerminateProcess(process, 1);
-        }
-        CloseHandle(process);
-    }
 }
 
 }  // namespace farimg_test

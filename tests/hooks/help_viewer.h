@@ -35,9 +35,4 @@ private:
     bool copied_ = false;
 };
 
-// Waits for the processes named `exeName` that `parent` started, and ends (and
-// reports as a test failure) any that outlive `timeoutMs`, so no help viewer
-// stays behind a test.
-void EndChildren(DWORD parent, const char* exeName, DWORD timeoutMs);
-
 }  // namespace farimg_test

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <string>
 #include <vector>
@@ -46,19 +45,6 @@ TEST(ShortcutsCommand, PrintsWhatBothHooksSend) {
     EXPECT_EQ("", tool.NextLine(0));
 }
 
-// The number of running processes that `parent` started, named `exeName`.
-int ChildrenNamed(DWORD parent, const char* exeName) {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return -1;
-    PROCESSENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    int count = 0;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-        if (entry.th32ParentProcessID == parent && lstrcmpiA(entry.szExeFile, exeName) == 0) ++count;
-    CloseHandle(snapshot);
-    return count;
-}
-
 // The system's own help viewer, on a help file it cannot find, waits for its
 // user: farimg ends it as it ends itself.
 TEST(ShortcutsCommand, EndsTheHelpViewerF1Started) {
@@ -68,10 +54,10 @@ TEST(ShortcutsCommand, EndsTheHelpViewerF1Started) {
     ASSERT_NE(nullptr, window);
     farimg_test::Type({}, VK_F1);
     DWORD start = GetTickCount();
-    while (ChildrenNamed(tool.ProcessId(), "winhlp32.exe") < 1 && GetTickCount() - start < 10000) Sleep(50);
-    ASSERT_EQ(1, ChildrenNamed(tool.ProcessId(), "winhlp32.exe")) << "F1 started no help viewer";
+    while (farimg_test::ChildrenNamed(tool.ProcessId(), "winhlp32.exe") < 1 && GetTickCount() - start < 10000) Sleep(50);
+    ASSERT_EQ(1, farimg_test::ChildrenNamed(tool.ProcessId(), "winhlp32.exe")) << "F1 started no help viewer";
     Sleep(500);  // the viewer is up and waiting
-    EXPECT_EQ(1, ChildrenNamed(tool.ProcessId(), "winhlp32.exe")) << "the viewer does not wait here";
+    EXPECT_EQ(1, farimg_test::ChildrenNamed(tool.ProcessId(), "winhlp32.exe")) << "the viewer does not wait here";
     PostMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, tool.ExitCode(10000));
     // Ends (and fails the test for) any viewer still running.

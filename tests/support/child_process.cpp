@@ -1,11 +1,14 @@
 #include "support/child_process.h"
 
+#include <gtest/gtest.h>
+#include <tlhelp32.h>
+
 #include "support/keyboard.h"
 #include "support/library.h"
 
 namespace farimg_test {
 
-ChildProcess::ChildProcess(const std::string& commandLine, const std::string& folder) {
+ChildProcess::ChildProcess(const std::string& commandLine, const std::string& folder, DWORD creationFlags) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE write = nullptr;
     if (!CreatePipe(&read_, &write, &inherit, 0)) return;
@@ -17,7 +20,12 @@ ChildProcess::ChildProcess(const std::string& commandLine, const std::string& fo
     startup.hStdOutput = write;
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     std::string line = commandLine;
-    started_ = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr,
+    if (creationFlags & CREATE_NEW_CONSOLE) {
+        // A console nobody needs to see.
+        startup.dwFlags |= STARTF_USESHOWWINDOW;
+        startup.wShowWindow = SW_HIDE;
+    }
+    started_ = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, creationFlags, nullptr,
                               folder.empty() ? nullptr : folder.c_str(), &startup, &process_) != FALSE;
     CloseHandle(write);
 }
@@ -60,6 +68,50 @@ DWORD ChildProcess::ExitCode(DWORD timeoutMs) {
     WaitForSingleObject(process_.hProcess, timeoutMs);
     GetExitCodeProcess(process_.hProcess, &code);
     return code;
+}
+
+namespace {
+
+std::vector<DWORD> ChildrenOf(DWORD parent, const char* exeName) {
+    std::vector<DWORD> children;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return children;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (entry.th32ParentProcessID == parent && lstrcmpiA(entry.szExeFile, exeName) == 0)
+            children.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return children;
+}
+
+}  // namespace
+
+int ChildrenNamed(DWORD parent, const char* exeName) { return static_cast<int>(ChildrenOf(parent, exeName).size()); }
+
+void EndChildren(DWORD parent, const char* exeName, DWORD timeoutMs) {
+    for (DWORD id : ChildrenOf(parent, exeName)) {
+        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
+        if (!process) continue;
+        if (WaitForSingleObject(process, timeoutMs) != WAIT_OBJECT_0) {
+            ADD_FAILURE() << exeName << " (process " << id << ") did not end by itself";
+            TerminateProcess(process, 1);
+        }
+        CloseHandle(process);
+    }
+}
+
+bool SendCtrlC(DWORD processId) {
+    FreeConsole();
+    if (!AttachConsole(processId)) return false;
+    SetConsoleCtrlHandler(nullptr, TRUE);
+    bool sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != FALSE;
+    // The event reaches this process too, on a thread of its own: it is still
+    // ignored while it arrives.
+    Sleep(200);
+    FreeConsole();
+    SetConsoleCtrlHandler(nullptr, FALSE);
+    return sent;
 }
 
 std::string FarimgCommandLine(const std::string& arguments) {

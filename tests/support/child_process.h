@@ -5,15 +5,17 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace farimg_test {
 
-// `commandLine` started in `folder` (the test's current directory when empty),
-// standard output in a pipe, standard error shared with the test. When it goes
-// it waits for the process to end, and ends it after 10 s.
+// `commandLine` started in `folder` (the test's current directory when empty)
+// with CreateProcess's `creationFlags`, standard output in a pipe, standard
+// error shared with the test. When it goes it waits for the process to end,
+// and ends it after 10 s.
 class ChildProcess {
 public:
-    explicit ChildProcess(const std::string& commandLine, const std::string& folder = "");
+    explicit ChildProcess(const std::string& commandLine, const std::string& folder = "", DWORD creationFlags = 0);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -34,6 +36,21 @@ private:
     bool started_ = false;
     std::string output_;
 };
+
+// Ctrl+C in the console of process `processId` (one started with
+// CREATE_NEW_CONSOLE), as a user types it there: this process attaches to that
+// console for the event, ignoring the event itself, and leaves it again. False
+// when the event could not be sent.
+bool SendCtrlC(DWORD processId);
+
+// The processes named `exeName` (case-blind) that process `parent` started and
+// that still run.
+int ChildrenNamed(DWORD parent, const char* exeName);
+
+// Waits for the processes named `exeName` that `parent` started, and ends (and
+// reports as a test failure) any that outlive `timeoutMs`, so no help viewer
+// stays behind a test.
+void EndChildren(DWORD parent, const char* exeName, DWORD timeoutMs);
 
 // The command line that runs farimg.exe (beside the tests) with `arguments`.
 std::string FarimgCommandLine(const std::string& arguments);
