@@ -36,7 +36,7 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using ReadAniFn = DWORD(WINAPI*)(DWORD, LPSTR);
+using ReadAniFn = DWORD(WINAPI*)(DWORD, LPCSTR);
 
 constexpr int kFramesPerFile = 16;
 constexpr int kWindow = 200;
