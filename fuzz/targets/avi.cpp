@@ -55,8 +55,16 @@ void PutField(std::vector<std::uint8_t>* file, std::uint64_t offset, std::uint32
     std::memcpy(file->data() + offset, &value, 4);
 }
 
+// The save's one walk for both header fixes finds what the two walks find.
+int CombinedHeaderFixes(const std::vector<std::uint8_t>& file) {
+    const farimg::AviMemory memory{file.data(), file.size()};
+    farimg::AviLengthFix fixes[farimg::kAviMaxStreams + 1];
+    return farimg::FindHeaderFixes(farimg::AviMemorySource(&memory), fixes, farimg::kAviMaxStreams + 1);
+}
+
 void HeaderFixes(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> file(data, data + size);
+    const int combined = CombinedHeaderFixes(file);
     farimg::AviLengthFix fixes[farimg::kAviMaxStreams];
     const int count = farimg::FindAudioLengthFixesInBytes(file.data(), file.size(), fixes, farimg::kAviMaxStreams);
     FUZZ_CHECK(count >= -1 && count <= static_cast<int>(farimg::kAviMaxStreams));
@@ -75,6 +83,8 @@ void HeaderFixes(const std::uint8_t* data, std::size_t size) {
         PutField(&file, fix.offset, fix.length);
         FUZZ_CHECK(farimg::FindFrameTimeFixInBytes(file.data(), file.size(), &fix) == 0);
     }
+    FUZZ_CHECK(combined == (count < 0 ? -1 : count + (time == 1 ? 1 : 0)));
+    if (combined >= 0) FUZZ_CHECK(CombinedHeaderFixes(file) == 0);
 }
 
 struct Rewrites {

@@ -208,9 +208,8 @@ bool CorrectSavedFile(const char* path, const char* sourcePath) {
     if (GetFileSizeEx(file, &size)) {
         AviSource saved = AviFileSource(&file, static_cast<std::uint64_t>(size.QuadPart));
         AviLengthFix fixes[kMaxSavedStreams + 1];
-        int count = FindAudioLengthFixes(saved, fixes, kMaxSavedStreams);
+        int count = FindHeaderFixes(saved, fixes, kMaxSavedStreams + 1);
         if (count < 0) count = 0;
-        if (FindFrameTimeFix(saved, &fixes[count]) == 1) ++count;
         done = true;
         // The source is read again through a handle of its own: the AVI
         // services have released it.

@@ -132,9 +132,10 @@ bool WalkFile(const AviSource& source, Walk& w) {
 
 }  // namespace
 
-int FindAudioLengthFixes(const AviSource& source, AviLengthFix* fixes, int capacity) {
-    Walk w;
-    if (!WalkFile(source, w)) return -1;
+namespace {
+
+// The audio length fixes of a walked file, at most `capacity`.
+int AudioLengthFixes(const Walk& w, AviLengthFix* fixes, int capacity) {
     int found = 0;
     for (std::uint32_t i = 0; i < w.count; ++i) {
         const Stream& s = w.streams[i];
@@ -146,15 +147,9 @@ int FindAudioLengthFixes(const AviSource& source, AviLengthFix* fixes, int capac
     return found;
 }
 
-std::uint32_t MicrosecondsPerFrame(std::uint32_t scale, std::uint32_t rate) {
-    if (rate == 0) return 0;
-    const std::uint64_t t = (1000000ull * scale + rate / 2) / rate;
-    return t > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(t);
-}
-
-int FindFrameTimeFix(const AviSource& source, AviLengthFix* fix) {
-    Walk w;
-    if (!WalkFile(source, w) || !w.frameTimeOffset) return -1;
+// The frame time fix of a walked file, as FindFrameTimeFix gives it.
+int FrameTimeFix(const Walk& w, AviLengthFix* fix) {
+    if (!w.frameTimeOffset) return -1;
     // The first video stream gives the frame time; a file without one has no
     // frames, and its frame time is 0.
     std::uint32_t time = 0;
@@ -169,6 +164,34 @@ int FindFrameTimeFix(const AviSource& source, AviLengthFix* fix) {
     if (time == w.frameTime) return 0;
     *fix = AviLengthFix{w.frameTimeOffset, time};
     return 1;
+}
+
+}  // namespace
+
+int FindAudioLengthFixes(const AviSource& source, AviLengthFix* fixes, int capacity) {
+    Walk w;
+    if (!WalkFile(source, w)) return -1;
+    return AudioLengthFixes(w, fixes, capacity);
+}
+
+std::uint32_t MicrosecondsPerFrame(std::uint32_t scale, std::uint32_t rate) {
+    if (rate == 0) return 0;
+    const std::uint64_t t = (1000000ull * scale + rate / 2) / rate;
+    return t > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(t);
+}
+
+int FindFrameTimeFix(const AviSource& source, AviLengthFix* fix) {
+    Walk w;
+    if (!WalkFile(source, w)) return -1;
+    return FrameTimeFix(w, fix);
+}
+
+int FindHeaderFixes(const AviSource& source, AviLengthFix* fixes, int capacity) {
+    Walk w;
+    if (!WalkFile(source, w) || capacity < 1) return -1;
+    int count = AudioLengthFixes(w, fixes, capacity - 1);
+    if (FrameTimeFix(w, &fixes[count]) == 1) ++count;
+    return count;
 }
 
 int FindAudioLengthFixesInBytes(const std::uint8_t* data, std::size_t size, AviLengthFix* fixes, int capacity) {

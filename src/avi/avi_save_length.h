@@ -41,4 +41,10 @@ std::uint32_t MicrosecondsPerFrame(std::uint32_t scale, std::uint32_t rate);
 int FindFrameTimeFix(const AviSource& source, AviLengthFix* fix);
 int FindFrameTimeFixInBytes(const std::uint8_t* data, std::size_t size, AviLengthFix* fix);
 
+// Both in one walk of the file, as the save corrects it: the audio length fixes
+// (at most `capacity` - 1), then the frame time fix if the field is wrong.
+// Returns how many, or -1 when the file cannot be read as a RIFF AVI with a
+// header list and movie data (or `capacity` is below 1).
+int FindHeaderFixes(const AviSource& source, AviLengthFix* fixes, int capacity);
+
 }  // namespace farimg

@@ -39,8 +39,8 @@ HMODULE MagickCoreModule() {
 
 bool farimg::MagickCoreLoaded() { return MagickCoreModule() != nullptr; }
 
-// Called by the stubs only, with the function's name and its slot; the slot
-// keeps the address for every later call.
+// Called by the binding routines of magickcore_lazy.inc only, with the
+// function's name and its slot; the slot keeps the address for every later call.
 extern "C" FARPROC farimg_bind_magickcore(const char* name, FARPROC* slot) {
     HMODULE magickCore = MagickCoreModule();
     if (!magickCore) RaiseException(kModuleNotFound, EXCEPTION_NONCONTINUABLE, 0, nullptr);

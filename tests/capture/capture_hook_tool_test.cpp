@@ -16,17 +16,7 @@
 
 namespace {
 
-// "declenchement" of HKCU\Software\Farandole\Capture: the status of the read,
-// its type and value.
-LONG ReadTrigger(DWORD* type, DWORD* code) {
-    HKEY key = nullptr;
-    LONG status = RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Farandole\\Capture", 0, KEY_READ, &key);
-    if (status != ERROR_SUCCESS) return status;
-    DWORD size = sizeof *code;
-    status = RegQueryValueExA(key, "declenchement", nullptr, type, reinterpret_cast<BYTE*>(code), &size);
-    RegCloseKey(key);
-    return status;
-}
+using farimg_test::ReadCaptureTrigger;
 
 TEST(HotKeyCommand, SavesANumberedScreenCaptureForEachPress) {
     farimg_test::FarandoleRegistry registry;
@@ -40,7 +30,7 @@ TEST(HotKeyCommand, SavesANumberedScreenCaptureForEachPress) {
     ASSERT_NE(nullptr, host) << "farimg.exe opened no window titled Farandole";
     // The trigger code is where the hook reads it while farimg runs.
     DWORD type = 0, code = 0;
-    EXPECT_EQ(ERROR_SUCCESS, ReadTrigger(&type, &code));
+    EXPECT_EQ(ERROR_SUCCESS, ReadCaptureTrigger(&type, &code));
     EXPECT_EQ(static_cast<DWORD>(REG_DWORD), type);
     EXPECT_EQ(17u, code);
 
@@ -99,12 +89,12 @@ TEST(HotKeyCommand, PutsTheSettingsBackAsTheyWere) {
         HWND host = farimg_test::WaitForWindow("Farandole", armed.ProcessId(), false, 10000);
         ASSERT_NE(nullptr, host);
         DWORD type = 0, code = 99;
-        EXPECT_EQ(ERROR_SUCCESS, ReadTrigger(&type, &code));
+        EXPECT_EQ(ERROR_SUCCESS, ReadCaptureTrigger(&type, &code));
         EXPECT_EQ(0u, code);
         PostMessageA(host, WM_CLOSE, 0, 0);
         EXPECT_EQ(0u, armed.ExitCode(10000));
 
-        LONG status = ReadTrigger(&type, &code);
+        LONG status = ReadCaptureTrigger(&type, &code);
         switch (before) {
             case Before::kValue:
                 EXPECT_EQ(ERROR_SUCCESS, status);

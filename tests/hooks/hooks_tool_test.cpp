@@ -53,9 +53,7 @@ TEST(ShortcutsCommand, EndsTheHelpViewerF1Started) {
     HWND window = farimg_test::WaitForWindow("farimg shortcuts", tool.ProcessId(), true, 10000);
     ASSERT_NE(nullptr, window);
     farimg_test::Type({}, VK_F1);
-    DWORD start = GetTickCount();
-    while (farimg_test::ChildrenNamed(tool.ProcessId(), "winhlp32.exe") < 1 && GetTickCount() - start < 10000) Sleep(50);
-    ASSERT_EQ(1, farimg_test::ChildrenNamed(tool.ProcessId(), "winhlp32.exe")) << "F1 started no help viewer";
+    ASSERT_TRUE(farimg_test::WaitForChildren(tool.ProcessId(), "winhlp32.exe", 1, 10000)) << "F1 started no help viewer";
     Sleep(500);  // the viewer is up and waiting
     EXPECT_EQ(1, farimg_test::ChildrenNamed(tool.ProcessId(), "winhlp32.exe")) << "the viewer does not wait here";
     PostMessageA(window, WM_CLOSE, 0, 0);

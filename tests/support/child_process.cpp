@@ -89,6 +89,12 @@ std::vector<DWORD> ChildrenOf(DWORD parent, const char* exeName) {
 
 int ChildrenNamed(DWORD parent, const char* exeName) { return static_cast<int>(ChildrenOf(parent, exeName).size()); }
 
+bool WaitForChildren(DWORD parent, const char* exeName, int count, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (ChildrenNamed(parent, exeName) < count && GetTickCount() - start < timeoutMs) Sleep(50);
+    return ChildrenNamed(parent, exeName) == count;
+}
+
 void EndChildren(DWORD parent, const char* exeName, DWORD timeoutMs) {
     for (DWORD id : ChildrenOf(parent, exeName)) {
         HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);

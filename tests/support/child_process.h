@@ -47,6 +47,10 @@ bool SendCtrlC(DWORD processId);
 // that still run.
 int ChildrenNamed(DWORD parent, const char* exeName);
 
+// Whether exactly `count` processes named `exeName` that `parent` started run,
+// once at least that many are seen or `timeoutMs` has passed.
+bool WaitForChildren(DWORD parent, const char* exeName, int count, DWORD timeoutMs);
+
 // Waits for the processes named `exeName` that `parent` started, and ends (and
 // reports as a test failure) any that outlive `timeoutMs`, so no help viewer
 // stays behind a test.

@@ -25,6 +25,16 @@ void DeleteTree(HKEY root, const std::string& key) {
 
 }  // namespace
 
+LONG ReadCaptureTrigger(DWORD* type, DWORD* code) {
+    HKEY key = nullptr;
+    LONG status = RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Farandole\\Capture", 0, KEY_READ, &key);
+    if (status != ERROR_SUCCESS) return status;
+    DWORD size = sizeof *code;
+    status = RegQueryValueExA(key, "declenchement", nullptr, type, reinterpret_cast<BYTE*>(code), &size);
+    RegCloseKey(key);
+    return status;
+}
+
 FarandoleRegistry::FarandoleRegistry() { RemoveAll(); }
 
 FarandoleRegistry::~FarandoleRegistry() {

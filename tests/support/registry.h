@@ -16,6 +16,10 @@ namespace farimg_test {
 constexpr char kFarandoleKey[] = "Software\\Farandole";
 constexpr char kImportFiltersKey[] = "Software\\Microsoft\\Shared Tools\\Graphics Filters\\Import";
 
+// "declenchement" of HKCU\Software\Farandole\Capture, where the capture hook
+// reads its trigger code: the status of the read, the value's type and value.
+LONG ReadCaptureTrigger(DWORD* type, DWORD* code);
+
 class FarandoleRegistry {
 public:
     FarandoleRegistry();

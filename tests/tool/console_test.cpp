@@ -16,14 +16,10 @@
 
 namespace {
 
-DWORD ReadTrigger() {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Farandole\\Capture", 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return 0xFFFFFFFF;
-    DWORD code = 0xFFFFFFFF, size = sizeof code;
-    RegQueryValueExA(key, "declenchement", nullptr, nullptr, reinterpret_cast<BYTE*>(&code), &size);
-    RegCloseKey(key);
-    return code;
+// The trigger code, or 0xFFFFFFFF when there is none.
+DWORD Trigger() {
+    DWORD type = 0, code = 0xFFFFFFFF;
+    return farimg_test::ReadCaptureTrigger(&type, &code) == ERROR_SUCCESS ? code : 0xFFFFFFFF;
 }
 
 TEST(CtrlC, EndsHotKeyWithTheSettingsAsTheyWere) {
@@ -34,10 +30,10 @@ TEST(CtrlC, EndsHotKeyWithTheSettingsAsTheyWere) {
     farimg_test::ChildProcess armed(farimg_test::FarimgCommandLine("hotkey 12 --seconds 60"), "", CREATE_NEW_CONSOLE);
     ASSERT_TRUE(armed.Started());
     ASSERT_NE(nullptr, farimg_test::WaitForWindow("Farandole", armed.ProcessId(), false, 10000));
-    EXPECT_EQ(12u, ReadTrigger());
+    EXPECT_EQ(12u, Trigger());
     ASSERT_TRUE(farimg_test::SendCtrlC(armed.ProcessId())) << GetLastError();
     EXPECT_EQ(0u, armed.ExitCode(10000));
-    EXPECT_EQ(5u, ReadTrigger());
+    EXPECT_EQ(5u, Trigger());
 }
 
 TEST(CtrlC, EndsShortcutsAndTheHelpViewerF1Started) {
@@ -47,9 +43,7 @@ TEST(CtrlC, EndsShortcutsAndTheHelpViewerF1Started) {
     HWND window = farimg_test::WaitForWindow("farimg shortcuts", tool.ProcessId(), true, 10000);
     ASSERT_NE(nullptr, window);
     farimg_test::Type({}, VK_F1);
-    DWORD start = GetTickCount();
-    while (farimg_test::ChildrenNamed(tool.ProcessId(), "winhlp32.exe") < 1 && GetTickCount() - start < 10000) Sleep(50);
-    ASSERT_EQ(1, farimg_test::ChildrenNamed(tool.ProcessId(), "winhlp32.exe")) << "F1 started no help viewer";
+    ASSERT_TRUE(farimg_test::WaitForChildren(tool.ProcessId(), "winhlp32.exe", 1, 10000)) << "F1 started no help viewer";
     const DWORD toolId = tool.ProcessId();
     ASSERT_TRUE(farimg_test::SendCtrlC(toolId)) << GetLastError();
     EXPECT_EQ(0u, tool.ExitCode(10000));
