@@ -15,6 +15,7 @@ FARIMG_BUILD=$build "$here/scripts/fuzz-replay.sh"
 . "$here/scripts/wine-session.sh"
 trap wine_session_stop EXIT INT TERM
 wine_session_start "$build"
+wine_session_full_disks "$build"
 
 jobs=$(nproc 2>/dev/null || echo 2)
 status=0

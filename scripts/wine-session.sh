@@ -21,6 +21,7 @@ WINE_SESSION_SERVER_PID=""
 WINE_SESSION_CUPSD_PID=""
 WINE_SESSION_CUPS_ROOT=""
 WINE_SESSION_CUPS_PDF_CONF=""
+WINE_SESSION_FULL_DISKS=""
 
 wine_session_stop_printer() {
     if [ -n "$WINE_SESSION_CUPSD_PID" ]; then
@@ -172,6 +173,34 @@ EOF
     export FARIMG_PRINT_OUTPUT="$out"
 }
 
+# The nearly-full disks of the tests of failed writes: one small tmpfs per slot
+# (a suite's own) under BUILD_DIR/full-disk, exported as FARIMG_FULL_DISK. The
+# tests fill a slot themselves (tests/support/full_disk.h). Mounting needs root,
+# as the rest of the test command does; a slot left mounted by a killed session
+# is used again.
+WINE_SESSION_FULL_DISK_SLOTS="dib ani avi extract filters capture tool hostile guarded"
+wine_session_full_disks() {
+    base="$1/full-disk"
+    for slot in $WINE_SESSION_FULL_DISK_SLOTS; do
+        mkdir -p "$base/$slot"
+        if ! mountpoint -q "$base/$slot"; then
+            if ! mount -t tmpfs -o size=1m,mode=0777 farimg-full-disk "$base/$slot"; then
+                echo "wine-session: cannot mount the full disk $base/$slot (root is needed)" >&2
+                return 1
+            fi
+            WINE_SESSION_FULL_DISKS="$WINE_SESSION_FULL_DISKS $base/$slot"
+        fi
+    done
+    export FARIMG_FULL_DISK="$base"
+}
+
+wine_session_stop_full_disks() {
+    for disk in $WINE_SESSION_FULL_DISKS; do
+        umount "$disk" >/dev/null 2>&1 || umount -l "$disk" >/dev/null 2>&1 || true
+    done
+    WINE_SESSION_FULL_DISKS=""
+}
+
 wine_session_stop() {
     if [ -n "$WINE_SESSION_SERVER_PID" ]; then
         wineserver -k >/dev/null 2>&1 || true
@@ -185,6 +214,7 @@ wine_session_stop() {
         WINE_SESSION_XVFB_PID=""
     fi
     wine_session_stop_printer
+    wine_session_stop_full_disks
 }
 
 wine_session_display() {

@@ -1,7 +1,12 @@
 // The shared fixtures do what later suites rely on.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "support/files.h"
+#include "support/full_disk.h"
 #include "support/message_boxes.h"
 #include "support/registry.h"
 #include "support/temp_folder.h"
@@ -115,3 +120,26 @@ TEST(SourceTreeFiles, CorpusAndSamplesAreReachable) {
 }
 
 }  // namespace
+
+// The full disk gives the room asked for (in whole pages) and no more: a write past
+// it fails as the system reports a full disk, and everything goes when it ends.
+TEST(NearlyFullDiskFixture, LeavesTheRoomAskedForAndRefusesMore) {
+    std::string folder;
+    {
+        farimg_test::NearlyFullDisk disk("guarded", 8192);
+        FARIMG_NEED_FULL_DISK(disk);
+        folder = disk.Folder();
+        EXPECT_GE(disk.FreeBytes(), 8192u);
+        EXPECT_LT(disk.FreeBytes(), 8192u + 64 * 1024u);
+        HANDLE file = CreateFileA(disk.File("big").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        std::vector<char> block(256 * 1024, 'x');
+        DWORD put = 0;
+        BOOL ok = WriteFile(file, block.data(), static_cast<DWORD>(block.size()), &put, nullptr);
+        CloseHandle(file);
+        EXPECT_TRUE(!ok || put < block.size()) << "a 256 KiB write on a nearly full disk reported " << put;
+        EXPECT_LT(put, block.size());
+    }
+    EXPECT_EQ(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES) << folder << " is left";
+}
