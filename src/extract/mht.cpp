@@ -17,7 +17,9 @@ namespace {
 // system's own calls, each result looked at: the run-time's buffered writes
 // leave the bytes to the close, and under Wine its close reports success when
 // that last write fails on a full disk, leaving an empty file. False with the
-// system's reason in *error.
+// system's reason in *error. A file of the name left by an earlier extraction
+// is written over in place, as it always was: writing beside it first would
+// take room for both, and a re-extraction that fits the disk would fail.
 bool WritePartFile(const char* path, const std::uint8_t* bytes, std::int32_t count, DWORD* error) {
     HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
