@@ -80,7 +80,7 @@ struct MhtReplay {
     bool stopped;  // a part `stopAt` exists
     farimg::MhtNaming naming;
     std::string path;  // its path, when it could be formed
-    char extension[5];
+    std::string extension;
 };
 
 bool ReplayPart(void* context, const farimg::MhtPartBody& part) {
@@ -92,7 +92,15 @@ bool ReplayPart(void* context, const farimg::MhtPartBody& part) {
         replay->stopped = true;
         replay->naming = naming;
         if (naming == farimg::MhtNaming::Named || naming == farimg::MhtNaming::NameOfAnEarlierPart) replay->path = path;
-        std::snprintf(replay->extension, sizeof replay->extension, "%s", part.extension);
+        // Shown in a message: a control character as \xNN.
+        std::string& shown = replay->extension;
+        shown.clear();
+        for (const char* c = part.extension; *c; ++c) {
+            char text[8];
+            std::snprintf(text, sizeof text, static_cast<unsigned char>(*c) < 0x20 ? "\\x%02X" : "%c",
+                          static_cast<unsigned char>(*c));
+            shown += text;
+        }
         return false;
     }
     if (naming != farimg::MhtNaming::Named) return false;
@@ -124,7 +132,7 @@ void SayWhereTheExtractionEnded(const char* archive, const MhtReplay& replay, DW
     switch (replay.naming) {
         case farimg::MhtNaming::UnsafeExtension:
             Fail("%s: part %d not extracted: its extension \"%s\" holds a character no file name can hold; the "
-                 "extraction ends there", archive, number, replay.extension);
+                 "extraction ends there", archive, number, replay.extension.c_str());
             break;
         case farimg::MhtNaming::PathTooLong:
             Fail("%s: part %d not extracted: its path would be longer than %d characters; the extraction ends there",

@@ -27,11 +27,14 @@ bool WritePartFile(const char* path, const std::uint8_t* bytes, std::int32_t cou
         *error = GetLastError();
         return false;
     }
-    DWORD written = 0;
-    bool whole = count == 0 || (WriteFile(file, bytes, static_cast<DWORD>(count), &written, nullptr) &&
-                                written == static_cast<DWORD>(count));
-    // A write cut short without an error is the disk running out.
-    if (!whole) *error = written < static_cast<DWORD>(count) && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : GetLastError();
+    bool whole = true;
+    if (count > 0) {
+        DWORD written = 0;
+        BOOL wrote = WriteFile(file, bytes, static_cast<DWORD>(count), &written, nullptr);
+        whole = wrote && written == static_cast<DWORD>(count);
+        // A write cut short without an error is the disk running out.
+        if (!whole) *error = wrote ? ERROR_DISK_FULL : GetLastError();
+    }
     if (!CloseHandle(file) && whole) {
         *error = GetLastError();
         whole = false;
