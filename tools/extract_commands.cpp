@@ -197,7 +197,7 @@ int Mht(const Arguments& arguments) {
         std::snprintf(key, sizeof key, "%d", i);
         GetPrivateProfileStringA("FILES", key, "", path, sizeof path, ini);
         const bool known = replayed && static_cast<std::size_t>(i) < replay.paths.size();
-        if (!known || replay.paths[static_cast<std::size_t>(i)] == path) ++listed;
+        if (known ? replay.paths[static_cast<std::size_t>(i)] == path : path[0] != '\0') ++listed;
         std::printf("%s\n", known ? replay.paths[static_cast<std::size_t>(i)].c_str() : path);
     }
     std::fflush(stdout);
