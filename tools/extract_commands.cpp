@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "extract/mht_parts.h"
+#include "frame/path.h"
 #include "host.h"
 
 namespace host {
@@ -66,9 +68,95 @@ bool FullPath(const char* path, char* full) {
     return true;
 }
 
+// The library's walk over an archive, replayed with the library's own naming:
+// the path of each part it writes, and what became of the part at which it
+// stopped (number `stopAt`), so that the host can say which file failed and why.
+struct MhtReplay {
+    const char* folder;
+    const char* baseName;
+    std::int32_t stopAt;
+    farimg::MhtNames names;
+    std::vector<std::string> paths;
+    bool stopped;  // a part `stopAt` exists
+    farimg::MhtNaming naming;
+    std::string path;  // its path, when it could be formed
+    std::string extension;
+};
+
+bool ReplayPart(void* context, const farimg::MhtPartBody& part) {
+    auto* replay = static_cast<MhtReplay*>(context);
+    char path[farimg::kMhtPathSize] = {};
+    farimg::MhtNaming naming =
+        farimg::NameMhtPart(&replay->names, replay->folder, replay->baseName, part.number, part.extension, path);
+    if (part.number == replay->stopAt) {
+        replay->stopped = true;
+        replay->naming = naming;
+        if (naming == farimg::MhtNaming::Named || naming == farimg::MhtNaming::NameOfAnEarlierPart) replay->path = path;
+        // Shown in a message: a control character as \xNN.
+        std::string& shown = replay->extension;
+        shown.clear();
+        for (const char* c = part.extension; *c; ++c) {
+            char text[8];
+            std::snprintf(text, sizeof text, static_cast<unsigned char>(*c) < 0x20 ? "\\x%02X" : "%c",
+                          static_cast<unsigned char>(*c));
+            shown += text;
+        }
+        return false;
+    }
+    if (naming != farimg::MhtNaming::Named) return false;
+    replay->paths.push_back(path);
+    return true;
+}
+
+// False when the archive cannot be read here (the listing then comes from the
+// index alone).
+bool ReplayMht(const char* archive, const char* folder, std::int32_t stopAt, MhtReplay* replay) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(archive, &bytes) || bytes.size() >= 0x7FFFFFFF) return false;
+    const auto size = static_cast<std::int32_t>(bytes.size());
+    bytes.push_back(0);
+    char baseName[256];
+    farimg::PathBaseName(archive, baseName, sizeof baseName);
+    *replay = MhtReplay{folder, baseName, stopAt, farimg::MhtNames{}, {}, false, farimg::MhtNaming::Named, {}, {}};
+    farimg::WalkMht(reinterpret_cast<const char*>(bytes.data()), size, farimg::MhtPartSink{replay, ReplayPart});
+    farimg::FreeMhtNames(&replay->names);
+    replay->baseName = nullptr;
+    return true;
+}
+
+// Why the part at which the extraction ended was not written. A part the
+// library could not name ends the extraction by its rules; one whose file could
+// not be written is a failure.
+void SayWhereTheExtractionEnded(const char* archive, const MhtReplay& replay, DWORD error, bool* failed) {
+    const int number = static_cast<int>(replay.stopAt);
+    switch (replay.naming) {
+        case farimg::MhtNaming::UnsafeExtension:
+            Fail("%s: part %d not extracted: its extension \"%s\" holds a character no file name can hold; the "
+                 "extraction ends there", archive, number, replay.extension.c_str());
+            break;
+        case farimg::MhtNaming::PathTooLong:
+            Fail("%s: part %d not extracted: its path would be longer than %d characters; the extraction ends there",
+                 archive, number, static_cast<int>(farimg::kMhtPathSize - 1));
+            break;
+        case farimg::MhtNaming::NameOfAnEarlierPart:
+            Fail("%s: not written: as the file system stores it, part %d's name is that of an earlier part, which "
+                 "is not written over; the extraction ends there", replay.path.c_str(), number);
+            break;
+        case farimg::MhtNaming::NoMemory:
+            Fail("%s: part %d not extracted: out of memory", archive, number);
+            *failed = true;
+            break;
+        case farimg::MhtNaming::Named:
+            Fail("%s: not written: %s", replay.path.c_str(), ErrorText(error, replay.path.c_str()).c_str());
+            *failed = true;
+            break;
+    }
+}
+
 // mht ARCHIVE OUTDIR [INDEX.ini]: the index defaults to OUTDIR\index.ini. Both
 // are made full paths first: the system would put a bare INI name in the
-// Windows folder, and the index lists the files by the folder given.
+// Windows folder, and the index lists the files by the folder given. Each file
+// written is printed; the index is named only when it lists them all.
 int Mht(const Arguments& arguments) {
     const char* archive = arguments.operands[0];
     char folder[MAX_PATH];
@@ -99,19 +187,35 @@ int Mht(const Arguments& arguments) {
         return kExitFailed;
     }
     int count = extract(ini, archive, folder);
+    const DWORD error = GetLastError();
+    MhtReplay replay;
+    const bool replayed = count >= 0 && ReplayMht(archive, folder, count, &replay);
+    int listed = 0;
     for (int i = 0; i < count; ++i) {
         char key[16];
         char path[MAX_PATH];
         std::snprintf(key, sizeof key, "%d", i);
         GetPrivateProfileStringA("FILES", key, "", path, sizeof path, ini);
-        std::printf("%s\n", path);
+        const bool known = replayed && static_cast<std::size_t>(i) < replay.paths.size();
+        if (known ? replay.paths[static_cast<std::size_t>(i)] == path : path[0] != '\0') ++listed;
+        std::printf("%s\n", known ? replay.paths[static_cast<std::size_t>(i)].c_str() : path);
     }
+    std::fflush(stdout);
+    bool failed = false;
+    if (replayed && replay.stopped) SayWhereTheExtractionEnded(archive, replay, error, &failed);
     if (count <= 0) {
-        Fail("%s: nothing extracted (no base64 part the library reads, or its lines end in LF only)", archive);
+        if (!replayed || !replay.stopped)
+            Fail("%s: nothing extracted (no base64 part the library reads, or its lines end in LF only)", archive);
+        return kExitFailed;
+    }
+    if (listed < count) {
+        std::printf("%d file%s written\n", count, count == 1 ? "" : "s");
+        std::fflush(stdout);
+        Fail("%s: the index could not be written: it lists %d of the %d files", ini, listed, count);
         return kExitFailed;
     }
     std::printf("%d file%s written, listed in %s\n", count, count == 1 ? "" : "s", ini);
-    return kExitDone;
+    return failed ? kExitFailed : kExitDone;
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // DecodeBase64, the MHT walk and the index merge: the input is an archive,
 // walked as extract_from_mht walks it (the part files' paths formed and
-// collected as index entries, nothing written), and also decoded whole as one
+// collected as index entries, nothing written; no path ends in a character the
+// file system drops, nor names, in any case, the file of an earlier part), and also decoded whole as one
 // base64 body into a buffer of exactly the size the decoder's contract names,
 // against a plain decoder that takes one character at a time;
 // then taken as an INI file's bytes, scanned for hidden lines, and as the
 // existing section that the walk's entries are merged into.
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "extract/base64.h"
 #include "extract/find_bytes.h"
@@ -64,6 +67,8 @@ struct Walked {
     std::int32_t size;
     std::int32_t parts;
     farimg::MhtIndex index;
+    farimg::MhtNames names;
+    std::set<std::string> files;  // the paths in upper case
 };
 
 bool TakePart(void* context, const farimg::MhtPartBody& part) {
@@ -73,10 +78,16 @@ bool TakePart(void* context, const farimg::MhtPartBody& part) {
     FUZZ_CHECK(part.bytes[part.count] == 0);
     FUZZ_CHECK(std::strlen(part.extension) <= 4);
     char path[farimg::kMhtPathSize];
-    if (!farimg::IsSafeExtension(part.extension) ||
-        !farimg::FormatMhtPartPath(path, "C:\\Users\\host\\Temp\\", "archive", part.number, part.extension))
+    if (farimg::NameMhtPart(&walked->names, "C:\\Users\\host\\Temp\\", "archive", part.number, part.extension,
+                            path) != farimg::MhtNaming::Named)
         return false;
-    FUZZ_CHECK(std::strlen(path) < farimg::kMhtPathSize);
+    const std::size_t length = std::strlen(path);
+    FUZZ_CHECK(length < farimg::kMhtPathSize);
+    FUZZ_CHECK(path[length - 1] != '.' && path[length - 1] != ' ');
+    std::string upper(path);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    FUZZ_CHECK(walked->files.insert(upper).second);
     FUZZ_CHECK(farimg::AddMhtIndexEntry(&walked->index, part.number, path));
     ++walked->parts;
     return true;
@@ -91,9 +102,11 @@ extern "C" int Fuzz_mht(const std::uint8_t* data, std::size_t size) {
     if (size) std::memcpy(text, data, size);
     text[size] = '\0';
 
-    Walked walked{static_cast<std::int32_t>(size), 0, farimg::MhtIndex{}};
+    Walked walked{static_cast<std::int32_t>(size), 0, farimg::MhtIndex{}, farimg::MhtNames{}, {}};
     std::int32_t parts = farimg::WalkMht(text, walked.size, farimg::MhtPartSink{&walked, TakePart});
     FUZZ_CHECK(parts == walked.parts);
+    FUZZ_CHECK(walked.names.count == parts);
+    farimg::FreeMhtNames(&walked.names);
 
     // 3 bytes for every 4 characters, and the terminator.
     std::size_t characters = std::strlen(text);

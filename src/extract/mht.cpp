@@ -13,14 +13,34 @@
 namespace {
 
 // Writes the whole body or nothing: a file that could not be written whole is
-// removed again, so that no truncated file is left beside the listed ones.
-bool WritePartFile(const char* path, const std::uint8_t* bytes, std::int32_t count) {
-    std::FILE* file = std::fopen(path, "wb");
-    if (!file) return false;
-    bool written = std::fwrite(bytes, 1, static_cast<std::size_t>(count), file) == static_cast<std::size_t>(count);
-    written = std::fclose(file) == 0 && written;
-    if (!written) std::remove(path);
-    return written;
+// removed again, so that no truncated file is left beside the listed ones. The
+// system's own calls, each result looked at: the run-time's buffered writes
+// leave the bytes to the close, and under Wine its close reports success when
+// that last write fails on a full disk, leaving an empty file. False with the
+// system's reason in *error. A file of the name left by an earlier extraction
+// is written over in place, as it always was: writing beside it first would
+// take room for both, and a re-extraction that fits the disk would fail.
+bool WritePartFile(const char* path, const std::uint8_t* bytes, std::int32_t count, DWORD* error) {
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        *error = GetLastError();
+        return false;
+    }
+    bool whole = true;
+    if (count > 0) {
+        DWORD written = 0;
+        BOOL wrote = WriteFile(file, bytes, static_cast<DWORD>(count), &written, nullptr);
+        whole = wrote && written == static_cast<DWORD>(count);
+        // A write cut short without an error is the disk running out.
+        if (!whole) *error = wrote ? ERROR_DISK_FULL : GetLastError();
+    }
+    if (!CloseHandle(file) && whole) {
+        *error = GetLastError();
+        whole = false;
+    }
+    if (!whole) DeleteFileA(path);
+    return whole;
 }
 
 // The archive followed by a zero byte; its size in *size. Null when it cannot be
@@ -149,6 +169,10 @@ struct PartFiles {
     // Set when the collection could not grow: what was collected has been
     // written, and each later entry is written as its file is.
     bool direct;
+    farimg::MhtNames names;
+    // Why the part at which the walk ended got no file; ERROR_SUCCESS when the
+    // walk ran out of parts.
+    DWORD error;
 };
 
 void ListPart(PartFiles* files, std::int32_t number, const char* path) {
@@ -163,17 +187,36 @@ void ListPart(PartFiles* files, std::int32_t number, const char* path) {
     WritePrivateProfileStringA(kIndexSection, key, path, files->iniFile);
 }
 
+DWORD ErrorOfNaming(farimg::MhtNaming naming) {
+    switch (naming) {
+        case farimg::MhtNaming::Named:
+            break;
+        case farimg::MhtNaming::UnsafeExtension:
+            return ERROR_INVALID_NAME;
+        case farimg::MhtNaming::PathTooLong:
+            return ERROR_FILENAME_EXCED_RANGE;
+        case farimg::MhtNaming::NameOfAnEarlierPart:
+            return ERROR_FILE_EXISTS;
+        case farimg::MhtNaming::NoMemory:
+            return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    return ERROR_SUCCESS;
+}
+
 bool TakePart(void* context, const farimg::MhtPartBody& part) {
     auto* files = static_cast<PartFiles*>(context);
-    // A path that does not fit its buffer cannot be formed for any later part
-    // either (only the number grows), so it ends the extraction like a file
-    // that cannot be created.
+    // A part that cannot be named ends the extraction like a file that cannot be
+    // created: a path that does not fit its buffer cannot be formed for any
+    // later part either (only the number grows).
     char path[farimg::kMhtPathSize];
-    if (!farimg::IsSafeExtension(part.extension) ||
-        !farimg::FormatMhtPartPath(path, files->folder, files->baseName, part.number, part.extension))
+    farimg::MhtNaming naming =
+        farimg::NameMhtPart(&files->names, files->folder, files->baseName, part.number, part.extension, path);
+    if (naming != farimg::MhtNaming::Named) {
+        files->error = ErrorOfNaming(naming);
         return false;
+    }
     // The index lists a file only once it exists whole.
-    if (!WritePartFile(path, part.bytes, part.count)) return false;
+    if (!WritePartFile(path, part.bytes, part.count, &files->error)) return false;
     ListPart(files, part.number, path);
     return true;
 }
@@ -187,11 +230,16 @@ extern "C" int WINAPI extract_from_mht(LPCSTR lpIniFile, LPCSTR lpArchive, LPCST
     std::int32_t size = 0;
     char* text = ReadArchive(lpArchive, &size);
     if (!text) return 0;
-    PartFiles files{lpIniFile, lpFolder, baseName, farimg::MhtIndex{}, false};
+    PartFiles files{lpIniFile, lpFolder, baseName, farimg::MhtIndex{}, false, farimg::MhtNames{}, ERROR_SUCCESS};
     std::int32_t number = farimg::WalkMht(text, size, farimg::MhtPartSink{&files, TakePart});
     std::free(text);
+    farimg::FreeMhtNames(&files.names);
     // After the files, however the walk ended: the entries of the files written.
     WriteIndex(lpIniFile, files.index);
     farimg::FreeMhtIndex(&files.index);
+    // The thread's last error says why the part after the last one counted got
+    // no file (ERROR_SUCCESS when there was none), whatever the index writes
+    // left there, so that a host can say it.
+    SetLastError(files.error);
     return number;
 }

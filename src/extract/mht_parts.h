@@ -34,6 +34,40 @@ bool IsSafeExtension(const char* extension);
 bool FormatMhtPartPath(char* path, const char* folder, const char* baseName, std::int32_t number,
                        const char* extension);
 
+// The extension text as the file system stores it at the end of a file name:
+// without its trailing dots and spaces, which Windows (and Wine) drop from every
+// name they create ("page_2abc " becomes "page_2abc"). The number before it
+// stops the trimming, so only the extension text loses characters.
+void StoredMhtExtension(const char* extension, char stored[5]);
+
+// The names of one extraction's parts so far: the stored extension text of each
+// part, in part order, so that a later part whose stored name equals an earlier
+// one's is seen ("page_1" + "0abc" and "page_10" + "abc " both name
+// page_10abc). Starts zero-filled; FreeMhtNames releases it.
+struct MhtNames {
+    char (*stored)[5];
+    std::int32_t count;
+    std::int32_t capacity;
+};
+void FreeMhtNames(MhtNames* names);
+
+// Why a part gets no file, or Named.
+enum class MhtNaming {
+    Named,
+    UnsafeExtension,      // the extension text holds a character no file name can hold
+    PathTooLong,          // the path does not fit its buffer
+    NameOfAnEarlierPart,  // stored, its name is that of an earlier part of the extraction
+    NoMemory,             // the list of names cannot grow
+};
+
+// The path of part `number` (which must be names->count: parts are named in
+// order) into `path` (kMhtPathSize bytes), as the file system stores it, and the
+// part added to `names`. Anything but Named leaves `names` as it was; each ends
+// the extraction, like a file that cannot be created, so that the parts written
+// stay numbered 0, 1, 2 ... and no part's file is written over by another's.
+MhtNaming NameMhtPart(MhtNames* names, const char* folder, const char* baseName, std::int32_t number,
+                      const char* extension, char* path);
+
 // A decoded part as the walk hands it on.
 struct MhtPartBody {
     std::int32_t number;    // from 0, in archive order

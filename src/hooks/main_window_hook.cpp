@@ -13,10 +13,10 @@
 namespace farimg {
 namespace {
 
-constexpr char kHelpCommandFormat[] = "WinHlp32 %s";
-// The command line is built in a MAX_PATH buffer too, so the prefix leaves room
-// for a help file path of 250 characters.
+// Help file paths of up to 250 characters are taken, as they always were; the
+// command line's buffer has room for the quotes besides.
 constexpr std::size_t kLongestHelpPath = kPathSize - 1 - (sizeof "WinHlp32 " - 1);
+constexpr std::size_t kHelpCommandSize = kPathSize + 2;
 
 HookSlot MainWindowHook;
 HWND MainCommandWindow = nullptr;
@@ -24,10 +24,20 @@ HWND MainFocusWindow = nullptr;
 char HelpFilePath[kPathSize] = {};
 bool HelpFilePathFits = false;
 
+// The viewer takes its command line apart at blanks, so the help file path goes
+// in quotes: "C:\Program Files\x.hlp" must reach it whole. A path the host
+// quoted itself (the only way such a path reached the viewer before) is taken
+// as it is, not quoted twice, and an empty path still starts the viewer on no
+// file.
 void StartHelp() {
     if (!HelpFilePathFits) return;
-    char commandLine[kPathSize];
-    std::snprintf(commandLine, sizeof commandLine, kHelpCommandFormat, HelpFilePath);
+    std::size_t length = std::strlen(HelpFilePath);
+    bool asItIs = length == 0 || (length >= 2 && HelpFilePath[0] == '"' && HelpFilePath[length - 1] == '"');
+    char commandLine[kHelpCommandSize];
+    if (asItIs)
+        std::snprintf(commandLine, sizeof commandLine, "WinHlp32 %s", HelpFilePath);
+    else
+        std::snprintf(commandLine, sizeof commandLine, "WinHlp32 \"%s\"", HelpFilePath);
     WinExec(commandLine, SW_SHOW);  // the viewer's fate is not the hook's business
 }
 

@@ -12,6 +12,7 @@
 #include "extract/base64.h"
 #include "extract/mht_index.h"
 #include "extract/extract_fixtures.h"
+#include "support/full_disk.h"
 #include "support/library.h"
 #include "support/temp_folder.h"
 
@@ -330,6 +331,93 @@ TEST(ExtractFromMht, FileThatCannotBeCreatedIsNotListed) {
     EXPECT_EQ(1, r.count);
     const std::vector<std::pair<std::string, std::string>> expected = {{"0", out.File("page_0.gif")}};
     EXPECT_EQ(expected, r.index);
+}
+
+// Names whose extension text ends in '.' or ' ', which the file system drops:
+// the index lists each file by the name it has on disk, and a part whose name,
+// so stored, is that of an earlier part of the extraction is not written over
+// it: the extraction ends there, as at a file that cannot be created.
+struct TrimmedNameCase {
+    const char* name;
+    std::vector<std::string> locations;  // of the parts, in order; "" is a part without one
+    std::vector<std::string> files;       // on disk and in the index, in part order
+};
+
+std::vector<std::string> Numbered(std::size_t count, const std::vector<std::pair<std::size_t, std::string>>& set) {
+    std::vector<std::string> locations(count, "http://example.test/p.gif");
+    for (const auto& at : set) locations[at.first] = at.second;
+    return locations;
+}
+
+std::vector<std::string> GifNames(std::size_t count, const std::vector<std::pair<std::size_t, std::string>>& set) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < count; ++i) names.push_back("page_" + std::to_string(i) + ".gif");
+    for (const auto& at : set) names[at.first] = at.second;
+    return names;
+}
+
+const TrimmedNameCase kTrimmedNameCases[] = {
+    {"trailing dot", {"http://example.test/logo.gif."}, {"page_0gif"}},
+    {"trailing space", {"http://example.test/abc "}, {"page_0abc"}},
+    {"dots and spaces", {"http://example.test/a. ."}, {"page_0a"}},
+    {"only dots", {"http://example.test/...."}, {"page_0"}},
+    {"dot inside is kept", {"http://example.test/a.b.", "http://example.test/x.jpg"}, {"page_0a.b", "page_1.jpg"}},
+    {"part 10 would take part 1's file", Numbered(12, {{1, "http://example.test/x.0abc"}, {10, "http://x/abc "}}),
+     GifNames(10, {{1, "page_10abc"}})},
+    {"in another case", Numbered(11, {{1, "http://example.test/x.0ABC"}, {10, "http://x/abc."}}),
+     GifNames(10, {{1, "page_10ABC"}})},
+    {"both trimmed", Numbered(11, {{1, "http://example.test/0ab."}, {10, "http://x/ab.."}}),
+     GifNames(10, {{1, "page_10ab"}})},
+    {"part 12 would take part 1's file", Numbered(13, {{1, "http://example.test/x.2abc"}, {12, "http://x/abc "}}),
+     GifNames(12, {{1, "page_12abc"}})},
+    {"another name is written", Numbered(11, {{1, "http://example.test/x.0abc"}, {10, "http://x/abd "}}),
+     GifNames(11, {{1, "page_10abc"}, {10, "page_10abd"}})},
+};
+
+TEST(ExtractFromMht, NamesAsTheFileSystemStoresThem) {
+    for (const TrimmedNameCase& c : kTrimmedNameCases) {
+        SCOPED_TRACE(c.name);
+        farimg_test::TempFolder temp;
+        farimg_test::TempFolder out;
+        std::vector<Part> parts;
+        for (std::size_t i = 0; i < c.locations.size(); ++i)
+            parts.push_back(Base64Part("image/gif", Pattern(10 + i, static_cast<unsigned>(i)), c.locations[i].c_str()));
+        std::string ini = temp.File("index.ini");
+        Extracted r = Extract(ini, WriteArchive(temp, "page.mht", Archive(kBlinkBoundary, parts)), out.Path(), out);
+        EXPECT_EQ(static_cast<int>(c.files.size()), r.count);
+        std::vector<std::pair<std::string, std::string>> index;
+        for (std::size_t i = 0; i < c.files.size(); ++i) {
+            index.emplace_back(std::to_string(i), out.File(c.files[i]));
+            // Each file holds its own part's bytes: none was written over.
+            EXPECT_EQ(Pattern(10 + i, static_cast<unsigned>(i)), FileIn(out, c.files[i])) << c.files[i];
+        }
+        std::vector<std::string> sorted = c.files;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, r.files);
+        EXPECT_EQ(index, r.index);
+    }
+}
+
+// A part whose file the disk has no room for is neither left behind, counted
+// nor listed, and the extraction ends there; the thread's last error says why.
+TEST(ExtractFromMht, PartTheDiskHasNoRoomForIsNotCounted) {
+    farimg_test::NearlyFullDisk disk("extract", 4096);
+    FARIMG_NEED_FULL_DISK(disk);
+    farimg_test::TempFolder temp;
+    const std::vector<Part> parts = {Base64Part("image/gif", Pattern(10, 1), "http://example.test/a.gif"),
+                                     Base64Part("image/png", Pattern(3000, 2), "http://example.test/b.png"),
+                                     Base64Part("image/gif", Pattern(10, 3), "http://example.test/c.gif")};
+    std::string archive = WriteArchive(temp, "page.mht", Archive(kIeBoundary, parts));
+    std::string ini = temp.File("index.ini");
+    SetLastError(ERROR_SUCCESS);
+    int count = FARIMG(extract_from_mht)(ini.c_str(), archive.c_str(), disk.Folder().c_str());
+    DWORD error = GetLastError();
+    EXPECT_EQ(1, count);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_DISK_FULL), error);
+    EXPECT_EQ(std::vector<std::string>{"page_0.gif"}, farimg_test::ListFolder(disk.Folder()));
+    EXPECT_EQ(Pattern(10, 1), farimg_test::ReadFileBytes(disk.File("page_0.gif")));
+    const std::vector<std::pair<std::string, std::string>> expected = {{"0", disk.File("page_0.gif")}};
+    EXPECT_EQ(expected, IniEntries(ini));
 }
 
 // Folder and name too long for the 256-byte path: the extraction ends, untouched.

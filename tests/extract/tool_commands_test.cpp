@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "extract/extract_fixtures.h"
+#include "support/files.h"
+#include "support/full_disk.h"
 #include "support/library.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
@@ -113,6 +115,85 @@ TEST(FarimgTool, MhtPrintsEachFileAndTheCount) {
     EXPECT_EQ((std::vector<std::string>{"index.ini", "testim_hn_0.gif", "testim_hn_1.gif", "testim_hn_2.gif"}),
               out.List());
 
+}
+
+// An archive of base64 parts, each after the header lines "Content-Type: x/y",
+// the transfer encoding and "Content-Location: <location>".
+std::string MhtArchive(const std::vector<std::pair<std::string, std::string>>& parts) {
+    std::string text = "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"b\"\r\n\r\n";
+    for (const auto& part : parts)
+        text += "--b\r\nContent-Type: x/y\r\nContent-Transfer-Encoding: base64\r\nContent-Location: " + part.first +
+                "\r\n\r\n" + part.second + "\r\n";
+    return text + "--b--\r\n";
+}
+
+std::string WriteMht(const farimg_test::TempFolder& temp, const std::string& text) {
+    std::string path = temp.File("page.mht");
+    EXPECT_TRUE(farimg_test::WriteFileBytes(path, farimg_test::Bytes(text.begin(), text.end())));
+    return path;
+}
+
+// On a full disk: the file that could not be written is named with the
+// system's reason, the files written are listed, and the index is named only
+// when it could be written (here beside the archive, or on the full disk too).
+TEST(FarimgTool, MhtSaysWhichFileTheDiskHadNoRoomFor) {
+    farimg_test::TempFolder temp;
+    // Part 1 decodes to 3000 bytes: no room once part 0 takes the last page.
+    std::string archive = WriteMht(temp, MhtArchive({{"a.gif", "QUJD"}, {"b.png", std::string(4000, 'Q')},
+                                                      {"c.gif", "QUJD"}}));
+    for (bool indexOnTheDisk : {false, true}) {
+        SCOPED_TRACE(indexOnTheDisk ? "index on the full disk" : "index beside the archive");
+        farimg_test::NearlyFullDisk disk("extract", 4096);
+        FARIMG_NEED_FULL_DISK(disk);
+        std::string ini = indexOnTheDisk ? disk.File("index.ini") : temp.File("index.ini");
+        ToolRun r = RunFarimg("mht " + Quoted(archive) + " " + Quoted(disk.Folder()) + " " + Quoted(ini));
+        EXPECT_EQ(1u, r.exitCode);
+        const std::string failed = "farimg: " + disk.File("page_1.png") + ": not written: ";
+        EXPECT_EQ(0u, r.err.find(failed)) << r.err;
+        if (indexOnTheDisk) {
+            EXPECT_EQ(disk.File("page_0.gif") + "\r\n1 file written\r\n", r.out);
+            EXPECT_NE(std::string::npos,
+                      r.err.find("\r\nfarimg: " + ini + ": the index could not be written: it lists 0 of the 1 files\r\n"))
+                << r.err;
+            EXPECT_EQ(2, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+        } else {
+            EXPECT_EQ(disk.File("page_0.gif") + "\r\n1 file written, listed in " + ini + "\r\n", r.out);
+            EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+        }
+        std::vector<std::string> files = farimg_test::ListFolder(disk.Folder());
+        files.erase(std::remove(files.begin(), files.end(), "index.ini"), files.end());
+        EXPECT_EQ(std::vector<std::string>{"page_0.gif"}, files);
+    }
+}
+
+// Where the library's rules end an extraction, farimg says at which part and
+// why; the files before it are listed as usual.
+TEST(FarimgTool, MhtSaysWhereTheExtractionEnded) {
+    farimg_test::TempFolder temp;
+    std::vector<std::pair<std::string, std::string>> parts(11, {"p.gif", "QUJD"});
+    parts[1].first = "x.0abc";
+    parts[10].first = "abc ";  // stored as page_10abc, part 1's file
+    std::string collision = WriteMht(temp, MhtArchive(parts));
+    farimg_test::TempFolder out;
+    ToolRun r = RunFarimg("mht " + Quoted(collision) + " " + Quoted(out.Path()));
+    EXPECT_EQ(0u, r.exitCode) << r.err;
+    std::string listing;
+    for (int i = 0; i < 10; ++i) listing += out.File(i == 1 ? "page_10abc" : "page_" + std::to_string(i) + ".gif") + "\r\n";
+    EXPECT_EQ(listing + "10 files written, listed in " + out.File("index.ini") + "\r\n", r.out);
+    EXPECT_EQ("farimg: " + out.File("page_10abc") +
+                  ": not written: as the file system stores it, part 10's name is that of an earlier part, which is "
+                  "not written over; the extraction ends there\r\n",
+              r.err);
+
+    farimg_test::TempFolder other;
+    std::string unsafe = WriteMht(other, MhtArchive({{"a.gif", "QUJD"}, {"x?a=1", "QUJD"}}));
+    r = RunFarimg("mht " + Quoted(unsafe) + " " + Quoted(other.Path()));
+    EXPECT_EQ(0u, r.exitCode) << r.err;
+    EXPECT_EQ(other.File("page_0.gif") + "\r\n1 file written, listed in " + other.File("index.ini") + "\r\n", r.out);
+    EXPECT_EQ("farimg: " + unsafe +
+                  ": part 1 not extracted: its extension \"?a=1\" holds a character no file name can hold; the "
+                  "extraction ends there\r\n",
+              r.err);
 }
 
 // Nothing extracted is no success: an archive with nothing to decode, a

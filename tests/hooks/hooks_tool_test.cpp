@@ -37,7 +37,7 @@ TEST(ShortcutsCommand, PrintsWhatBothHooksSend) {
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < kExpected.size(); ++i) lines.push_back(tool.NextLine(10000));
     EXPECT_EQ(kExpected, lines);
-    EXPECT_EQ(std::vector<std::string>{"WinHlp32 D:\\Aide\\farandole.hlp"}, viewer.CommandLines(tool.ProcessId()));
+    EXPECT_EQ(std::vector<std::string>{"WinHlp32 \"D:\\Aide\\farandole.hlp\""}, viewer.CommandLines(tool.ProcessId()));
 
 
     farimg_test::Type({}, VK_ESCAPE);

@@ -326,9 +326,35 @@ TEST_F(MainWindowHook, F1StartsTheHelpViewerOnTheHelpFile) {
     farimg_test::Type({VK_SHIFT}, VK_F1);  // Shift is not examined
     Sync();
     EXPECT_EQ(std::vector<WindowMessage>{Command(518)}, commands_.Commands());
-    EXPECT_EQ((std::vector<std::string>{"WinHlp32 C:\\Program Files\\Farandole\\aide.hlp",
-                                        "WinHlp32 C:\\Program Files\\Farandole\\aide.hlp"}),
+    EXPECT_EQ((std::vector<std::string>{"WinHlp32 \"C:\\Program Files\\Farandole\\aide.hlp\"",
+                                        "WinHlp32 \"C:\\Program Files\\Farandole\\aide.hlp\""}),
               viewer.CommandLines());
+}
+
+// The path reaches the viewer as one argument: in quotes, so that its spaces do
+// not split it; a path the host quoted already is not quoted twice, and an
+// empty one starts the viewer on no file.
+TEST_F(MainWindowHook, HelpFilePathReachesTheViewerWhole) {
+    const struct {
+        const char* helpFile;
+        const char* commandLine;
+    } cases[] = {
+        {"C:\\Program Files\\Farandole\\aide en ligne.hlp",
+         "WinHlp32 \"C:\\Program Files\\Farandole\\aide en ligne.hlp\""},
+        {"C:\\Aide\\farandole.hlp", "WinHlp32 \"C:\\Aide\\farandole.hlp\""},
+        {"\"C:\\Program Files\\aide.hlp\"", "WinHlp32 \"C:\\Program Files\\aide.hlp\""},
+        {"", "WinHlp32 "},
+    };
+    farimg_test::HelpViewer viewer;
+    ASSERT_TRUE(viewer.Ready());
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        Install(c.helpFile);
+        farimg_test::Type({}, VK_F1);
+        Sync();
+        expected.push_back(c.commandLine);
+    }
+    EXPECT_EQ(expected, viewer.CommandLines());
 }
 
 // The command line holds a path of 250 characters; a longer one is not cut into
@@ -341,7 +367,7 @@ TEST_F(MainWindowHook, HelpFilePathLimit) {
     Install(longest.c_str());
     farimg_test::Type({}, VK_F1);
     Sync();
-    EXPECT_EQ(std::vector<std::string>{"WinHlp32 " + longest}, viewer.CommandLines());
+    EXPECT_EQ(std::vector<std::string>{"WinHlp32 \"" + longest + "\""}, viewer.CommandLines());
 
     std::string tooLong = "C:\\" + std::string(244, 'h') + ".hlp";
     ASSERT_NE(FALSE, FARIMG(desinstalleHookClavierMainWindow)());
@@ -349,7 +375,7 @@ TEST_F(MainWindowHook, HelpFilePathLimit) {
     farimg_test::Type({}, VK_F1);
     farimg_test::Type(kCtrl, 'S');  // the other shortcuts still work
     Sync();
-    EXPECT_EQ(std::vector<std::string>{"WinHlp32 " + longest}, viewer.CommandLines());
+    EXPECT_EQ(std::vector<std::string>{"WinHlp32 \"" + longest + "\""}, viewer.CommandLines());
     EXPECT_EQ(std::vector<WindowMessage>{Command(322)}, commands_.Commands());
 }
 

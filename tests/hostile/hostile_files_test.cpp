@@ -344,17 +344,23 @@ Names IniFiles(const std::string& ini) {
 }
 
 // The result is the number of files in the output folder, each named
-// h_<n><extension> and listed under its number in the INI file.
+// h_<n><extension> and listed under its number in the INI file by the name it
+// has on disk.
 void CheckMhtCall(Setting& setting, const std::string& path, int n) {
     Names written = ListFolder(setting.Parts());
     EXPECT_EQ(static_cast<std::size_t>(n), written.size()) << Joined(written);
     Names listed = IniFiles(setting.Ini());
     EXPECT_EQ(static_cast<std::size_t>(n), listed.size());
+    Names listedNames;
     for (std::size_t i = 0; i < listed.size(); ++i) {
         std::string prefix = setting.Parts() + "\\h_" + std::to_string(i);
         EXPECT_EQ(0u, listed[i].find(prefix)) << listed[i];
         EXPECT_TRUE(farimg_test::FileExists(listed[i])) << listed[i];
+        listedNames.push_back(listed[i].substr(std::min(listed[i].size(), setting.Parts().size() + 1)));
     }
+    std::sort(listedNames.begin(), listedNames.end());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(Joined(written), Joined(listedNames));
     EXPECT_EQ("", Joined(setting.Strays(path)));
 }
 
@@ -381,9 +387,14 @@ TEST(HostileFiles, MhtPartsThatPointElsewhere) {
     Setting setting;
     struct Case {
         const char* name;
-        const char* text;
+        std::string text;
         int files;
     };
+    // Eleven parts: part 1's extension "0abc" names h_10abc, and so does part 10's
+    // "abc " once the file system drops its space.
+    std::string eleven;
+    for (int i = 0; i < 11; ++i)
+        eleven += std::string("base64\r\n") + (i == 1 ? "0abc" : i == 10 ? "abc " : ".gif") + "\r\n\r\nQUJD=\r\n";
     const Case cases[] = {
         {"extension ..\\x", "Content-Transfer-Encoding: base64\r\nLocation: a..\\x\r\n\r\nQUJD\r\n", 0},
         {"extension \\..\\", "Content-Transfer-Encoding: base64\r\nLocation: \\..\\\r\n\r\nQUJD\r\n", 0},
@@ -394,10 +405,14 @@ TEST(HostileFiles, MhtPartsThatPointElsewhere) {
         // The decoder reads on through the second part's header ("base64" is
         // alphabet text), and the search resumes inside it: one part only.
         {"a second part inside the first one's decoded run", "base64\r\n\r\nQUJD base64\r\n\r\n", 1},
+        // Names the file system stores without their trailing dots and spaces.
+        {"extension ending in a dot", "Content-Transfer-Encoding: base64\r\nLocation: a.gif.\r\n\r\nQUJD\r\n", 1},
+        {"extension of dots and spaces", "Content-Transfer-Encoding: base64\r\nLocation: . . \r\n\r\nQUJD\r\n", 1},
+        {"a part stored under an earlier part's name", eleven, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string path = setting.Input("h.mht", Bytes(c.text, c.text + std::strlen(c.text)));
+        std::string path = setting.Input("h.mht", Bytes(c.text.begin(), c.text.end()));
         setting.Reset();
         std::string ini = setting.Ini(), parts = setting.Parts();
         int n = FARIMG(extract_from_mht)(&ini[0], &path[0], &parts[0]);
