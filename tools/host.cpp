@@ -42,6 +42,17 @@ const char* SaveStatusText(unsigned status) {
     }
 }
 
+void ReportNotWritten(const char* path, unsigned status) {
+    DWORD error = GetLastError();
+    if (error == ERROR_INVALID_DATA) {
+        Fail("%s: not written: %s: the library refuses the picture", path, SaveStatusText(status));
+    } else if (error != ERROR_SUCCESS) {
+        Fail("%s: not written: %s: %s", path, SaveStatusText(status), ErrorText(error, path).c_str());
+    } else {
+        Fail("%s: not written: %s", path, SaveStatusText(status));
+    }
+}
+
 std::string ErrorText(DWORD error, const char* path) {
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return "no such file";
     DWORD attributes = path ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
