@@ -29,16 +29,23 @@ struct Piece {
 };
 
 // Writes the pieces in order through `file` and closes it; true when every byte
-// was written and the close succeeded (the last error says why otherwise).
+// was written and the close succeeded (the last error says why otherwise). A
+// short write goes on with the rest, so that a full disk gives the system's own
+// error rather than a count.
 bool WritePieces(HANDLE file, const Piece* pieces, std::size_t count) {
     bool ok = true;
     for (std::size_t i = 0; ok && i < count; ++i) {
-        DWORD written = 0;
-        ok = WriteFile(file, pieces[i].data, pieces[i].size, &written, nullptr) != 0;
-        if (ok && written != pieces[i].size) {
-            // A short write that the system did not call a failure: the disk is full.
-            ok = false;
-            SetLastError(ERROR_HANDLE_DISK_FULL);
+        const auto* at = static_cast<const std::uint8_t*>(pieces[i].data);
+        DWORD left = pieces[i].size;
+        while (ok && left > 0) {
+            DWORD written = 0;
+            ok = WriteFile(file, at, left, &written, nullptr) != 0;
+            if (ok && written == 0) {
+                ok = false;
+                SetLastError(ERROR_HANDLE_DISK_FULL);  // no byte taken, and no error given
+            }
+            at += written;
+            left -= written;
         }
     }
     DWORD error = ok ? ERROR_SUCCESS : GetLastError();

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "support/files.h"
+#include "support/full_disk.h"
 #include "support/library.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
@@ -262,10 +264,14 @@ TEST(FarimgInfo, SeveralFiles) {
     EXPECT_NE(std::string::npos, r.out.find("bit count:      4\n", second)) << r.out;
 }
 
-// A header the library does not read as written is no description of the file.
-TEST(FarimgInfo, HeaderSizesTheLibraryDoesNotRead) {
+// V4 and V5 headers are read as what they are: the colour table after the
+// whole header. A header size the system does not read is no description of
+// the file.
+TEST(FarimgInfo, HeaderSizesAsTheSystemReadsThem) {
     TempFolder temp;
     Bytes eight = ReadFileBytes(Sample("grey_8bit.bmp"));
+    ProcessResult reference = Farimg({"palette", Sample("grey_8bit.bmp"), temp.File("reference.pal")});
+    ASSERT_EQ(0u, reference.exitCode) << reference.err;
     for (std::uint32_t size : {124u, 108u, 64u, 16u}) {
         Bytes file(eight.begin(), eight.begin() + 14);
         Bytes header(size, 0);
@@ -275,18 +281,85 @@ TEST(FarimgInfo, HeaderSizesTheLibraryDoesNotRead) {
         file.insert(file.end(), eight.begin() + 54, eight.end());
         std::string name = temp.File("header" + std::to_string(size) + ".bmp");
         ASSERT_TRUE(farimg_test::WriteFileBytes(name, file));
-        const std::string said = "farimg: " + name + ": a " + std::to_string(size) +
-                                 "-byte DIB header, which the library does not read as written (it reads 40-byte "
-                                 "and 12-byte headers)\n";
         ProcessResult r = Farimg({"info", name});
+        ProcessResult palette = Farimg({"palette", name, temp.File("header.pal")});
+        if (size >= 108) {
+            EXPECT_EQ(0u, r.exitCode) << size << ": " << r.err;
+            for (const std::string& line : {"header size:    " + std::to_string(size),
+                                            std::string("colours:        256"), std::string("palette size:   1024"),
+                                            "pixel offset:   " + std::to_string(size + 1024)})
+                EXPECT_NE(std::string::npos, r.out.find(line)) << size << " lacks '" << line << "':\n" << r.out;
+            EXPECT_EQ(0u, palette.exitCode) << size << ": " << palette.err;
+            EXPECT_EQ(ReadFileBytes(temp.File("reference.pal")), ReadFileBytes(temp.File("header.pal"))) << size;
+            DeleteFileA(temp.File("header.pal").c_str());
+            continue;
+        }
+        const std::string said = "farimg: " + name +
+                                 ": its header size is not one the system reads (12, 40, 52, 56, 108, 124)\n";
         EXPECT_EQ(1u, r.exitCode) << size;
         EXPECT_EQ("", r.out) << size;
         EXPECT_EQ(said, r.err);
-        // Its colour table would be read from the wrong place.
-        ProcessResult palette = Farimg({"palette", name, temp.File("header.pal")});
         EXPECT_EQ(1u, palette.exitCode) << size;
         EXPECT_EQ(said, palette.err);
         EXPECT_FALSE(farimg_test::FileExists(temp.File("header.pal")));
+    }
+}
+
+// convert checks the whole picture before it reads any of it, and refuses an
+// empty one; resave and convert say which file failed and why.
+TEST(FarimgConvert, RefusesWhatItCannotReadWhole) {
+    TempFolder temp;
+    Bytes eight = ReadFileBytes(Sample("grey_8bit.bmp"));
+    auto variant = [&](const char* name, std::size_t keep, std::size_t at, std::uint32_t value) {
+        Bytes b(eight.begin(), eight.begin() + keep);
+        if (at) std::memcpy(&b[at], &value, 4);
+        EXPECT_TRUE(farimg_test::WriteFileBytes(temp.File(name), b));
+        return temp.File(name);
+    };
+    const struct {
+        const char* what;
+        std::string in;
+        std::string message;
+    } kCases[] = {
+        {"0 wide", variant("wide0.bmp", eight.size(), 18, 0), "it is 0 pixels wide"},
+        {"0 high", variant("high0.bmp", eight.size(), 22, 0), "it is 0 pixels high"},
+        {"table cut short", variant("table.bmp", 300, 0, 0), "truncated: the picture needs"},
+        {"rows cut short", variant("rows.bmp", 1200, 0, 0), "truncated: the picture needs"},
+    };
+    for (const auto& c : kCases) {
+        std::string out = temp.File("out.bmp");
+        ProcessResult r = Farimg({"convert", c.in, out, "--bits", "8"});
+        EXPECT_EQ(1u, r.exitCode) << c.what;
+        EXPECT_EQ("farimg: " + c.in + ": ", r.err.substr(0, c.in.size() + 10)) << c.what << ": " << r.err;
+        EXPECT_NE(std::string::npos, r.err.find(c.message)) << c.what << ": " << r.err;
+        EXPECT_EQ("", r.out) << c.what;
+        EXPECT_FALSE(farimg_test::FileExists(out)) << c.what;
+    }
+}
+
+// On a full disk: the command names the file it could not write and the
+// system's reason, exits 1, and leaves no partial file.
+TEST(FarimgWrites, AFullDiskIsReportedWithTheFileAndNoPartialFileIsLeft) {
+    // Less room than the 4,662 bytes of the sample.
+    farimg_test::NearlyFullDisk disk("tool", 1024);
+    FARIMG_NEED_FULL_DISK(disk);
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string out;
+    } kCases[] = {
+        {"resave", {"resave", Sample("colour_24bit.bmp"), disk.File("resaved.bmp")}, disk.File("resaved.bmp")},
+        {"convert", {"convert", Sample("colour_24bit.bmp"), disk.File("converted.bmp"), "--bits", "24"},
+         disk.File("converted.bmp")},
+        {"capture", {"capture", "rect", "0", "0", "200", "100", disk.File("capture.bmp")}, disk.File("capture.bmp")},
+    };
+    for (const auto& c : kCases) {
+        ProcessResult r = Farimg(c.arguments);
+        EXPECT_EQ(1u, r.exitCode) << c.what << ": " << r.out;
+        EXPECT_EQ(0u, r.err.find("farimg: " + c.out + ": not written: the file cannot be created or written: "))
+            << c.what << ": " << r.err;
+        EXPECT_EQ(std::vector<std::string>{}, farimg_test::ListFolder(disk.Folder())) << c.what;
+        DeleteFileA(c.out.c_str());
     }
 }
 
