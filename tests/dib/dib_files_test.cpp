@@ -471,8 +471,9 @@ TEST_P(FullDisk, BmpWritersLeaveNoPartialFileAndKeepTheOldOne) {
     EXPECT_EQ(std::vector<std::string>{"existing.bmp"}, farimg_test::ListFolder(disk.Folder()));
 }
 
-TEST_P(FullDisk, PaletteWriterLeavesNoPartialFileAndKeepsTheOldOne) {
-    if (GetParam() == Writer::FromPointer) GTEST_SKIP() << "WriteDIBPalette takes a handle";
+INSTANTIATE_TEST_SUITE_P(Both, FullDisk, ::testing::Values(Writer::FromHandle, Writer::FromPointer));
+
+TEST(FullDiskPalette, LeavesNoPartialFileAndKeepsTheOldOne) {
     farimg_test::NearlyFullDisk disk("dib", 16 * 1024);
     FARIMG_NEED_FULL_DISK(disk);
     const Bytes kOld(100, 0x50);
@@ -488,7 +489,5 @@ TEST_P(FullDisk, PaletteWriterLeavesNoPartialFileAndKeepsTheOldOne) {
     EXPECT_EQ(kOld, ReadFileBytes(existing));
     EXPECT_EQ(std::vector<std::string>{"existing.pal"}, farimg_test::ListFolder(disk.Folder()));
 }
-
-INSTANTIATE_TEST_SUITE_P(Both, FullDisk, ::testing::Values(Writer::FromHandle, Writer::FromPointer));
 
 }  // namespace

@@ -78,6 +78,53 @@ TEST(FarimgResave, SamplesComeBackByteForByte) {
     }
 }
 
+// 16- and 32-bit bit-field files as writers lay them out: the 40-byte header
+// with its three masks after it, and a V5 header holding its four masks, the
+// pixels right after the header. Each comes back byte for byte.
+Bytes BitfieldFile(std::uint32_t headerSize, std::uint16_t bits, const std::vector<std::uint32_t>& masks) {
+    const std::int32_t width = 3, height = 2;
+    const std::uint32_t stride = (bits * width + 31) / 32 * 4, image = stride * height;
+    const std::uint32_t maskBytes = headerSize == 40 ? 12 : 0;
+    const std::uint32_t offBits = 14 + headerSize + maskBytes;
+    Bytes b(offBits + image, 0);
+    auto put = [&](std::size_t at, std::uint32_t v, int n) { std::memcpy(&b[at], &v, n); };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, static_cast<std::uint32_t>(b.size()), 4);
+    put(10, offBits, 4);
+    put(14, headerSize, 4);
+    put(18, width, 4);
+    put(22, height, 4);
+    put(26, 1, 2);
+    put(28, bits, 2);
+    put(30, BI_BITFIELDS, 4);
+    put(34, image, 4);
+    for (std::size_t i = 0; i < masks.size(); ++i) put(14 + 40 + 4 * i, masks[i], 4);
+    if (headerSize == 124) put(14 + 56, 0x73524742, 4);  // LCS_sRGB
+    for (std::uint32_t i = 0; i < image; ++i) b[offBits + i] = static_cast<std::uint8_t>(i * 37 + 1);
+    return b;
+}
+
+TEST(FarimgResave, BitFieldFilesComeBackByteForByte) {
+    TempFolder temp;
+    const struct {
+        const char* name;
+        Bytes file;
+    } kFiles[] = {
+        {"rgb565.bmp", BitfieldFile(40, 16, {0xF800, 0x07E0, 0x001F})},
+        {"xrgb8888.bmp", BitfieldFile(40, 32, {0xFF0000, 0xFF00, 0xFF})},
+        {"v5_argb8888.bmp", BitfieldFile(124, 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000})},
+        {"v5_rgb555.bmp", BitfieldFile(124, 16, {0x7C00, 0x03E0, 0x001F, 0})},
+    };
+    for (const auto& f : kFiles) {
+        std::string in = temp.File(f.name), out = temp.File(std::string("again_") + f.name);
+        ASSERT_TRUE(farimg_test::WriteFileBytes(in, f.file));
+        ProcessResult r = Farimg({"resave", in, out});
+        EXPECT_EQ(0u, r.exitCode) << f.name << ": " << r.err;
+        EXPECT_EQ(f.file, ReadFileBytes(out)) << f.name;
+    }
+}
+
 TEST(FarimgPalette, WritesTheSamplesColourTable) {
     TempFolder temp;
     std::string out = temp.File("grey.pal");
