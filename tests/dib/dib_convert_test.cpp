@@ -651,20 +651,12 @@ farimg_test::Bytes TwoColourTable(farimg_test::InfoHeader h, std::uint32_t heade
     std::memcpy(&dib[40], kEntries, 8);
     dib[40 + 1024] = 0;
     dib[40 + 1024 + 1] = 1;
-    dib.insert(dib.begin() + 40, headerSize - 40, 0);
-    dib[0] = static_cast<std::uint8_t>(headerSize);
-    return dib;
+    return farimg_test::WithHeaderSize(dib, headerSize);
 }
 
 farimg_test::InfoHeader Row(std::int32_t width, std::uint16_t bits, std::uint32_t compression = BI_RGB,
                             std::uint32_t clrUsed = 0) {
-    farimg_test::InfoHeader h;
-    h.width = width;
-    h.height = 1;
-    h.bitCount = bits;
-    h.compression = compression;
-    h.clrUsed = clrUsed;
-    return h;
+    return farimg_test::MakeInfoHeader(width, 1, bits, compression, 0, clrUsed);
 }
 
 std::vector<LayoutDrawCase> LayoutDrawCases() {

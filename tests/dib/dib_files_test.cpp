@@ -59,25 +59,11 @@ struct BmpCase {
     std::uint32_t headerSize = 40;  // a larger information header: zeros after offset 40
 };
 
-// `dib` with its 40-byte header grown to `size` bytes, the colour table and the
-// rest after it.
-Bytes WithHeaderSize(Bytes dib, std::uint32_t size) {
-    if (size == 40) return dib;
-    dib.insert(dib.begin() + 40, size - 40, 0);
-    dib[0] = static_cast<std::uint8_t>(size);
-    return dib;
-}
+using farimg_test::WithHeaderSize;
 
 InfoHeader Header(std::int32_t w, std::int32_t h, std::uint16_t bits, std::uint32_t compression = BI_RGB,
                   std::uint32_t sizeImage = 0, std::uint32_t clrUsed = 0) {
-    InfoHeader r;
-    r.width = w;
-    r.height = h;
-    r.bitCount = bits;
-    r.compression = compression;
-    r.sizeImage = sizeImage;
-    r.clrUsed = clrUsed;
-    return r;
+    return farimg_test::MakeInfoHeader(w, h, bits, compression, sizeImage, clrUsed);
 }
 
 const BmpCase kBmpCases[] = {
@@ -107,10 +93,14 @@ const BmpCase kBmpCases[] = {
     {"8 bits 5 x -3 (top-down)", Header(5, -3, 8), 256, 24, 40 + 1024 + 24, 1078, 24},
 };
 
-class BmpWriters : public ::testing::TestWithParam<std::tuple<BmpCase, Writer>> {
+// Cases of a table, each run through both writers, in a temporary folder.
+template <typename Case>
+class ThroughBothWriters : public ::testing::TestWithParam<std::tuple<Case, Writer>> {
 protected:
     TempFolder temp_;
 };
+
+using BmpWriters = ThroughBothWriters<BmpCase>;
 
 TEST_P(BmpWriters, FileIsHeaderThenFirstNBytesOfTheDib) {
     const BmpCase& c = std::get<0>(GetParam());
@@ -402,10 +392,7 @@ std::vector<RefusedCase> RefusedCases() {
     };
 }
 
-class RefusedDibs : public ::testing::TestWithParam<std::tuple<RefusedCase, Writer>> {
-protected:
-    TempFolder temp_;
-};
+using RefusedDibs = ThroughBothWriters<RefusedCase>;
 
 TEST_P(RefusedDibs, Give4AndLeaveFilesAsTheyWere) {
     const RefusedCase& c = std::get<0>(GetParam());

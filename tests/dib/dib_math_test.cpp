@@ -16,6 +16,7 @@ using farimg_test::Bytes;
 using farimg_test::InfoHeader;
 using farimg_test::MakeCoreDib;
 using farimg_test::MakeInfoDib;
+using farimg_test::MakeInfoHeader;
 
 struct HeaderCase {
     const char* what;
@@ -33,13 +34,7 @@ InfoHeader Info(std::uint16_t bits, std::uint32_t clrUsed = 0, std::uint32_t com
     return h;
 }
 
-// `dib` with its 40-byte header grown to `size` bytes (zeros after offset 40,
-// the colour table and pixels after them): a 52-, 56-, 108- or 124-byte header.
-Bytes WithHeaderSize(Bytes dib, std::uint32_t size) {
-    dib.insert(dib.begin() + 40, size - 40, 0);
-    dib[0] = static_cast<std::uint8_t>(size);
-    return dib;
-}
+using farimg_test::WithHeaderSize;
 
 Bytes WithSizeField(Bytes dib, std::uint8_t size) {
     dib[0] = size;
@@ -139,44 +134,33 @@ struct LayoutCase {
     std::uint32_t imageSize;
 };
 
-InfoHeader Sized(std::int32_t w, std::int32_t h, std::uint16_t bits, std::uint32_t compression = BI_RGB,
-                 std::uint32_t sizeImage = 0) {
-    InfoHeader r;
-    r.width = w;
-    r.height = h;
-    r.bitCount = bits;
-    r.compression = compression;
-    r.sizeImage = sizeImage;
-    return r;
-}
 
 std::vector<LayoutCase> LayoutCases() {
     using R = farimg::DibRefusal;
     return {
-        {"24 bits 3 x 2", MakeInfoDib(Sized(3, 2, 24), 0, 24), 0, R::kNone, 24},
-        {"8 bits 2 x 2, clrUsed 0x4000", [] { InfoHeader h = Sized(2, 2, 8); h.clrUsed = 0x4000;
-                                              return MakeInfoDib(h, 256, 8); }(), 0, R::kNone, 8},
-        {"16 bits bitfields 2 x 1", MakeInfoDib(Sized(2, 1, 16, BI_BITFIELDS), 0, 12 + 4), 0, R::kNone, 4},
-        {"PNG, biSizeImage 37", MakeInfoDib(Sized(5, 5, 0, BI_PNG, 37), 0, 37), 0, R::kNone, 37},
-        {"JPEG at 24 bits, biSizeImage 9", MakeInfoDib(Sized(500, 500, 24, BI_JPEG, 9), 0, 9), 0, R::kNone, 9},
-        {"RLE8, biSizeImage 2", MakeInfoDib(Sized(1, 1, 8, BI_RLE8, 2), 256, 2), 0, R::kNone, 2},
-        {"0 wide", MakeInfoDib(Sized(0, 5, 24), 0, 0), 0, R::kWidth, 0},
-        {"negative width", MakeInfoDib(Sized(-3, 5, 24), 0, 0), 0, R::kWidth, 0},
-        {"0 high", MakeInfoDib(Sized(5, 0, 24), 0, 0), 0, R::kHeight, 0},
+        {"24 bits 3 x 2", MakeInfoDib(MakeInfoHeader(3, 2, 24), 0, 24), 0, R::kNone, 24},
+        {"8 bits 2 x 2, clrUsed 0x4000", MakeInfoDib(MakeInfoHeader(2, 2, 8, BI_RGB, 0, 0x4000), 256, 8), 0, R::kNone, 8},
+        {"16 bits bitfields 2 x 1", MakeInfoDib(MakeInfoHeader(2, 1, 16, BI_BITFIELDS), 0, 12 + 4), 0, R::kNone, 4},
+        {"PNG, biSizeImage 37", MakeInfoDib(MakeInfoHeader(5, 5, 0, BI_PNG, 37), 0, 37), 0, R::kNone, 37},
+        {"JPEG at 24 bits, biSizeImage 9", MakeInfoDib(MakeInfoHeader(500, 500, 24, BI_JPEG, 9), 0, 9), 0, R::kNone, 9},
+        {"RLE8, biSizeImage 2", MakeInfoDib(MakeInfoHeader(1, 1, 8, BI_RLE8, 2), 256, 2), 0, R::kNone, 2},
+        {"0 wide", MakeInfoDib(MakeInfoHeader(0, 5, 24), 0, 0), 0, R::kWidth, 0},
+        {"negative width", MakeInfoDib(MakeInfoHeader(-3, 5, 24), 0, 0), 0, R::kWidth, 0},
+        {"0 high", MakeInfoDib(MakeInfoHeader(5, 0, 24), 0, 0), 0, R::kHeight, 0},
         {"core 0 high", MakeCoreDib(4, 0, 24, 0, 0), 0, R::kHeight, 0},
-        {"RLE8 top-down", MakeInfoDib(Sized(1, -1, 8, BI_RLE8, 2), 256, 2), 0, R::kHeight, 0},
-        {"RLE8 without biSizeImage", MakeInfoDib(Sized(1, 1, 8, BI_RLE8, 0), 256, 2), 0, R::kNoImageSize, 0},
-        {"PNG without biSizeImage", MakeInfoDib(Sized(1, 1, 0, BI_PNG, 0), 0, 2), 0, R::kNoImageSize, 0},
-        {"RLE4 at 8 bits", MakeInfoDib(Sized(1, 1, 8, BI_RLE4, 2), 256, 2), 0, R::kFormat, 0},
-        {"2 bits", MakeInfoDib(Sized(4, 1, 2), 0, 4), 0, R::kFormat, 0},
-        {"24 bits bitfields", MakeInfoDib(Sized(1, 1, 24, BI_BITFIELDS), 0, 16), 0, R::kFormat, 0},
-        {"height INT32_MIN", MakeInfoDib(Sized(4, INT32_MIN, 24), 0, 0), 0, R::kImageTooLarge, 0},
-        {"rows past 4 GiB", MakeInfoDib(Sized(0x10000, 0x10000, 32), 0, 0), 0, R::kImageTooLarge, 0},
-        {"table past the block", MakeInfoDib(Sized(2, 2, 8), 256, 8), 40 + 1000, R::kTruncated, 0},
-        {"rows past the block", MakeInfoDib(Sized(3, 2, 24), 0, 24), 40 + 23, R::kTruncated, 0},
-        {"masks past the block", MakeInfoDib(Sized(2, 1, 16, BI_BITFIELDS), 0, 12 + 4), 40 + 8, R::kTruncated, 0},
-        {"header past the block", MakeInfoDib(Sized(3, 2, 24), 0, 24), 39, R::kTruncated, 0},
-        {"64-byte header", WithSizeField(MakeInfoDib(Sized(3, 2, 24), 0, 64), 64), 0, R::kHeaderSize, 0},
+        {"RLE8 top-down", MakeInfoDib(MakeInfoHeader(1, -1, 8, BI_RLE8, 2), 256, 2), 0, R::kHeight, 0},
+        {"RLE8 without biSizeImage", MakeInfoDib(MakeInfoHeader(1, 1, 8, BI_RLE8, 0), 256, 2), 0, R::kNoImageSize, 0},
+        {"PNG without biSizeImage", MakeInfoDib(MakeInfoHeader(1, 1, 0, BI_PNG, 0), 0, 2), 0, R::kNoImageSize, 0},
+        {"RLE4 at 8 bits", MakeInfoDib(MakeInfoHeader(1, 1, 8, BI_RLE4, 2), 256, 2), 0, R::kFormat, 0},
+        {"2 bits", MakeInfoDib(MakeInfoHeader(4, 1, 2), 0, 4), 0, R::kFormat, 0},
+        {"24 bits bitfields", MakeInfoDib(MakeInfoHeader(1, 1, 24, BI_BITFIELDS), 0, 16), 0, R::kFormat, 0},
+        {"height INT32_MIN", MakeInfoDib(MakeInfoHeader(4, INT32_MIN, 24), 0, 0), 0, R::kImageTooLarge, 0},
+        {"rows past 4 GiB", MakeInfoDib(MakeInfoHeader(0x10000, 0x10000, 32), 0, 0), 0, R::kImageTooLarge, 0},
+        {"table past the block", MakeInfoDib(MakeInfoHeader(2, 2, 8), 256, 8), 40 + 1000, R::kTruncated, 0},
+        {"rows past the block", MakeInfoDib(MakeInfoHeader(3, 2, 24), 0, 24), 40 + 23, R::kTruncated, 0},
+        {"masks past the block", MakeInfoDib(MakeInfoHeader(2, 1, 16, BI_BITFIELDS), 0, 12 + 4), 40 + 8, R::kTruncated, 0},
+        {"header past the block", MakeInfoDib(MakeInfoHeader(3, 2, 24), 0, 24), 39, R::kTruncated, 0},
+        {"64-byte header", WithSizeField(MakeInfoDib(MakeInfoHeader(3, 2, 24), 0, 64), 64), 0, R::kHeaderSize, 0},
     };
 }
 
