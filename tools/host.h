@@ -64,10 +64,6 @@ bool LoadBmp(const char* name, LoadedBmp* bmp);
 // makes sure those bytes exist.
 std::uint64_t DibBytesNeeded(const std::uint8_t* dib, WORD paletteSize);
 
-// True when `bmp` holds `needed` DIB bytes; otherwise false after the message
-// "NAME: truncated: ...".
-bool HoldsDibBytes(const char* name, const LoadedBmp& bmp, std::uint64_t needed);
-
 // The library's temporary folder as the library finds it: "pathTemp" of
 // HKCU\Software\Farandole, or the system's temporary path when that value is
 // missing or empty. `size` bytes are filled either way; false when the key itself
@@ -136,10 +132,6 @@ void ReportNotWritten(const char* path, unsigned status);
 
 // Whole-number operand or option value in [minimum, maximum].
 bool ParseNumber(const char* text, long minimum, long maximum, long* value);
-
-// False after a message when `bmp` has a header the library does not read as
-// written: anything but 40 bytes (BITMAPINFOHEADER) or 12 (BITMAPCOREHEADER).
-bool HeaderTheLibraryReads(const char* name, const LoadedBmp& bmp);
 
 // The layout of the DIB `bmp` holds, as the library reads it (the same
 // description, on the file's bytes); false after the message "NAME: <why>" when

@@ -71,6 +71,11 @@ DibRefusal DescribeDibTable(const std::uint8_t* dib, std::size_t available, DibL
     // Negated in unsigned arithmetic: well defined for INT32_MIN too.
     l.rows = l.height < 0 ? 0u - static_cast<std::uint32_t>(l.height) : static_cast<std::uint32_t>(l.height);
 
+    // Wine's gdi32 (CreateDIBitmap, SetDIBitsToDevice, StretchDIBits) reads
+    // min(biClrUsed, 2^bits) entries for 1 to 8 bits and no table above 8 bits,
+    // and takes the masks of every information header from offset 40: an 8-bit
+    // DIB whose biClrUsed says 0x4000 is drawn with its first 256 entries, and
+    // its pixels must be looked for after those.
     const bool indexed = l.bitCount == 1 || l.bitCount == 4 || l.bitCount == 8;
     const std::uint32_t full = indexed ? 1u << l.bitCount : 0;
     if (l.core) {
