@@ -205,7 +205,7 @@ protected:
     TempFolder temp_;
 };
 
-TEST_P(BmpWriterFailures, HeaderOtherThan40Gives4AndLeavesExistingFile) {
+TEST_P(BmpWriterFailures, CoreHeaderOrEmptyV5Gives4AndLeavesExistingFile) {
     Writer writer = GetParam();
     const Bytes kOld = {'k', 'e', 'e', 'p'};
     std::string existing = temp_.File("existing.bmp");
