@@ -138,6 +138,15 @@ def seeds():
     yield 'avi', 'video_only.avi', avi_file(audio=False)
     yield 'avi', 'pcm.wav', riff([chunk(b'fmt ', struct.pack('<HHIIHH', 1, 2, 11025, 44100, 4, 16)),
                                    chunk(b'data', bytes(range(256)) * 4)], b'WAVE')
+    # 8 bits with biClrUsed 0x4000: the system reads 256 entries.
+    yield 'dib', 'info_8bit_clrused_4000.dib', (struct.pack('<IiiHHIIiiII', 40, 2, 2, 1, 8, 0, 0, 0, 0, 0x4000, 0) +
+                                              b'\x10\x20\x30\0' * 256 + b'\x01\x02\0\0' * 2)
+    # 16 bits with bit fields after a 40-byte header; a V5 header with its masks inside.
+    yield 'dib', 'info_16bit_bitfields.dib', (struct.pack('<IiiHHIIiiII', 40, 2, 1, 1, 16, 3, 4, 0, 0, 0, 0) +
+                                            struct.pack('<III', 0xF800, 0x07E0, 0x001F) + b'\x1f\x00\xe0\x07')
+    yield 'dib', 'v5_32bit_bitfields.dib', (struct.pack('<IiiHHIIiiII', 124, 1, 1, 1, 32, 3, 4, 0, 0, 0, 0) +
+                                          struct.pack('<IIII', 0xFF0000, 0xFF00, 0xFF, 0xFF000000) +
+                                          b'BGRs' + b'\0' * 64 + b'\x01\x02\x03\x04')
     yield 'dib', 'rle8_params.bin', b'\x00' + u16(7) + b'\x02' + u16(64) + bytes([7, 7, 7, 7, 1, 2, 3, 0]) * 2
 
 

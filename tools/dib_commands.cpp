@@ -1,9 +1,28 @@
-// DIB commands: info, resave, palette.
+// DIB commands: info, resave, palette. Each describes the picture with the
+// library's own description of a DIB's layout before the library reads it.
 #include <cstdio>
 
 #include "host.h"
 
 namespace host {
+
+bool DescribeLoadedDib(const char* name, const LoadedBmp& bmp, farimg::DibLayout* layout) {
+    auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(bmp.handle));
+    farimg::DibRefusal why = farimg::DescribeDib(bytes, bmp.dibBytes, layout);
+    // What the header alone describes, for the size a truncated file lacks.
+    farimg::DibLayout trusted{};
+    farimg::DibRefusal headerWhy = farimg::DescribeDib(bytes, static_cast<std::size_t>(-1), &trusted);
+    GlobalUnlock(bmp.handle);
+    if (why == farimg::DibRefusal::kNone) return true;
+    if (why == farimg::DibRefusal::kTruncated && headerWhy == farimg::DibRefusal::kNone) {
+        Fail("%s: truncated: the picture needs %llu bytes after the file header, the file has %lu", name,
+             static_cast<unsigned long long>(trusted.totalBytes), static_cast<unsigned long>(bmp.dibBytes));
+    } else {
+        Fail("%s: %s", name, farimg::DibRefusalText(why));
+    }
+    return false;
+}
+
 namespace {
 
 const char* CompressionName(std::uint32_t c) {
@@ -12,7 +31,18 @@ const char* CompressionName(std::uint32_t c) {
         case BI_RLE8: return "BI_RLE8";
         case BI_RLE4: return "BI_RLE4";
         case BI_BITFIELDS: return "BI_BITFIELDS";
+        case BI_JPEG: return "BI_JPEG";
+        case BI_PNG: return "BI_PNG";
         default: return "other";
+    }
+}
+
+const char* HeaderName(std::uint32_t size) {
+    switch (size) {
+        case 12: return " (core header)";
+        case 108: return " (V4 header)";
+        case 124: return " (V5 header)";
+        default: return "";
     }
 }
 
@@ -22,33 +52,40 @@ int InfoOne(const char* name) {
     auto findDibBits = FARIMG(FindDIBBits);
     LoadedBmp bmp;
     if (!dibNumColors || !paletteSize || !findDibBits || !LoadBmp(name, &bmp)) return kExitFailed;
-    // Any other header size would be read as a core header: fields that are not
-    // the file's.
-    if (!HeaderTheLibraryReads(name, bmp)) return kExitFailed;
 
     auto* dib = static_cast<LPSTR>(GlobalLock(bmp.handle));
     auto* bytes = reinterpret_cast<const std::uint8_t*>(dib);
-    std::uint32_t headerSize = U32(bytes);
-    bool infoHeader = headerSize == 40;
-    long width = infoHeader ? static_cast<std::int32_t>(U32(bytes + 4)) : U16(bytes + 4);
-    long height = infoHeader ? static_cast<std::int32_t>(U32(bytes + 8)) : U16(bytes + 6);
-    unsigned bitCount = infoHeader ? U16(bytes + 14) : U16(bytes + 10);
+    farimg::DibLayout layout{};
+    // The fields are those of the header alone; whether the library reads the
+    // whole picture is said after them.
+    farimg::DibRefusal why = farimg::DescribeDibTable(bytes, static_cast<std::size_t>(-1), &layout);
+    if (why != farimg::DibRefusal::kNone) {
+        GlobalUnlock(bmp.handle);
+        Fail("%s: %s", name, farimg::DibRefusalText(why));
+        return kExitFailed;
+    }
+    farimg::DibLayout whole{};
+    farimg::DibRefusal verdict = farimg::DescribeDib(bytes, bmp.dibBytes, &whole);
 
     std::printf("file:           %s\n", name);
-    std::printf("header size:    %lu%s\n", static_cast<unsigned long>(headerSize), infoHeader ? "" : " (core header)");
-    std::printf("width:          %ld\n", width);
-    std::printf("height:         %ld%s\n", height, height < 0 ? " (top-down)" : "");
-    std::printf("bit count:      %u\n", bitCount);
-    if (infoHeader) {
-        std::uint32_t compression = U32(bytes + 16);
-        std::printf("compression:    %lu (%s)\n", static_cast<unsigned long>(compression),
-                    CompressionName(compression));
+    std::printf("header size:    %lu%s\n", static_cast<unsigned long>(layout.headerSize), HeaderName(layout.headerSize));
+    std::printf("width:          %ld\n", static_cast<long>(layout.width));
+    std::printf("height:         %ld%s\n", static_cast<long>(layout.height), layout.height < 0 ? " (top-down)" : "");
+    std::printf("bit count:      %u\n", layout.bitCount);
+    if (!layout.core) {
+        std::printf("compression:    %lu (%s)\n", static_cast<unsigned long>(layout.compression),
+                    CompressionName(layout.compression));
         std::printf("image size:     %lu\n", static_cast<unsigned long>(U32(bytes + 20)));
     }
+    if (layout.maskBytes) std::printf("masks:          %lu bytes after the header\n", static_cast<unsigned long>(layout.maskBytes));
     std::printf("colours:        %u\n", dibNumColors(dib));
     std::printf("palette size:   %u\n", paletteSize(dib));
     std::printf("pixel offset:   %lu (in the file: %lu)\n",
                 static_cast<unsigned long>(findDibBits(dib) - dib), static_cast<unsigned long>(bmp.fileOffBits));
+    if (verdict == farimg::DibRefusal::kNone)
+        std::printf("layout:         %llu bytes, all in the file\n", static_cast<unsigned long long>(whole.totalBytes));
+    else
+        std::printf("layout:         refused: %s\n", farimg::DibRefusalText(verdict));
     GlobalUnlock(bmp.handle);
     return kExitDone;
 }
@@ -69,60 +106,61 @@ int Info(const Arguments& arguments) {
 int Resave(const Arguments& arguments) {
     const char* in = arguments.operands[0];
     const char* out = arguments.operands[1];
-    auto paletteSize = FARIMG(PaletteSize);
     auto saveDib = FARIMG(SaveDIB);
     LoadedBmp bmp;
-    if (!paletteSize || !saveDib || !LoadBmp(in, &bmp)) return kExitFailed;
-
-    auto* dib = static_cast<LPSTR>(GlobalLock(bmp.handle));
-    auto* bytes = reinterpret_cast<const std::uint8_t*>(dib);
-    bool infoHeader = U32(bytes) == 40;
-    std::uint64_t needed = infoHeader ? DibBytesNeeded(bytes, paletteSize(dib)) : 0;
-    GlobalUnlock(bmp.handle);
-    if (!infoHeader) {
-        Fail("%s: only pictures with a 40-byte header can be saved", in);
+    farimg::DibLayout layout{};
+    if (!saveDib || !LoadBmp(in, &bmp)) return kExitFailed;
+    if (U32(static_cast<const std::uint8_t*>(GlobalLock(bmp.handle))) == farimg::kCoreHeaderSize) {
+        GlobalUnlock(bmp.handle);
+        Fail("%s: only pictures with a 40-byte header (or a larger information header) can be saved", in);
         return kExitFailed;
     }
-    if (!HoldsDibBytes(in, bmp, needed)) return kExitFailed;
+    GlobalUnlock(bmp.handle);
+    if (!DescribeLoadedDib(in, bmp, &layout)) return kExitFailed;
     WORD status = saveDib(bmp.handle, out);
     if (status != 0) {
-        Fail("%s: not written: %s", out, SaveStatusText(status));
+        ReportNotWritten(out, status);
         return kExitFailed;
     }
-    std::printf("saved %s as %s: %llu bytes\n", in, out, static_cast<unsigned long long>(14 + needed));
+    std::printf("saved %s as %s: %llu bytes\n", in, out, static_cast<unsigned long long>(14 + layout.totalBytes));
     return kExitDone;
 }
 
 int Palette(const Arguments& arguments) {
     const char* in = arguments.operands[0];
     const char* out = arguments.operands[1];
-    auto dibNumColors = FARIMG(DIBNumColors);
     auto writeDibPalette = FARIMG(WriteDIBPalette);
     LoadedBmp bmp;
-    if (!dibNumColors || !writeDibPalette || !LoadBmp(in, &bmp) || !HeaderTheLibraryReads(in, bmp)) return kExitFailed;
+    if (!writeDibPalette || !LoadBmp(in, &bmp)) return kExitFailed;
 
-    auto* dib = static_cast<LPSTR>(GlobalLock(bmp.handle));
-    std::uint32_t headerSize = U32(reinterpret_cast<const std::uint8_t*>(dib));
-    WORD colours = dibNumColors(dib);
+    // Only the header and the colour table are read.
+    farimg::DibLayout layout{};
+    auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(bmp.handle));
+    farimg::DibRefusal why = farimg::DescribeDibTable(bytes, static_cast<std::size_t>(-1), &layout);
     GlobalUnlock(bmp.handle);
-    // The library reads 3-byte entries after a 12-byte header, 4-byte ones after 40.
-    std::uint64_t needed = headerSize == 12 ? 12 + 3ull * colours : 40 + 4ull * colours;
-    if (needed > bmp.dibBytes) {
-        Fail("%s: truncated: %u colours need %llu bytes after the file header, the file has %lu", in, colours,
-             static_cast<unsigned long long>(needed), static_cast<unsigned long>(bmp.dibBytes));
+    if (why != farimg::DibRefusal::kNone) {
+        Fail("%s: %s", in, farimg::DibRefusalText(why));
         return kExitFailed;
     }
-    DeleteFileA(out);
+    if (layout.bitsOffset > bmp.dibBytes) {
+        Fail("%s: truncated: %lu colours need %lu bytes after the file header, the file has %lu", in,
+             static_cast<unsigned long>(layout.colours), static_cast<unsigned long>(layout.bitsOffset),
+             static_cast<unsigned long>(bmp.dibBytes));
+        return kExitFailed;
+    }
+    SetLastError(ERROR_SUCCESS);
     writeDibPalette(bmp.handle, out);
-    // WriteDIBPalette reports nothing: the file it leaves tells.
+    // WriteDIBPalette reports nothing: the last error and the file it leaves tell.
+    DWORD error = GetLastError();
     WIN32_FILE_ATTRIBUTE_DATA written;
-    std::uint32_t expected = 28 + 4u * colours;
-    if (!GetFileAttributesExA(out, GetFileExInfoStandard, &written) || written.nFileSizeHigh != 0 ||
-        written.nFileSizeLow != expected) {
-        Fail("%s: not written", out);
+    std::uint32_t expected = 28 + 4u * layout.colours;
+    if (error != ERROR_SUCCESS || !GetFileAttributesExA(out, GetFileExInfoStandard, &written) ||
+        written.nFileSizeHigh != 0 || written.nFileSizeLow != expected) {
+        if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
+        Fail("%s: not written: %s", out, ErrorText(error, out).c_str());
         return kExitFailed;
     }
-    std::printf("wrote the %u colours of %s to %s: %lu bytes\n", colours, in, out,
+    std::printf("wrote the %lu colours of %s to %s: %lu bytes\n", static_cast<unsigned long>(layout.colours), in, out,
                 static_cast<unsigned long>(expected));
     return kExitDone;
 }

@@ -19,15 +19,21 @@ int SaveAndFree(HANDLE dib, const char* out, const char* what) {
         return kExitFailed;
     }
     auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(dib));
+    if (!header) {
+        GlobalFree(dib);
+        Fail("%s: not written: %s", out, SaveStatusText(3));
+        return kExitFailed;
+    }
     long width = header->biWidth, height = header->biHeight;
     unsigned bits = header->biBitCount;
     GlobalUnlock(dib);
     WORD status = saveDib(dib, out);
-    GlobalFree(dib);
     if (status != 0) {
-        Fail("%s: not written: %s", out, SaveStatusText(status));
+        ReportNotWritten(out, status);  // before GlobalFree, which may change the last error
+        GlobalFree(dib);
         return kExitFailed;
     }
+    GlobalFree(dib);
     std::printf("%s: %ld x %ld pixels, %u bits, saved as %s\n", what, width, height, bits, out);
     return kExitDone;
 }
@@ -178,15 +184,13 @@ int Capture(const Arguments& arguments) {
     }
 }
 
-// A palette of the colour table of the packed DIB `dib` (`tableBytes` bytes
-// of 4-byte entries after a 40-byte header, 3-byte ones after a core header),
-// or null when it has none or more entries than `bits` per pixel can index.
-HPALETTE TablePalette(const std::uint8_t* dib, std::uint32_t tableBytes, int bits) {
-    const bool info = U32(dib) == 40;
-    const std::uint32_t entrySize = info ? 4 : 3;
-    const std::uint32_t count = tableBytes / entrySize;
+// A palette of the colour table of the packed DIB `dib` as `layout` describes
+// it, or null when it has none or more entries than `bits` per pixel can index.
+HPALETTE TablePalette(const std::uint8_t* dib, const farimg::DibLayout& layout, int bits) {
+    const std::uint32_t count = layout.colours;
     if (count == 0 || count > (1u << bits)) return nullptr;
-    const std::uint8_t* table = dib + (info ? 40 : 12);
+    const std::uint8_t* table = dib + layout.tableOffset;
+    const std::uint32_t entrySize = layout.entrySize;
     struct {
         WORD version;
         WORD entries;
@@ -206,39 +210,32 @@ int Convert(const Arguments& arguments) {
     if (!ParseInt(bitsText, &bits) || (bits != 1 && bits != 4 && bits != 8 && bits != 24))
         return BadUsage("convert", "--bits must be 1, 4, 8 or 24, not '%s'", bitsText);
     if (rle && bits != 4 && bits != 8) return BadUsage("convert", "--rle goes with --bits 4 or 8, not %ld", bits);
-    auto paletteSize = FARIMG(PaletteSize);
-    auto findDibBits = FARIMG(FindDIBBits);
     auto dibToBitmap = FARIMG(DIBtoBitmap);
     auto changeFormat = FARIMG(ChangeBitmapFormat);
     LoadedBmp bmp;
-    if (!paletteSize || !findDibBits || !dibToBitmap || !changeFormat || !LoadBmp(in, &bmp)) return kExitFailed;
+    if (!dibToBitmap || !changeFormat || !LoadBmp(in, &bmp)) return kExitFailed;
 
-    auto* dib = static_cast<LPSTR>(GlobalLock(bmp.handle));
-    auto* bytes = reinterpret_cast<const std::uint8_t*>(dib);
+    // The whole picture is checked before anything of it is read: a header the
+    // library refuses, an empty picture, a file that does not hold the colour
+    // table and rows its header describes.
+    farimg::DibLayout layout{};
+    if (!DescribeLoadedDib(in, bmp, &layout)) return kExitFailed;
     // Bit fields and other compressions are not drawn: only uncompressed and RLE rows.
-    std::uint32_t stored = U32(bytes) == 40 ? U32(bytes + 16) : BI_RGB;
-    bool drawable = stored == BI_RGB || stored == BI_RLE8 || stored == BI_RLE4;
-    std::uint64_t needed = drawable ? DibBytesNeeded(bytes, paletteSize(dib)) : 0;
-    std::uint32_t pixelOffset = static_cast<std::uint32_t>(findDibBits(dib) - dib);
+    if (layout.compression != BI_RGB && layout.compression != BI_RLE8 && layout.compression != BI_RLE4) {
+        Fail("%s: only uncompressed or RLE pictures can be converted", in);
+        return kExitFailed;
+    }
+    if (bmp.fileOffBits != 14 + layout.bitsOffset) {
+        Fail("%s: the pixels do not follow the colour table (offset %lu, expected %lu)", in,
+             static_cast<unsigned long>(bmp.fileOffBits), static_cast<unsigned long>(14 + layout.bitsOffset));
+        return kExitFailed;
+    }
     // The picture's own colour table becomes the conversion's palette when the
     // target depth holds all of it, so its colours survive the conversion.
     HPALETTE palette = nullptr;
-    if (needed != 0 && bits <= 8) palette = TablePalette(bytes, paletteSize(dib), static_cast<int>(bits));
-    GlobalUnlock(bmp.handle);
-    if (needed == 0) {
-        if (palette) DeleteObject(palette);
-        Fail("%s: only uncompressed or RLE pictures with a 40- or 12-byte header can be converted", in);
-        return kExitFailed;
-    }
-    if (!HoldsDibBytes(in, bmp, needed)) {
-        if (palette) DeleteObject(palette);
-        return kExitFailed;
-    }
-    if (bmp.fileOffBits != 14 + pixelOffset) {
-        if (palette) DeleteObject(palette);
-        Fail("%s: the pixels do not follow the colour table (offset %lu, expected %lu)", in,
-             static_cast<unsigned long>(bmp.fileOffBits), static_cast<unsigned long>(14 + pixelOffset));
-        return kExitFailed;
+    if (bits <= 8) {
+        palette = TablePalette(static_cast<const std::uint8_t*>(GlobalLock(bmp.handle)), layout, static_cast<int>(bits));
+        GlobalUnlock(bmp.handle);
     }
 
     HBITMAP bitmap = dibToBitmap(bmp.handle, palette);

@@ -42,6 +42,17 @@ const char* SaveStatusText(unsigned status) {
     }
 }
 
+void ReportNotWritten(const char* path, unsigned status) {
+    DWORD error = GetLastError();
+    if (error == ERROR_INVALID_DATA) {
+        Fail("%s: not written: %s: the library refuses the picture", path, SaveStatusText(status));
+    } else if (error != ERROR_SUCCESS) {
+        Fail("%s: not written: %s: %s", path, SaveStatusText(status), ErrorText(error, path).c_str());
+    } else {
+        Fail("%s: not written: %s", path, SaveStatusText(status));
+    }
+}
+
 std::string ErrorText(DWORD error, const char* path) {
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return "no such file";
     DWORD attributes = path ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
@@ -164,15 +175,6 @@ bool LoadBmp(const char* name, LoadedBmp* bmp) {
     return true;
 }
 
-bool HeaderTheLibraryReads(const char* name, const LoadedBmp& bmp) {
-    std::uint32_t headerSize = U32(static_cast<const std::uint8_t*>(GlobalLock(bmp.handle)));
-    GlobalUnlock(bmp.handle);
-    if (headerSize == 40 || headerSize == 12) return true;
-    Fail("%s: a %lu-byte DIB header, which the library does not read as written (it reads 40-byte and 12-byte "
-         "headers)", name, static_cast<unsigned long>(headerSize));
-    return false;
-}
-
 HANDLE CaptureToDib(HBITMAP bitmap) {
     auto getSystemPalette = FARIMG(GetSystemPalette);
     auto bitmapToDib = FARIMG(BitmapToDIB);
@@ -204,13 +206,6 @@ std::uint64_t DibBytesNeeded(const std::uint8_t* dib, WORD paletteSize) {
         return 0;
     }
     return headerSize + static_cast<std::uint64_t>(paletteSize) + (bits * width + 31) / 32 * 4 * rows;
-}
-
-bool HoldsDibBytes(const char* name, const LoadedBmp& bmp, std::uint64_t needed) {
-    if (needed <= bmp.dibBytes) return true;
-    Fail("%s: truncated: the picture needs %llu bytes after the file header, the file has %lu", name,
-         static_cast<unsigned long long>(needed), static_cast<unsigned long>(bmp.dibBytes));
-    return false;
 }
 
 bool TemporaryFolder(char* folder, DWORD size) {

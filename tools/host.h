@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dib/dib_math.h"
 #include "farimg.h"
 
 namespace host {
@@ -62,10 +63,6 @@ bool LoadBmp(const char* name, LoadedBmp* bmp);
 // header size other than 40 or 12. The library trusts the header, so the host
 // makes sure those bytes exist.
 std::uint64_t DibBytesNeeded(const std::uint8_t* dib, WORD paletteSize);
-
-// True when `bmp` holds `needed` DIB bytes; otherwise false after the message
-// "NAME: truncated: ...".
-bool HoldsDibBytes(const char* name, const LoadedBmp& bmp, std::uint64_t needed);
 
 // The library's temporary folder as the library finds it: "pathTemp" of
 // HKCU\Software\Farandole, or the system's temporary path when that value is
@@ -128,12 +125,18 @@ std::string ErrorText(DWORD error, const char* path);
 // What a BMP writer's status other than 0 means, in words.
 const char* SaveStatusText(unsigned status);
 
+// "farimg: PATH: not written: <what the status means>: <why>", the why being the
+// system's words for the thread's last error (the library leaves the error of
+// the write that failed there, ERROR_INVALID_DATA for a DIB it refuses).
+void ReportNotWritten(const char* path, unsigned status);
+
 // Whole-number operand or option value in [minimum, maximum].
 bool ParseNumber(const char* text, long minimum, long maximum, long* value);
 
-// False after a message when `bmp` has a header the library does not read as
-// written: anything but 40 bytes (BITMAPINFOHEADER) or 12 (BITMAPCOREHEADER).
-bool HeaderTheLibraryReads(const char* name, const LoadedBmp& bmp);
+// The layout of the DIB `bmp` holds, as the library reads it (the same
+// description, on the file's bytes); false after the message "NAME: <why>" when
+// the library refuses it.
+bool DescribeLoadedDib(const char* name, const LoadedBmp& bmp, farimg::DibLayout* layout);
 
 // Message boxes of this thread, from the call on: each is answered with its
 // default button as it opens, and its title and text are printed as one

@@ -1,7 +1,6 @@
-// The DIB header arithmetic and the BMP and palette file layouts: the input is a
-// packed DIB as the host hands one over (a locked block that holds at least its
-// header). The layouts are checked against the arithmetic, the bytes they read
-// are read from an exact-size copy, and the RLE encoder (whose output becomes
+// The DIB layout and the BMP and palette file layouts: the input is a packed DIB
+// as a block of its size. The layouts are checked against each other, every byte
+// they name is read from an exact-size copy, and the RLE encoder (whose output becomes
 // the BMP image of a compressed DIB) is run on the input's pixels and decoded
 // again; the nearest-entry mapping is run on a table and 24-bit rows taken from
 // the input.
@@ -20,53 +19,60 @@ using farimg::ReadU16;
 using farimg::ReadU32;
 
 void HeaderAndFiles(const std::uint8_t* dib, std::size_t size) {
-    // The arithmetic reads the header only: 40 bytes of an information header,
-    // the 12 of a core header for any other size field.
-    if (size < farimg::kCoreHeaderSize) return;
-    bool info = farimg::IsInfoHeader(dib);
-    if (info && size < farimg::kInfoHeaderSize) return;
-
-    std::uint16_t colors = farimg::DibNumColors(dib);
-    std::uint16_t palette = farimg::DibPaletteSize(dib);
-    FUZZ_CHECK(palette == static_cast<std::uint16_t>(colors * (info ? 4u : 3u)));
-    FUZZ_CHECK(farimg::DibBitsOffset(dib) == farimg::DibHeaderSize(dib) + palette);
-    std::int32_t height = farimg::DibHeight(dib);
-    if (!info) FUZZ_CHECK(height >= 0 && height <= 0xFFFF);
-
-    farimg::BmpFilePlan plan;
-    bool planned = farimg::PlanBmpFile(dib, &plan);
-    FUZZ_CHECK(planned == info);
-    if (planned) {
-        FUZZ_CHECK(plan.fileHeader[0] == 'B' && plan.fileHeader[1] == 'M');
-        FUZZ_CHECK(ReadU32(plan.fileHeader + 2) == 14u + plan.dibBytes);
-        FUZZ_CHECK(ReadU32(plan.fileHeader + 10) == 14u + 40u + palette);
-        FUZZ_CHECK(plan.dibBytes == 40u + palette + plan.imageSize);
-        std::uint32_t compression = ReadU32(dib + farimg::info::kCompression);
-        bool rle = compression == farimg::kBiRle8 || compression == farimg::kBiRle4;
-        FUZZ_CHECK(plan.storeImageSize == !rle);
-        // The n bytes the writer hands the system, when the block holds them.
-        if (plan.dibBytes <= size) {
-            std::uint32_t sum = 0;
-            for (std::uint32_t i = 0; i < plan.dibBytes; ++i) sum += dib[i];
-            (void)sum;
-        }
+    // The table is described from the header alone, within the input.
+    farimg::DibLayout table{};
+    farimg::DibRefusal tableWhy = farimg::DescribeDibTable(dib, size, &table);
+    farimg::DibLayout layout{};
+    farimg::DibRefusal why = farimg::DescribeDib(dib, size, &layout);
+    if (tableWhy != farimg::DibRefusal::kNone) {
+        FUZZ_CHECK(why == tableWhy);
+    } else {
+        FUZZ_CHECK(table.headerSize == ReadU32(dib));
+        FUZZ_CHECK(table.tableBytes == table.colours * table.entrySize && table.tableBytes <= 0xFFFF);
+        FUZZ_CHECK(table.tableOffset == table.headerSize + table.maskBytes);
+        FUZZ_CHECK(table.bitsOffset == table.tableOffset + table.tableBytes && table.bitsOffset <= size);
+        // The system reads no more entries than 1, 4 or 8 bits index.
+        if (table.bitCount == 1 || table.bitCount == 4 || table.bitCount == 8)
+            FUZZ_CHECK(table.colours <= (1u << table.bitCount));
+        if (table.core) FUZZ_CHECK(table.height >= 0 && table.height <= 0xFFFF);
+        FUZZ_CHECK(farimg::DibHeight(dib) == table.height);
+    }
+    if (why == farimg::DibRefusal::kNone) {
+        FUZZ_CHECK(layout.bitsOffset == table.bitsOffset && layout.colours == table.colours);
+        FUZZ_CHECK(layout.width > 0 && layout.height != 0);
+        FUZZ_CHECK(layout.totalBytes == std::uint64_t{layout.bitsOffset} + layout.imageSize);
+        FUZZ_CHECK(layout.totalBytes <= size);
+        // Every byte the layout names lies in the input.
+        std::uint32_t sum = 0;
+        for (std::uint64_t i = 0; i < layout.totalBytes; ++i) sum += dib[i];
+        (void)sum;
     }
 
-    // The palette file: header, then the entries in blocks of 256 as the writer
-    // goes, when the block holds the table the entries are read from.
+    farimg::BmpFilePlan plan;
+    farimg::DibRefusal planned = farimg::PlanBmpFile(dib, size, &plan);
+    if (why != farimg::DibRefusal::kNone) FUZZ_CHECK(planned == why);
+    if (planned == farimg::DibRefusal::kNone) {
+        FUZZ_CHECK(!layout.core && !layout.profile);
+        FUZZ_CHECK(plan.fileHeader[0] == 'B' && plan.fileHeader[1] == 'M');
+        FUZZ_CHECK(ReadU32(plan.fileHeader + 2) == 14u + plan.dibBytes);
+        FUZZ_CHECK(ReadU32(plan.fileHeader + 10) == 14u + layout.bitsOffset);
+        FUZZ_CHECK(plan.dibBytes == layout.totalBytes && plan.dibBytes <= size);
+        FUZZ_CHECK(plan.imageSize == layout.imageSize);
+        FUZZ_CHECK(plan.storeImageSize == layout.computedImageSize);
+    }
+
+    // The palette file: header, then the entries in blocks of 256 as a writer
+    // may go, when the input holds the table.
+    if (tableWhy != farimg::DibRefusal::kNone) return;
     std::uint8_t head[farimg::kPaletteFileHeaderSize];
-    farimg::PaletteFileHeader(colors, head);
-    FUZZ_CHECK(ReadU32(head + 4) == 4u * colors + 20 && ReadU16(head + 22) == colors);
-    bool core = farimg::DibHeaderSize(dib) == farimg::kCoreHeaderSize;
-    std::uint64_t tableEnd = (core ? 12u : 40u) + static_cast<std::uint64_t>(colors) * (core ? 3u : 4u);
-    if (tableEnd <= size) {
-        std::uint8_t entries[1024];
-        for (std::uint32_t first = 0; first < colors; first += 256) {
-            std::uint32_t n = colors - first < 256 ? colors - first : 256;
-            farimg::PaletteFileEntries(dib, first, n, entries);
-            const std::uint8_t* src = dib + (core ? 12 : 40) + first * (core ? 3 : 4);
-            FUZZ_CHECK(entries[0] == src[2] && entries[1] == src[1] && entries[2] == src[0] && entries[3] == 0);
-        }
+    farimg::PaletteFileHeader(static_cast<std::uint16_t>(table.colours), head);
+    FUZZ_CHECK(ReadU32(head + 4) == 4u * table.colours + 20 && ReadU16(head + 22) == table.colours);
+    std::uint8_t entries[1024];
+    for (std::uint32_t first = 0; first < table.colours; first += 256) {
+        std::uint32_t n = table.colours - first < 256 ? table.colours - first : 256;
+        farimg::PaletteFileEntries(dib, table, first, n, entries);
+        const std::uint8_t* src = dib + table.tableOffset + first * table.entrySize;
+        FUZZ_CHECK(entries[0] == src[2] && entries[1] == src[1] && entries[2] == src[0] && entries[3] == 0);
     }
 }
 

@@ -4,11 +4,37 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
+#include "dib/dib_math.h"
+
 namespace farimg {
 
-// Signed height of a packed DIB: biHeight after a 40-byte header, the core
-// header's 16-bit height otherwise.
+// Signed height of a packed DIB: the core header's 16-bit height widened without
+// sign, biHeight for the information headers.
 LONG GetDIBHeight(LPSTR dib);
+
+// A DIB handle locked for the length of a call and described within its block
+// (GlobalSize): Lock is false when the handle is null or cannot be locked
+// (Bytes() null) or when the DIB is refused (Why() says why; the block stays
+// locked until the record goes).
+class LockedDib {
+public:
+    LockedDib() = default;
+    LockedDib(const LockedDib&) = delete;
+    LockedDib& operator=(const LockedDib&) = delete;
+    ~LockedDib();
+    bool Lock(HANDLE handle);
+    std::uint8_t* Bytes() const { return bytes_; }
+    const DibLayout& Layout() const { return layout_; }
+    DibRefusal Why() const { return why_; }
+
+private:
+    HANDLE handle_ = nullptr;
+    std::uint8_t* bytes_ = nullptr;
+    DibLayout layout_{};
+    DibRefusal why_ = DibRefusal::kNone;
+};
 
 // A DIB handle for a bitmap's pixels in the format of `header` (a 40-byte
 // information header): the header and colour table filled by the system, the

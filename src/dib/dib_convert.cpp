@@ -18,12 +18,19 @@
 namespace {
 
 using farimg::DibImageSize;
-using farimg::DibPaletteSize;
 using farimg::kInfoHeaderSize;
 
-const std::uint8_t* Bytes(const void* p) { return static_cast<const std::uint8_t*>(p); }
+// Bytes of the colour table after the 40-byte header `header` (one the library
+// made, or the system filled in), as the system reads it.
+std::uint32_t TableBytes(const void* header) {
+    farimg::DibLayout layout{};
+    if (farimg::DescribeDibTable(static_cast<const std::uint8_t*>(header), static_cast<std::size_t>(-1), &layout) !=
+        farimg::DibRefusal::kNone)
+        return 0;
+    return layout.tableBytes;
+}
 
-std::uint16_t TableSize(const BITMAPINFOHEADER& header) { return DibPaletteSize(Bytes(&header)); }
+std::uint32_t TableSize(const BITMAPINFOHEADER& header) { return TableBytes(&header); }
 
 // Header + colour table + image as a block size; false when the sum does not fit
 // in 32 bits (GlobalAlloc sizes are 32-bit), so a wrapped sum can never leave a
@@ -115,7 +122,7 @@ bool CompressRowsOurselves(HDC dc, HBITMAP bitmap, HGLOBAL* dibHandle) {
     if (GetDIBits(dc, bitmap, 0, rows, rawBytes + kInfoHeaderSize + table, AsInfo(rawBytes), DIB_RGB_COLORS)) {
         // The table as the system filled it for the uncompressed rows; it is the
         // same size or smaller than the one allocated for.
-        std::uint32_t filledTable = DibPaletteSize(rawBytes);
+        std::uint32_t filledTable = TableBytes(rawBytes);
         bool tableCut = filledTable > table;
         if (tableCut) filledTable = table;
         const std::uint8_t* pixels = rawBytes + kInfoHeaderSize + table;
@@ -253,7 +260,7 @@ HGLOBAL MapThroughScreenPalette(HBITMAP bitmap, const BITMAP& bm, HPALETTE palet
 namespace farimg {
 
 HGLOBAL AllocateDIBForHeader(BITMAPINFOHEADER header, HBITMAP bitmap) {
-    const std::uint16_t givenTable = TableSize(header);
+    const std::uint32_t givenTable = TableSize(header);
     HGLOBAL dib = GlobalAlloc(GHND, kInfoHeaderSize + givenTable);
     if (!dib) return nullptr;
     auto* block = static_cast<std::uint8_t*>(GlobalLock(dib));
@@ -292,24 +299,22 @@ int DevicePaletteSize(HDC dc) {
 
 }  // namespace farimg
 
+// The DIB is described within its block first: a DIB the system would refuse, or
+// whose colour table or rows the block does not hold, gives null, and the system
+// is handed only what the block holds.
 extern "C" HBITMAP WINAPI DIBtoBitmap(HANDLE hDib, HPALETTE hPal) {
-    if (!hDib) return nullptr;
-    auto* dib = static_cast<LPSTR>(GlobalLock(hDib));
-    if (!dib) return nullptr;
-    LPSTR bits = FindDIBBits(dib);
+    farimg::LockedDib dib;
+    if (!dib.Lock(hDib)) return nullptr;
+    const void* bits = dib.Bytes() + dib.Layout().bitsOffset;
     HDC screen = GetDC(nullptr);
-    if (!screen) {
-        GlobalUnlock(hDib);
-        return nullptr;
-    }
+    if (!screen) return nullptr;
     HPALETTE previous = nullptr;
     if (hPal) previous = SelectPalette(screen, hPal, FALSE);
     RealizePalette(screen);
-    auto* info = reinterpret_cast<LPBITMAPINFO>(dib);
+    auto* info = reinterpret_cast<LPBITMAPINFO>(dib.Bytes());
     HBITMAP bitmap = CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, bits, info, DIB_RGB_COLORS);
     if (hPal) SelectPalette(screen, previous, FALSE);
     ReleaseDC(nullptr, screen);
-    GlobalUnlock(hDib);
     return bitmap;
 }
 
@@ -347,7 +352,7 @@ extern "C" HANDLE WINAPI BitmapToDIB(HBITMAP hBitmap, HPALETTE hPal) {
             // Second pass: the pixels.
             block = static_cast<std::uint8_t*>(GlobalLock(dib));
             bool copied = block && GetDIBits(screen, hBitmap, 0, static_cast<UINT>(bm.bmHeight),
-                                             block + kInfoHeaderSize + DibPaletteSize(block), AsInfo(block),
+                                             block + kInfoHeaderSize + TableBytes(block), AsInfo(block),
                                              DIB_RGB_COLORS) != 0;
             if (block) GlobalUnlock(dib);
             if (copied) result = dib;
@@ -385,7 +390,7 @@ extern "C" HANDLE WINAPI ChangeBitmapFormat(HBITMAP hBitmap, WORD wBitCount, DWO
         auto* header = reinterpret_cast<BITMAPINFOHEADER*>(block);
         // For the RLE formats the system compresses the rows itself.
         int copied = GetDIBits(screen, hBitmap, 0, static_cast<UINT>(header->biHeight),
-                               block + kInfoHeaderSize + DibPaletteSize(block), AsInfo(block), DIB_RGB_COLORS);
+                               block + kInfoHeaderSize + TableBytes(block), AsInfo(block), DIB_RGB_COLORS);
         GlobalUnlock(dib);
         block = nullptr;
         if (copied) {

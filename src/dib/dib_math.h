@@ -1,10 +1,12 @@
 // Arithmetic and file layouts of packed DIBs, on raw bytes. No windows.h here:
 // these build natively too, for fuzzing.
 //
-// A packed DIB starts with a 40-byte information header or, for any other value
-// of the size field at offset 0, is read as a 12-byte core header. The colour
-// table follows the header, the rows follow the colour table; the three masks of
-// a BI_BITFIELDS header are not reckoned.
+// One description of a packed DIB's layout serves every export that reads one,
+// and farimg.exe: the header's family and size, the colour masks, the colour
+// table as the system reads it, where the pixels start and how many bytes the
+// image takes. It is what the system's own DIB functions read (checked against
+// Wine's gdi32): a DIB they would refuse, or one whose bytes the block does not
+// hold, is refused here with a reason.
 #pragma once
 
 #include <cstddef>
@@ -12,12 +14,22 @@
 
 namespace farimg {
 
-constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kCoreHeaderSize = 12;
+constexpr std::uint32_t kInfoHeaderSize = 40;
+constexpr std::uint32_t kV4HeaderSize = 108;
+constexpr std::uint32_t kV5HeaderSize = 124;
+constexpr std::uint32_t kBiRgb = 0;
 constexpr std::uint32_t kBiRle8 = 1;
 constexpr std::uint32_t kBiRle4 = 2;
+constexpr std::uint32_t kBiBitfields = 3;
+constexpr std::uint32_t kBiJpeg = 4;
+constexpr std::uint32_t kBiPng = 5;
+// The three 32-bit colour masks a 40-byte header with BI_BITFIELDS is followed by;
+// the larger headers hold them at the same offset, inside the header.
+constexpr std::uint32_t kBitfieldMaskBytes = 12;
 
-// Field offsets of the 40-byte information header.
+// Field offsets of the 40-byte information header (and of the larger headers,
+// which begin with it).
 namespace info {
 constexpr std::size_t kSize = 0, kWidth = 4, kHeight = 8, kPlanes = 12, kBitCount = 14,
                       kCompression = 16, kSizeImage = 20, kClrUsed = 32;
@@ -26,16 +38,67 @@ constexpr std::size_t kSize = 0, kWidth = 4, kHeight = 8, kPlanes = 12, kBitCoun
 namespace core {
 constexpr std::size_t kWidth = 4, kHeight = 6, kPlanes = 8, kBitCount = 10;
 }
+// Colour space fields of the 124-byte header.
+namespace v5 {
+constexpr std::size_t kCsType = 56, kProfileData = 112, kProfileSize = 116;
+}
 
-std::uint32_t DibHeaderSize(const std::uint8_t* dib);
-bool IsInfoHeader(const std::uint8_t* dib);
+// Why a DIB is refused; kNone for one the library reads.
+enum class DibRefusal : std::uint8_t {
+    kNone,
+    kHeaderSize,     // a header size the system does not read
+    kTableTooLarge,  // a colour table of more than 65535 bytes
+    kWidth,          // 0 or negative width
+    kHeight,         // 0 height, or a negative one with RLE rows
+    kFormat,         // a bit count and compression the system does not draw
+    kNoImageSize,    // RLE rows or an embedded picture with biSizeImage 0
+    kImageTooLarge,  // rows whose size does not fit in 32 bits
+    kProfile,        // an embedded or linked colour profile (the writers do not carry it)
+    kTruncated,      // the block ends before the header, masks, table or image do
+};
 
-// Colour-table entries (16 bits: a larger biClrUsed is cut), its size in bytes
-// (4 per entry after an information header, 3 after a core header, cut to 16
-// bits), and the offset of the first pixel byte (header size + table size).
-std::uint16_t DibNumColors(const std::uint8_t* dib);
-std::uint16_t DibPaletteSize(const std::uint8_t* dib);
-std::uint32_t DibBitsOffset(const std::uint8_t* dib);
+// Words for a refusal: "the header size is not one the system reads", ...
+const char* DibRefusalText(DibRefusal why);
+
+// Where the parts of a packed DIB lie.
+struct DibLayout {
+    std::uint32_t headerSize;   // 12 core; 40, 52, 56, 108 or 124 information headers
+    bool core;                  // 12-byte header: 16-bit fields, 3-byte table entries
+    std::int32_t width;
+    std::int32_t height;        // negative for top-down rows; a core height is unsigned
+    std::uint32_t rows;         // |height|
+    std::uint16_t bitCount;
+    std::uint32_t compression;  // BI_RGB for a core header
+    std::uint32_t maskBytes;    // 12 after a 40-byte header with BI_BITFIELDS, else 0
+    std::uint32_t colours;      // colour-table entries, as the system reads them
+    std::uint32_t entrySize;    // 3 after a core header, else 4
+    std::uint32_t tableOffset;  // headerSize + maskBytes
+    std::uint32_t tableBytes;   // colours * entrySize (at most 65535)
+    std::uint32_t bitsOffset;   // tableOffset + tableBytes
+    std::uint32_t imageSize;    // computed rows, or biSizeImage for RLE, JPEG and PNG
+    bool computedImageSize;     // uncompressed rows: imageSize is the rows' size
+    bool profile;               // a 124-byte header naming an embedded or linked profile
+    std::uint64_t totalBytes;   // bitsOffset + imageSize
+};
+
+// The colour table of a DIB of which `available` bytes can be read (SIZE_MAX when
+// the caller vouches for it): header family, masks and table, from the header
+// alone. Refused: a header size other than 12, 40, 52, 56, 108 or 124, a table
+// of more than 65535 bytes, and a block that ends before the table does.
+//
+// Entries: for 1, 4 and 8 bits, biClrUsed capped at 2^bits, or 2^bits when it
+// is 0 (the system reads no more than the bit count can index); for any other bit
+// count biClrUsed, which writers put before the rows; a core header has 2^bits
+// entries for 1, 4 and 8 bits and none otherwise.
+DibRefusal DescribeDibTable(const std::uint8_t* dib, std::size_t available, DibLayout* layout);
+
+// The whole layout of a packed DIB of which `available` bytes can be read (the
+// block's size; SIZE_MAX when the caller vouches for it, as with a bare pointer).
+// Beyond the table's refusals: width and height, bit count and compression as
+// the system draws them (1, 4, 8 and 24 bits uncompressed, 4 with RLE4, 8 with
+// RLE8, 16 and 32 uncompressed or with bit fields, and JPEG or PNG pictures,
+// sized by biSizeImage), the image size and the block's size.
+DibRefusal DescribeDib(const std::uint8_t* dib, std::size_t available, DibLayout* layout);
 
 // biHeight of an information header (negative for top-down rows); the core
 // header's 16-bit height widened without sign.
@@ -51,18 +114,21 @@ std::uint32_t DibImageSize(std::uint32_t bitCount, std::uint32_t width, std::uin
 constexpr std::size_t kBmpFileHeaderSize = 14;
 
 struct BmpFilePlan {
-    std::uint32_t dibBytes;        // n: header + colour table + image
+    std::uint32_t dibBytes;        // n: header + masks + colour table + image
     std::uint32_t imageSize;       // the image part of n
     bool storeImageSize;           // uncompressed: imageSize replaces biSizeImage
     std::uint8_t fileHeader[kBmpFileHeaderSize];
 };
 
-// Plans the BMP file of a DIB with a 40-byte header; false for any other header,
-// which the writers do not save. The image size is biSizeImage for RLE8 and RLE4
-// and the computed size otherwise, computed over |biHeight| rows: a top-down DIB
-// holds as many rows as a bottom-up one of the same height, so it is written
-// whole and keeps its negative height (viewers show it the right way up).
-bool PlanBmpFile(const std::uint8_t* dib, BmpFilePlan* plan);
+// Plans the BMP file of a DIB of which `available` bytes can be read: an
+// information header of any size the system reads, its masks, colour table and
+// image. The image is the rows the header describes (over |biHeight| rows: a
+// top-down DIB is written whole and keeps its negative height), or biSizeImage
+// bytes of RLE rows or of a JPEG or PNG picture. Refused: what DescribeDib
+// refuses, a core header (the writers save information headers only), and a
+// 124-byte header with a colour profile, whose offset would point into nothing
+// in the file written.
+DibRefusal PlanBmpFile(const std::uint8_t* dib, std::size_t available, BmpFilePlan* plan);
 
 // ---- RIFF palette file ---------------------------------------------------------
 
@@ -72,13 +138,11 @@ constexpr std::size_t kPaletteFileTrailerSize = 4;
 // "RIFF", size 4k + 20, "PAL ", "data", size 4k + 8, version 0x0300, k.
 void PaletteFileHeader(std::uint16_t count, std::uint8_t* out);
 
-// Writes `count` entries, starting at entry `first` of the DIB's colour table, as
-// red, green, blue, 0 (4 bytes each). An information header's entries are the
-// 4-byte blue, green, red, reserved records at offset 40. A 12-byte core header's
-// are 3-byte blue, green, red records at offset 12; reading those as 4-byte
-// records at offset 40 would shift every colour and run past the table, so they
-// are read as what they are. Other header sizes are read as the 40-byte layout.
-void PaletteFileEntries(const std::uint8_t* dib, std::uint32_t first, std::uint32_t count,
-                        std::uint8_t* out);
+// Writes `count` entries, starting at entry `first` of the colour table of
+// `layout`, as red, green, blue, 0 (4 bytes each). The table's entries are the
+// 4-byte blue, green, red, reserved records after an information header (and its
+// masks), or the 3-byte blue, green, red records after a core header.
+void PaletteFileEntries(const std::uint8_t* dib, const DibLayout& layout, std::uint32_t first,
+                        std::uint32_t count, std::uint8_t* out);
 
 }  // namespace farimg

@@ -8,11 +8,13 @@ LONG Width(const RECT& r) { return r.right - r.left; }
 LONG Height(const RECT& r) { return r.bottom - r.top; }
 }  // namespace
 
+// A DIB the system would refuse, or whose colour table or rows its block does
+// not hold, paints nothing (0).
 extern "C" BOOL WINAPI PaintDIB(HDC hDC, LPRECT lpDCRect, HANDLE hDIB, LPRECT lpDIBRect, HPALETTE hPal) {
-    if (!hDIB) return 0;
-    auto* dib = static_cast<LPSTR>(GlobalLock(hDIB));
-    if (!dib) return 0;
-    LPSTR bits = FindDIBBits(dib);
+    farimg::LockedDib locked;
+    if (!locked.Lock(hDIB)) return 0;
+    auto* dib = reinterpret_cast<LPSTR>(locked.Bytes());
+    const void* bits = locked.Bytes() + locked.Layout().bitsOffset;
     auto* info = reinterpret_cast<LPBITMAPINFO>(dib);
 
     HPALETTE previous = nullptr;
@@ -41,7 +43,6 @@ extern "C" BOOL WINAPI PaintDIB(HDC hDC, LPRECT lpDCRect, HANDLE hDIB, LPRECT lp
                                Height(src), bits, info, DIB_RGB_COLORS, SRCCOPY);
     }
 
-    GlobalUnlock(hDIB);
     if (hPal) SelectPalette(hDC, previous, FALSE);
     return result;
 }

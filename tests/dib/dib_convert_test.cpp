@@ -633,6 +633,82 @@ TEST(DIBtoBitmap, GivesBackABitmapOfTheSameSizeAndPixels) {
     DeleteObject(bitmap);
 }
 
+// DIBs whose layout the library and the system must agree on: each drawn by
+// DIBtoBitmap and by PaintDIB (same size) gives the pixels the system reads from
+// where the library says they are; a DIB the system would refuse, or one its
+// block does not hold, gives null and 0 and hands the system nothing.
+struct LayoutDrawCase {
+    const char* what;
+    farimg_test::Bytes dib;
+    std::size_t blockSize;          // 0: the DIB's own size
+    std::vector<std::uint32_t> row;  // the 1-high picture's pixels; empty when refused
+};
+
+farimg_test::Bytes TwoColourTable(farimg_test::InfoHeader h, std::uint32_t headerSize) {
+    // Entry 0 red, entry 1 green, the rest as built; pixel indices 0 and 1.
+    farimg_test::Bytes dib = farimg_test::MakeInfoDib(h, 256, 4);
+    const std::uint8_t kEntries[8] = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0};
+    std::memcpy(&dib[40], kEntries, 8);
+    dib[40 + 1024] = 0;
+    dib[40 + 1024 + 1] = 1;
+    return farimg_test::WithHeaderSize(dib, headerSize);
+}
+
+farimg_test::InfoHeader Row(std::int32_t width, std::uint16_t bits, std::uint32_t compression = BI_RGB,
+                            std::uint32_t clrUsed = 0) {
+    return farimg_test::MakeInfoHeader(width, 1, bits, compression, 0, clrUsed);
+}
+
+std::vector<LayoutDrawCase> LayoutDrawCases() {
+    const std::uint32_t red = Rgb(0xFF, 0, 0), green = Rgb(0, 0xFF, 0);
+    // 16 bits 5-6-5 after a 40-byte header: the masks, then one green pixel.
+    farimg_test::Bytes bitfields = farimg_test::MakeInfoDib(Row(1, 16, BI_BITFIELDS), 0, 16);
+    const std::uint32_t kMasks[4] = {0xF800, 0x07E0, 0x001F, 0x07E0};
+    std::memcpy(&bitfields[40], kMasks, 16);
+    return {
+        {"8 bits, clrUsed 0x4000", TwoColourTable(Row(2, 8, BI_RGB, 0x4000), 40), 0, {red, green}},
+        {"8 bits, clrUsed 65536 + 2", TwoColourTable(Row(2, 8, BI_RGB, 65536 + 2), 40), 0, {red, green}},
+        {"V4 header, 8 bits", TwoColourTable(Row(2, 8), 108), 0, {red, green}},
+        {"V5 header, 8 bits", TwoColourTable(Row(2, 8), 124), 0, {red, green}},
+        {"16 bits bitfields", bitfields, 0, {green}},
+        {"0 wide", TwoColourTable(Row(0, 8), 40), 0, {}},
+        {"2 bits", TwoColourTable(Row(2, 2), 40), 0, {}},
+        {"table past the block", TwoColourTable(Row(2, 8), 40), 40 + 1000, {}},
+        {"rows past the block", TwoColourTable(Row(2, 8), 40), 40 + 1024 + 2, {}},
+        {"64-byte header", TwoColourTable(Row(2, 8), 64), 0, {}},
+    };
+}
+
+TEST(DIBLayout, DrawnWhereTheLibrarySaysOrRefused) {
+    for (const LayoutDrawCase& c : LayoutDrawCases()) {
+        const std::size_t size = c.blockSize ? c.blockSize : c.dib.size();
+        HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+        std::memcpy(GlobalLock(dib), c.dib.data(), size);
+        GlobalUnlock(dib);
+        HBITMAP bitmap = FARIMG(DIBtoBitmap)(dib, nullptr);
+        const int width = static_cast<int>(c.row.size());
+        RECT rect{0, 0, width ? width : 2, 1};
+        farimg_test::CanvasDc canvas(2, 1, Rgb(0x12, 0x34, 0x56));
+        BOOL painted = FARIMG(PaintDIB)(canvas.Get(), &rect, dib, &rect, nullptr);
+        EXPECT_EQ(0u, GlobalFlags(dib) & GMEM_LOCKCOUNT) << c.what;
+        if (c.row.empty()) {
+            EXPECT_EQ(nullptr, bitmap) << c.what;
+            EXPECT_EQ(0, painted) << c.what;
+        } else {
+            ASSERT_NE(nullptr, bitmap) << c.what;
+            Picture drawn = ReadBitmap(bitmap);
+            Picture shown = canvas.Read();
+            EXPECT_NE(0, painted) << c.what;
+            for (int x = 0; x < width; ++x) {
+                EXPECT_EQ(c.row[x], drawn.At(x, 0)) << c.what << ": DIBtoBitmap, pixel " << x;
+                EXPECT_EQ(c.row[x], shown.At(x, 0)) << c.what << ": PaintDIB, pixel " << x;
+            }
+        }
+        if (bitmap) DeleteObject(bitmap);
+        GlobalFree(dib);
+    }
+}
+
 // ---- the internal steps -----------------------------------------------------------
 
 TEST(AllocateDIBForHeader, SizesTheBlockForHeaderTableAndImage) {

@@ -16,6 +16,7 @@ using farimg_test::Bytes;
 using farimg_test::InfoHeader;
 using farimg_test::MakeCoreDib;
 using farimg_test::MakeInfoDib;
+using farimg_test::MakeInfoHeader;
 
 struct HeaderCase {
     const char* what;
@@ -33,15 +34,11 @@ InfoHeader Info(std::uint16_t bits, std::uint32_t clrUsed = 0, std::uint32_t com
     return h;
 }
 
-// A 108-byte header is read as a core header: the 16 bits at offset 10 (here the
-// high half of biWidth) stand for the bit count, and entries count 3 bytes.
-Bytes V4HeaderWithFieldAt10(std::uint16_t value) {
-    Bytes b(108, 0);
-    b[0] = 108;
-    b[10] = static_cast<std::uint8_t>(value);
-    b[11] = static_cast<std::uint8_t>(value >> 8);
-    b[14] = 24;  // biBitCount of the real layout, not looked at
-    return b;
+using farimg_test::WithHeaderSize;
+
+Bytes WithSizeField(Bytes dib, std::uint8_t size) {
+    dib[0] = size;
+    return dib;
 }
 
 std::vector<HeaderCase> HeaderCases() {
@@ -50,21 +47,39 @@ std::vector<HeaderCase> HeaderCases() {
         {"info 8 bits, clrUsed 17", MakeInfoDib(Info(8, 17), 17, 0), 17, 68, 108},
         {"info 24 bits", MakeInfoDib(Info(24), 0, 0), 0, 0, 40},
         {"info 24 bits, clrUsed 256", MakeInfoDib(Info(24, 256), 256, 0), 256, 1024, 1064},
-        {"info 16 bits bitfields", MakeInfoDib(Info(16, 0, BI_BITFIELDS), 0, 0), 0, 0, 40},
-        {"info 32 bits bitfields", MakeInfoDib(Info(32, 0, BI_BITFIELDS), 0, 0), 0, 0, 40},
+        // The three masks follow a 40-byte header: the pixels start after them.
+        {"info 16 bits bitfields", MakeInfoDib(Info(16, 0, BI_BITFIELDS), 0, 12), 0, 0, 52},
+        {"info 32 bits bitfields", MakeInfoDib(Info(32, 0, BI_BITFIELDS), 0, 12), 0, 0, 52},
+        {"info 32 bits bitfields, clrUsed 2", MakeInfoDib(Info(32, 2, BI_BITFIELDS), 0, 20), 2, 8, 60},
         {"info 1 bit", MakeInfoDib(Info(1), 2, 0), 2, 8, 48},
         {"info 4 bits", MakeInfoDib(Info(4), 16, 0), 16, 64, 104},
         {"info 2 bits (invalid)", MakeInfoDib(Info(2), 0, 0), 0, 0, 40},
         {"info 0 bits", MakeInfoDib(Info(0), 0, 0), 0, 0, 40},
-        {"info clrUsed 65536 + 17", MakeInfoDib(Info(8, 65536 + 17), 0, 0), 17, 68, 108},
-        {"info clrUsed 20000 (table size cut to 16 bits)", MakeInfoDib(Info(8, 20000), 0, 0), 20000,
-         (20000 * 4) & 0xFFFF, 40 + ((20000 * 4) & 0xFFFF)},
+        // The system reads no more entries than the bit count indexes.
+        {"info 8 bits, clrUsed 65536 + 17", MakeInfoDib(Info(8, 65536 + 17), 256, 0), 256, 1024, 1064},
+        {"info 8 bits, clrUsed 20000", MakeInfoDib(Info(8, 20000), 256, 0), 256, 1024, 1064},
+        {"info 8 bits, clrUsed 0x4000", MakeInfoDib(Info(8, 0x4000), 256, 0), 256, 1024, 1064},
+        {"info 4 bits, clrUsed 17", MakeInfoDib(Info(4, 17), 16, 0), 16, 64, 104},
+        {"info 1 bit, clrUsed 3", MakeInfoDib(Info(1, 3), 2, 0), 2, 8, 48},
+        // A table the 16-bit results cannot say is refused: no table.
+        {"info 24 bits, clrUsed 16384", MakeInfoDib(Info(24, 16384), 0, 0), 0, 0, 40},
+        {"info 24 bits, clrUsed 16383", MakeInfoDib(Info(24, 16383), 0, 0), 16383, 65532, 40 + 65532},
         {"core 4 bits", MakeCoreDib(10, 10, 4, 16, 0), 16, 48, 60},
         {"core 24 bits", MakeCoreDib(10, 10, 24, 0, 0), 0, 0, 12},
         {"core 1 bit", MakeCoreDib(10, 10, 1, 2, 0), 2, 6, 18},
         {"core 8 bits", MakeCoreDib(10, 10, 8, 256, 0), 256, 768, 780},
-        {"108-byte header read as core, 8 at offset 10", V4HeaderWithFieldAt10(8), 256, 768, 108 + 768},
-        {"108-byte header read as core, 0 at offset 10", V4HeaderWithFieldAt10(0), 0, 0, 108},
+        // The larger information headers: 4-byte entries after the whole header,
+        // masks inside it.
+        {"V4 8 bits", WithHeaderSize(MakeInfoDib(Info(8), 256, 0), 108), 256, 1024, 108 + 1024},
+        {"V4 8 bits, clrUsed 17", WithHeaderSize(MakeInfoDib(Info(8, 17), 17, 0), 108), 17, 68, 108 + 68},
+        {"V4 16 bits bitfields", WithHeaderSize(MakeInfoDib(Info(16, 0, BI_BITFIELDS), 0, 0), 108), 0, 0, 108},
+        {"V5 24 bits", WithHeaderSize(MakeInfoDib(Info(24), 0, 0), 124), 0, 0, 124},
+        {"V5 4 bits", WithHeaderSize(MakeInfoDib(Info(4), 16, 0), 124), 16, 64, 124 + 64},
+        {"56-byte header, 32 bits bitfields", WithHeaderSize(MakeInfoDib(Info(32, 0, BI_BITFIELDS), 0, 0), 56), 0, 0,
+         56},
+        // A header size the system does not read: no table, the pixels after it.
+        {"64-byte header", WithHeaderSize(MakeInfoDib(Info(8), 256, 0), 64), 0, 0, 64},
+        {"16-byte header", WithSizeField(MakeInfoDib(Info(8), 256, 0), 16), 0, 0, 16},
     };
 }
 
@@ -107,6 +122,58 @@ TEST(GetDIBHeight, SignedForInfoHeadersUnsignedForCore) {
     EXPECT_EQ(100, farimg::GetDIBHeight(reinterpret_cast<LPSTR>(bottomUp.data())));
     EXPECT_EQ(-100, farimg::GetDIBHeight(reinterpret_cast<LPSTR>(topDown.data())));
     EXPECT_EQ(40000, farimg::GetDIBHeight(reinterpret_cast<LPSTR>(core.data())));
+}
+
+// The whole layout within a block: what the system would refuse, or what the
+// block does not hold, is refused with its reason.
+struct LayoutCase {
+    const char* what;
+    Bytes dib;
+    std::size_t available;  // 0: the DIB's own size
+    farimg::DibRefusal why;
+    std::uint32_t imageSize;
+};
+
+
+std::vector<LayoutCase> LayoutCases() {
+    using R = farimg::DibRefusal;
+    return {
+        {"24 bits 3 x 2", MakeInfoDib(MakeInfoHeader(3, 2, 24), 0, 24), 0, R::kNone, 24},
+        {"8 bits 2 x 2, clrUsed 0x4000", MakeInfoDib(MakeInfoHeader(2, 2, 8, BI_RGB, 0, 0x4000), 256, 8), 0, R::kNone, 8},
+        {"16 bits bitfields 2 x 1", MakeInfoDib(MakeInfoHeader(2, 1, 16, BI_BITFIELDS), 0, 12 + 4), 0, R::kNone, 4},
+        {"PNG, biSizeImage 37", MakeInfoDib(MakeInfoHeader(5, 5, 0, BI_PNG, 37), 0, 37), 0, R::kNone, 37},
+        {"JPEG at 24 bits, biSizeImage 9", MakeInfoDib(MakeInfoHeader(500, 500, 24, BI_JPEG, 9), 0, 9), 0, R::kNone, 9},
+        {"RLE8, biSizeImage 2", MakeInfoDib(MakeInfoHeader(1, 1, 8, BI_RLE8, 2), 256, 2), 0, R::kNone, 2},
+        {"0 wide", MakeInfoDib(MakeInfoHeader(0, 5, 24), 0, 0), 0, R::kWidth, 0},
+        {"negative width", MakeInfoDib(MakeInfoHeader(-3, 5, 24), 0, 0), 0, R::kWidth, 0},
+        {"0 high", MakeInfoDib(MakeInfoHeader(5, 0, 24), 0, 0), 0, R::kHeight, 0},
+        {"core 0 high", MakeCoreDib(4, 0, 24, 0, 0), 0, R::kHeight, 0},
+        {"RLE8 top-down", MakeInfoDib(MakeInfoHeader(1, -1, 8, BI_RLE8, 2), 256, 2), 0, R::kHeight, 0},
+        {"RLE8 without biSizeImage", MakeInfoDib(MakeInfoHeader(1, 1, 8, BI_RLE8, 0), 256, 2), 0, R::kNoImageSize, 0},
+        {"PNG without biSizeImage", MakeInfoDib(MakeInfoHeader(1, 1, 0, BI_PNG, 0), 0, 2), 0, R::kNoImageSize, 0},
+        {"RLE4 at 8 bits", MakeInfoDib(MakeInfoHeader(1, 1, 8, BI_RLE4, 2), 256, 2), 0, R::kFormat, 0},
+        {"2 bits", MakeInfoDib(MakeInfoHeader(4, 1, 2), 0, 4), 0, R::kFormat, 0},
+        {"24 bits bitfields", MakeInfoDib(MakeInfoHeader(1, 1, 24, BI_BITFIELDS), 0, 16), 0, R::kFormat, 0},
+        {"height INT32_MIN", MakeInfoDib(MakeInfoHeader(4, INT32_MIN, 24), 0, 0), 0, R::kImageTooLarge, 0},
+        {"rows past 4 GiB", MakeInfoDib(MakeInfoHeader(0x10000, 0x10000, 32), 0, 0), 0, R::kImageTooLarge, 0},
+        {"table past the block", MakeInfoDib(MakeInfoHeader(2, 2, 8), 256, 8), 40 + 1000, R::kTruncated, 0},
+        {"rows past the block", MakeInfoDib(MakeInfoHeader(3, 2, 24), 0, 24), 40 + 23, R::kTruncated, 0},
+        {"masks past the block", MakeInfoDib(MakeInfoHeader(2, 1, 16, BI_BITFIELDS), 0, 12 + 4), 40 + 8, R::kTruncated, 0},
+        {"header past the block", MakeInfoDib(MakeInfoHeader(3, 2, 24), 0, 24), 39, R::kTruncated, 0},
+        {"64-byte header", WithSizeField(MakeInfoDib(MakeInfoHeader(3, 2, 24), 0, 64), 64), 0, R::kHeaderSize, 0},
+    };
+}
+
+TEST(DibLayout, RefusesWhatTheSystemWouldAndWhatTheBlockLacks) {
+    for (const LayoutCase& c : LayoutCases()) {
+        farimg::DibLayout layout{};
+        std::size_t available = c.available ? c.available : c.dib.size();
+        EXPECT_EQ(static_cast<int>(c.why), static_cast<int>(farimg::DescribeDib(c.dib.data(), available, &layout)))
+            << c.what << ": " << farimg::DibRefusalText(farimg::DescribeDib(c.dib.data(), available, &layout));
+        if (c.why != farimg::DibRefusal::kNone) continue;
+        EXPECT_EQ(c.imageSize, layout.imageSize) << c.what;
+        EXPECT_EQ(c.dib.size(), layout.totalBytes) << c.what << ": the block is exactly the DIB";
+    }
 }
 
 struct SizeCase {

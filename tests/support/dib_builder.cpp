@@ -21,6 +21,25 @@ void PutCountingBytes(Bytes& b, std::uint32_t n) {
 
 }  // namespace
 
+InfoHeader MakeInfoHeader(std::int32_t w, std::int32_t h, std::uint16_t bits, std::uint32_t compression,
+                          std::uint32_t sizeImage, std::uint32_t clrUsed) {
+    InfoHeader r;
+    r.width = w;
+    r.height = h;
+    r.bitCount = bits;
+    r.compression = compression;
+    r.sizeImage = sizeImage;
+    r.clrUsed = clrUsed;
+    return r;
+}
+
+Bytes WithHeaderSize(Bytes dib, std::uint32_t size) {
+    if (size <= 40) return dib;
+    dib.insert(dib.begin() + 40, size - 40, 0);
+    dib[0] = static_cast<std::uint8_t>(size);
+    return dib;
+}
+
 Bytes MakeInfoDib(const InfoHeader& h, std::uint32_t colours, std::uint32_t pixelBytes) {
     Bytes b;
     Put32(b, 40);                                   // biSize

@@ -20,9 +20,17 @@ struct InfoHeader {
     std::uint32_t clrUsed = 0;
 };
 
+// The header fields of a w x h DIB at `bits` per pixel.
+InfoHeader MakeInfoHeader(std::int32_t w, std::int32_t h, std::uint16_t bits, std::uint32_t compression = BI_RGB,
+                          std::uint32_t sizeImage = 0, std::uint32_t clrUsed = 0);
+
 // Header, then `colours` RGBQUAD entries (entry i: blue i, green 2i, red 3i,
 // reserved 0xFF unless given), then `pixelBytes` bytes counting 0, 1, 2, ...
 Bytes MakeInfoDib(const InfoHeader& header, std::uint32_t colours, std::uint32_t pixelBytes);
+// A DIB made by MakeInfoDib with its 40-byte header grown to `size` bytes (a 52-,
+// 56-, 64-, 108- or 124-byte header): zeros after offset 40, then the colour table
+// and the rest as they were.
+Bytes WithHeaderSize(Bytes dib, std::uint32_t size);
 // A 12-byte core header, `colours` RGBTRIPLE entries (blue i, green 2i, red 3i),
 // then `pixelBytes` counting bytes.
 Bytes MakeCoreDib(std::uint16_t width, std::uint16_t height, std::uint16_t bitCount,

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "support/files.h"
+#include "support/full_disk.h"
 #include "support/library.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
@@ -73,6 +75,53 @@ TEST(FarimgResave, SamplesComeBackByteForByte) {
         ASSERT_FALSE(original.empty());
         EXPECT_EQ(original, ReadFileBytes(out)) << c.sample;
         EXPECT_NE(std::string::npos, r.out.find(std::to_string(original.size()) + " bytes")) << r.out;
+    }
+}
+
+// 16- and 32-bit bit-field files as writers lay them out: the 40-byte header
+// with its three masks after it, and a V5 header holding its four masks, the
+// pixels right after the header. Each comes back byte for byte.
+Bytes BitfieldFile(std::uint32_t headerSize, std::uint16_t bits, const std::vector<std::uint32_t>& masks) {
+    const std::int32_t width = 3, height = 2;
+    const std::uint32_t stride = (bits * width + 31) / 32 * 4, image = stride * height;
+    const std::uint32_t maskBytes = headerSize == 40 ? 12 : 0;
+    const std::uint32_t offBits = 14 + headerSize + maskBytes;
+    Bytes b(offBits + image, 0);
+    auto put = [&](std::size_t at, std::uint32_t v, int n) { std::memcpy(&b[at], &v, n); };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, static_cast<std::uint32_t>(b.size()), 4);
+    put(10, offBits, 4);
+    put(14, headerSize, 4);
+    put(18, width, 4);
+    put(22, height, 4);
+    put(26, 1, 2);
+    put(28, bits, 2);
+    put(30, BI_BITFIELDS, 4);
+    put(34, image, 4);
+    for (std::size_t i = 0; i < masks.size(); ++i) put(14 + 40 + 4 * i, masks[i], 4);
+    if (headerSize == 124) put(14 + 56, 0x73524742, 4);  // LCS_sRGB
+    for (std::uint32_t i = 0; i < image; ++i) b[offBits + i] = static_cast<std::uint8_t>(i * 37 + 1);
+    return b;
+}
+
+TEST(FarimgResave, BitFieldFilesComeBackByteForByte) {
+    TempFolder temp;
+    const struct {
+        const char* name;
+        Bytes file;
+    } kFiles[] = {
+        {"rgb565.bmp", BitfieldFile(40, 16, {0xF800, 0x07E0, 0x001F})},
+        {"xrgb8888.bmp", BitfieldFile(40, 32, {0xFF0000, 0xFF00, 0xFF})},
+        {"v5_argb8888.bmp", BitfieldFile(124, 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000})},
+        {"v5_rgb555.bmp", BitfieldFile(124, 16, {0x7C00, 0x03E0, 0x001F, 0})},
+    };
+    for (const auto& f : kFiles) {
+        std::string in = temp.File(f.name), out = temp.File(std::string("again_") + f.name);
+        ASSERT_TRUE(farimg_test::WriteFileBytes(in, f.file));
+        ProcessResult r = Farimg({"resave", in, out});
+        EXPECT_EQ(0u, r.exitCode) << f.name << ": " << r.err;
+        EXPECT_EQ(f.file, ReadFileBytes(out)) << f.name;
     }
 }
 
@@ -262,10 +311,14 @@ TEST(FarimgInfo, SeveralFiles) {
     EXPECT_NE(std::string::npos, r.out.find("bit count:      4\n", second)) << r.out;
 }
 
-// A header the library does not read as written is no description of the file.
-TEST(FarimgInfo, HeaderSizesTheLibraryDoesNotRead) {
+// V4 and V5 headers are read as what they are: the colour table after the
+// whole header. A header size the system does not read is no description of
+// the file.
+TEST(FarimgInfo, HeaderSizesAsTheSystemReadsThem) {
     TempFolder temp;
     Bytes eight = ReadFileBytes(Sample("grey_8bit.bmp"));
+    ProcessResult reference = Farimg({"palette", Sample("grey_8bit.bmp"), temp.File("reference.pal")});
+    ASSERT_EQ(0u, reference.exitCode) << reference.err;
     for (std::uint32_t size : {124u, 108u, 64u, 16u}) {
         Bytes file(eight.begin(), eight.begin() + 14);
         Bytes header(size, 0);
@@ -275,18 +328,85 @@ TEST(FarimgInfo, HeaderSizesTheLibraryDoesNotRead) {
         file.insert(file.end(), eight.begin() + 54, eight.end());
         std::string name = temp.File("header" + std::to_string(size) + ".bmp");
         ASSERT_TRUE(farimg_test::WriteFileBytes(name, file));
-        const std::string said = "farimg: " + name + ": a " + std::to_string(size) +
-                                 "-byte DIB header, which the library does not read as written (it reads 40-byte "
-                                 "and 12-byte headers)\n";
         ProcessResult r = Farimg({"info", name});
+        ProcessResult palette = Farimg({"palette", name, temp.File("header.pal")});
+        if (size >= 108) {
+            EXPECT_EQ(0u, r.exitCode) << size << ": " << r.err;
+            for (const std::string& line : {"header size:    " + std::to_string(size),
+                                            std::string("colours:        256"), std::string("palette size:   1024"),
+                                            "pixel offset:   " + std::to_string(size + 1024)})
+                EXPECT_NE(std::string::npos, r.out.find(line)) << size << " lacks '" << line << "':\n" << r.out;
+            EXPECT_EQ(0u, palette.exitCode) << size << ": " << palette.err;
+            EXPECT_EQ(ReadFileBytes(temp.File("reference.pal")), ReadFileBytes(temp.File("header.pal"))) << size;
+            DeleteFileA(temp.File("header.pal").c_str());
+            continue;
+        }
+        const std::string said = "farimg: " + name +
+                                 ": its header size is not one the system reads (12, 40, 52, 56, 108, 124)\n";
         EXPECT_EQ(1u, r.exitCode) << size;
         EXPECT_EQ("", r.out) << size;
         EXPECT_EQ(said, r.err);
-        // Its colour table would be read from the wrong place.
-        ProcessResult palette = Farimg({"palette", name, temp.File("header.pal")});
         EXPECT_EQ(1u, palette.exitCode) << size;
         EXPECT_EQ(said, palette.err);
         EXPECT_FALSE(farimg_test::FileExists(temp.File("header.pal")));
+    }
+}
+
+// convert checks the whole picture before it reads any of it, and refuses an
+// empty one; resave and convert say which file failed and why.
+TEST(FarimgConvert, RefusesWhatItCannotReadWhole) {
+    TempFolder temp;
+    Bytes eight = ReadFileBytes(Sample("grey_8bit.bmp"));
+    auto variant = [&](const char* name, std::size_t keep, std::size_t at, std::uint32_t value) {
+        Bytes b(eight.begin(), eight.begin() + keep);
+        if (at) std::memcpy(&b[at], &value, 4);
+        EXPECT_TRUE(farimg_test::WriteFileBytes(temp.File(name), b));
+        return temp.File(name);
+    };
+    const struct {
+        const char* what;
+        std::string in;
+        std::string message;
+    } kCases[] = {
+        {"0 wide", variant("wide0.bmp", eight.size(), 18, 0), "it is 0 pixels wide"},
+        {"0 high", variant("high0.bmp", eight.size(), 22, 0), "it is 0 pixels high"},
+        {"table cut short", variant("table.bmp", 300, 0, 0), "truncated: the picture needs"},
+        {"rows cut short", variant("rows.bmp", 1200, 0, 0), "truncated: the picture needs"},
+    };
+    for (const auto& c : kCases) {
+        std::string out = temp.File("out.bmp");
+        ProcessResult r = Farimg({"convert", c.in, out, "--bits", "8"});
+        EXPECT_EQ(1u, r.exitCode) << c.what;
+        EXPECT_EQ("farimg: " + c.in + ": ", r.err.substr(0, c.in.size() + 10)) << c.what << ": " << r.err;
+        EXPECT_NE(std::string::npos, r.err.find(c.message)) << c.what << ": " << r.err;
+        EXPECT_EQ("", r.out) << c.what;
+        EXPECT_FALSE(farimg_test::FileExists(out)) << c.what;
+    }
+}
+
+// On a full disk: the command names the file it could not write and the
+// system's reason, exits 1, and leaves no partial file.
+TEST(FarimgWrites, AFullDiskIsReportedWithTheFileAndNoPartialFileIsLeft) {
+    // Less room than the 4,662 bytes of the sample.
+    farimg_test::NearlyFullDisk disk("tool", 1024);
+    FARIMG_NEED_FULL_DISK(disk);
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string out;
+    } kCases[] = {
+        {"resave", {"resave", Sample("colour_24bit.bmp"), disk.File("resaved.bmp")}, disk.File("resaved.bmp")},
+        {"convert", {"convert", Sample("colour_24bit.bmp"), disk.File("converted.bmp"), "--bits", "24"},
+         disk.File("converted.bmp")},
+        {"capture", {"capture", "rect", "0", "0", "200", "100", disk.File("capture.bmp")}, disk.File("capture.bmp")},
+    };
+    for (const auto& c : kCases) {
+        ProcessResult r = Farimg(c.arguments);
+        EXPECT_EQ(1u, r.exitCode) << c.what << ": " << r.out;
+        EXPECT_EQ(0u, r.err.find("farimg: " + c.out + ": not written: the file cannot be created or written: "))
+            << c.what << ": " << r.err;
+        EXPECT_EQ(std::vector<std::string>{}, farimg_test::ListFolder(disk.Folder())) << c.what;
+        DeleteFileA(c.out.c_str());
     }
 }
 
