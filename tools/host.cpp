@@ -188,26 +188,6 @@ HANDLE CaptureToDib(HBITMAP bitmap) {
     return dib;
 }
 
-std::uint64_t DibBytesNeeded(const std::uint8_t* dib, WORD paletteSize) {
-    std::uint32_t headerSize = U32(dib);
-    std::uint64_t width, rows, bits;
-    if (headerSize == 40) {
-        std::uint32_t compression = U32(dib + 16);
-        if (compression == BI_RLE8 || compression == BI_RLE4) return 40ull + paletteSize + U32(dib + 20);
-        std::int64_t height = static_cast<std::int32_t>(U32(dib + 8));
-        width = U32(dib + 4);
-        rows = static_cast<std::uint64_t>(height < 0 ? -height : height);
-        bits = U16(dib + 14);
-    } else if (headerSize == 12) {
-        width = U16(dib + 4);
-        rows = U16(dib + 6);
-        bits = U16(dib + 10);
-    } else {
-        return 0;
-    }
-    return headerSize + static_cast<std::uint64_t>(paletteSize) + (bits * width + 31) / 32 * 4 * rows;
-}
-
 bool TemporaryFolder(char* folder, DWORD size) {
     std::memset(folder, 0, size);
     HKEY key = nullptr;

@@ -57,13 +57,6 @@ struct LoadedBmp {
 // file or its DIB header does not fit in it.
 bool LoadBmp(const char* name, LoadedBmp* bmp);
 
-// Bytes the library reads from a packed DIB to save, draw or print it: header,
-// colour table (paletteSize, as PaletteSize gives it) and image (biSizeImage for
-// RLE rows, else the rows the header describes, top-down ones too). Zero for a
-// header size other than 40 or 12. The library trusts the header, so the host
-// makes sure those bytes exist.
-std::uint64_t DibBytesNeeded(const std::uint8_t* dib, WORD paletteSize);
-
 // The library's temporary folder as the library finds it: "pathTemp" of
 // HKCU\Software\Farandole, or the system's temporary path when that value is
 // missing or empty. `size` bytes are filled either way; false when the key itself

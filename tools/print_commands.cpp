@@ -17,25 +17,14 @@ int Print(const Arguments& arguments) {
     if (modeText && !ParseNumber(modeText, -2147483647L - 1, 2147483647L, &mode))
         return BadUsage("print", "--mode takes a whole number, not '%s'", modeText);
 
-    auto paletteSize = FARIMG(PaletteSize);
     auto dibToBitmap = FARIMG(DIBtoBitmap);
     auto printDib = FARIMG(MYPrintDIB);
     LoadedBmp bmp;
-    if (!paletteSize || !dibToBitmap || !printDib || !LoadBmp(in, &bmp)) return kExitFailed;
-
-    auto* dib = static_cast<LPSTR>(GlobalLock(bmp.handle));
-    auto* bytes = reinterpret_cast<const std::uint8_t*>(dib);
-    bool infoHeader = U32(bytes) == 40;
-    std::uint64_t needed = infoHeader ? DibBytesNeeded(bytes, paletteSize(dib)) : 0;
-    GlobalUnlock(bmp.handle);
-    if (!infoHeader) {
-        Fail("%s: only pictures with a 40-byte header can be printed", in);
-        return kExitFailed;
-    }
-    if (needed > bmp.dibBytes) {
-        Fail("%s: truncated: the file holds fewer pixels than its header says", in);
-        return kExitFailed;
-    }
+    if (!dibToBitmap || !printDib || !LoadBmp(in, &bmp)) return kExitFailed;
+    // A picture the library refuses, or one the file holds only in part, is
+    // named with the reason before anything reaches the printer.
+    farimg::DibLayout layout{};
+    if (!DescribeLoadedDib(in, bmp, &layout)) return kExitFailed;
 
     // The host prints the bitmap it shows: the DIB made into a screen bitmap.
     HBITMAP bitmap = dibToBitmap(bmp.handle, nullptr);
