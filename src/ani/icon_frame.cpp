@@ -191,9 +191,10 @@ ImageCheck CheckFrameImage(const std::uint8_t* image, std::uint32_t length) {
         // stored bottom-up, so a negative height is no image of the format.
         if (signedWidth < 1) return ImageCheck::NoColourRow;
         width = static_cast<std::uint32_t>(signedWidth);
-        // The colour table as large as the header says, whatever the bit count
-        // (the system takes up to 256 entries, or 2^bits when the field is 0);
-        // the three masks after a 40-byte header, inside a larger one.
+        // Our choice: the colour table must be as large as the header says,
+        // whatever the bit count (Wine takes up to 256 entries, or 2^bits when
+        // the field is 0), so that no reading of the field goes past the frame.
+        // The three masks follow a 40-byte header, and lie inside a larger one.
         colours = used ? used : (bits <= 8 ? 1u << bits : 0);
         std::uint64_t masks = compression == kBitFields ? 3 * 4 : 0;
         head = headerSize > kInfoHeaderSize + masks ? headerSize : kInfoHeaderSize + masks;
