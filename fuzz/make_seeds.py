@@ -98,6 +98,15 @@ def seeds():
     yield 'ani', 'seq_after_frames.ani', riff([anih(1, 3), riff_list(b'fram', [chunk(b'icon', frame_a)]), chunk(b'seq ', u32(0) * 3), anih(1, 1)])
     yield 'ani', 'odd_chunks.ani', riff([chunk(b'LIST', b'abcd' + b'\x01'), anih(1, -1), riff_list(b'fram', [chunk(b'icon', frame_odd)])])
     yield 'ani', 'frame_list_overrun.ani', riff([anih(1, 1), chunk(b'LIST', b'fram' + chunk(b'icon', frame_a), size=12)])
+    # Frames whose images hold everything the system reads: colour and mask
+    # rows after a 40-byte header, a 12-byte header, and a PNG header.
+    whole = dib_image(16) + b'\0' * 64
+    core = struct.pack('<IHHHH', 12, 16, 32, 1, 1) + b'\0\0\0\xff\xff\xff' + b'\x55' * 64 + b'\0' * 64
+    png = (b'\x89PNG\r\n\x1a\n' + u32(0x0D000000) + b'IHDR' + struct.pack('>II', 16, 16) + b'\x08\x06\0\0\0'
+           + u32(0) + u32(0) + b'IEND' + u32(0))
+    yield 'ani', 'whole_images.ani', riff([anih(3, 3), riff_list(b'fram', [
+        chunk(b'icon', icon_file(2, [(16, 3, 4, whole)])), chunk(b'icon', icon_file(1, [(16, 0, 0, core)])),
+        chunk(b'icon', icon_file(2, [(16, 5, 5, png)]))])])
 
     app0 = jpeg_segment(0xE0, b'JFIF\0\x01\x01\0\0\x01\0\x01\0\0')
     yield 'jpeg', 'xmp_app1.jpg', b'\xff\xd8' + app0 + jpeg_segment(0xE1, b'http://ns.adobe.com/xap/1.0/\0' + PACKET) + b'\xff\xda\0\x02\xff\xd9'

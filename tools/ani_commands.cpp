@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frame/path.h"
+#include "frame/whole_file.h"
 #include "host.h"
 
 namespace host {
@@ -62,6 +63,23 @@ int ReadAll(const char* name) {
     bool configured = TemporaryFolder(found, sizeof found);
     folder = found;
     DWORD files = readAni(0, name);
+    // The library says why a frame file was not written; the first name it did
+    // not write is the one its count would have given next.
+    DWORD unwritten = GetLastError();
+    char base[256];  // the library's frame names hold a base name of at most 255 characters
+    farimg::PathBaseName(name, base, sizeof base);
+    if (files) {
+        std::printf("%s: %lu frame file(s) in %s: %s0000.cur to %s%04lu.cur\n", name, static_cast<unsigned long>(files),
+                    folder.c_str(), base, base, static_cast<unsigned long>(files - 1));
+        PrintTexts(name);
+    }
+    if (unwritten) {
+        char path[2 * MAX_PATH + 32];
+        std::snprintf(path, sizeof path, "%s\\%s%04lu.cur", folder.c_str(), base, static_cast<unsigned long>(files));
+        farimg::NormalizePath(path);
+        Fail("%s: frame file %s not written: %s", name, path, ErrorText(unwritten, path).c_str());
+        return kExitFailed;
+    }
     if (files == 0) {
         if (!configured)
             Fail("%s: no frame file written: HKCU\\Software\\Farandole is missing", name);
@@ -71,11 +89,6 @@ int ReadAll(const char* name) {
                  name, folder.c_str());
         return kExitFailed;
     }
-    char base[256];  // the library's frame names hold a base name of at most 255 characters
-    farimg::PathBaseName(name, base, sizeof base);
-    std::printf("%s: %lu frame file(s) in %s: %s0000.cur to %s%04lu.cur\n", name, static_cast<unsigned long>(files),
-                folder.c_str(), base, base, static_cast<unsigned long>(files - 1));
-    PrintTexts(name);
     return kExitDone;
 }
 
@@ -91,17 +104,12 @@ int ReadFirst(const char* name, const char* out) {
             Fail("%s: not read (not an animated cursor, or damaged before its first frame)", name);
         return kExitFailed;
     }
-    // The library hands over a block of the process heap.
-    bool written = false;
-    HANDLE file = CreateFileA(out, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        DWORD done = 0;
-        written = length == 0 || (WriteFile(file, bytes, length, &done, nullptr) && done == length);
-        CloseHandle(file);
-    }
+    // Written whole or not at all: a file of that name stays as it was when the
+    // frame cannot be written. The library hands over a block of the process heap.
+    DWORD error = farimg::ReplaceFileWhole(out, bytes, length);
     HeapFree(GetProcessHeap(), 0, bytes);
-    if (!written) {
-        Fail("%s: not written", out);
+    if (error) {
+        Fail("%s: not written: %s", out, ErrorText(error, out).c_str());
         return kExitFailed;
     }
     std::printf("%s: first frame, %lu bytes, written to %s\n", name, static_cast<unsigned long>(length), out);

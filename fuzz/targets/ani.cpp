@@ -45,6 +45,8 @@ struct Frames {
     std::size_t inputSize;
 };
 
+std::uint32_t ReadSums = 0;
+
 // Stands in for the system's choice: one of the entries the directory names,
 // picked by the frame's own bytes.
 int ChooseNamed(void* context, std::uint8_t* directory, bool) {
@@ -54,6 +56,50 @@ int ChooseNamed(void* context, std::uint8_t* directory, bool) {
     std::uint32_t k = frame->checksum % named;
     const std::uint8_t* entry = directory + farimg::icon_dir::kHeadSize + farimg::icon_dir::kResourceEntrySize * k;
     return farimg::ReadU16(entry + 12);
+}
+
+// Reads the block as the system reads it to make a cursor, straight from the
+// block's bytes and without looking at its length: the image's header, colour
+// table (up to 256 entries), masks, colour rows and mask rows, or the PNG
+// signature and header. A block that holds less faults under AddressSanitizer
+// (the block is its own allocation); the result, a sum of every byte read,
+// keeps the reads from being left out.
+std::uint32_t ReadAsTheSystemDoes(const std::uint8_t* block, bool icon) {
+    const std::uint8_t* image = block + (icon ? 0 : 4);
+    std::uint32_t sum = 0;
+    auto take = [&](std::uint64_t from, std::uint64_t count) {
+        for (std::uint64_t i = 0; i < count; ++i) sum += image[from + i];
+    };
+    static const std::uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    bool isPng = true;
+    for (int i = 0; i < 8 && isPng; ++i) isPng = image[i] == png[i];
+    if (isPng) {
+        take(8, 8 + 13 + 4);
+        return sum;
+    }
+    std::uint32_t headerSize = farimg::ReadU32(image);
+    std::uint64_t width, bits, colours, entry, rows, head;
+    if (headerSize == 12) {
+        width = farimg::ReadU16(image + 4);
+        rows = farimg::ReadU16(image + 6) / 2;
+        bits = farimg::ReadU16(image + 10);
+        colours = bits <= 8 ? 1u << bits : 0;
+        entry = 3;
+        head = 12;
+    } else {
+        width = farimg::ReadU32(image + 4);
+        rows = farimg::ReadU32(image + 8) / 2;
+        bits = farimg::ReadU16(image + 14);
+        std::uint32_t used = farimg::ReadU32(image + 32);
+        colours = used ? (used < 256 ? used : 256) : (bits <= 8 ? 1u << bits : 0);
+        entry = 4;
+        head = farimg::ReadU32(image + 16) == 3 && headerSize == 40 ? 52 : headerSize;
+    }
+    FUZZ_CHECK(width >= 1 && rows >= 1);  // the system divides by both
+    std::uint64_t colourRow = (width * bits + 31) / 32 * 4, maskRow = (width + 31) / 32 * 4;
+    take(0, head + colours * entry);
+    take(head + colours * entry + colourRow * rows + maskRow * rows - 1, 1);  // the last mask byte
+    return sum;
 }
 
 farimg::IconFrame* ReadFrame(void* context, farimg::ChunkReader* reader, std::uint32_t size) {
@@ -73,6 +119,11 @@ farimg::IconFrame* ReadFrame(void* context, farimg::ChunkReader* reader, std::ui
         // The block ends with the image's bytes, up to the frame's end.
         FUZZ_CHECK(std::memcmp(block + plan.length - (size - plan.imageOffset),
                                farimg::FrameBytes(frame) + plan.imageOffset, size - plan.imageOffset) == 0);
+        FUZZ_CHECK(plan.image == farimg::ImageCheck::Usable);
+        // Nothing the system would take for an animated cursor of its own.
+        FUZZ_CHECK(std::memcmp(block, "RIFF", 4) != 0);
+        FUZZ_CHECK(plan.icon || std::memcmp(block + 4, "RIFF", 4) != 0);
+        ReadSums += ReadAsTheSystemDoes(block, plan.icon);
         std::free(block);
     }
 

@@ -7,6 +7,7 @@
 #include "ani/frame_cache.h"
 #include "farimg.h"
 #include "frame/frame.h"
+#include "frame/whole_file.h"
 
 namespace farimg {
 
@@ -37,19 +38,17 @@ std::uint64_t RemainingInFile(void* context) {
     return position.QuadPart < size.QuadPart ? static_cast<std::uint64_t>(size.QuadPart - position.QuadPart) : 0;
 }
 
-// Writes the frame file for the frame-file counter's current value. It counts
-// only when the file was created and every byte written; a file that could
-// not be written whole stays as it is, and its name goes to the next frame.
-void WriteFrameFile(const char* folder, const char* aniPath, const IconFrame* frame) {
+// Writes the frame file for the frame-file counter's current value and gives 0,
+// or the system's error when it is not written. It counts only when every
+// byte reached the disk; a frame that cannot be written leaves no part of
+// itself, the file of that name from an earlier read stays whole, and the name
+// goes to the next frame.
+DWORD WriteFrameFile(const char* folder, const char* aniPath, const IconFrame* frame) {
     char path[kFramePathSize];
-    if (!FormatFramePath(folder, aniPath, FrameFileCounter, path)) return;
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    BOOL ok = frame->chunkSize == 0 ||
-              WriteFile(file, FrameBytes(frame), frame->chunkSize, &written, nullptr);
-    CloseHandle(file);
-    if (ok && written == frame->chunkSize) ++FrameFileCounter;
+    if (!FormatFramePath(folder, aniPath, FrameFileCounter, path)) return ERROR_FILENAME_EXCED_RANGE;
+    DWORD error = ReplaceFileWhole(path, FrameBytes(frame), frame->chunkSize);
+    if (!error) ++FrameFileCounter;
+    return error;
 }
 
 }  // namespace
@@ -57,7 +56,7 @@ void WriteFrameFile(const char* folder, const char* aniPath, const IconFrame* fr
 ChunkReader FileChunkReader(HANDLE* file) { return ChunkReader{file, ReadFromFile, SkipInFile, RemainingInFile}; }
 
 IconFrame* ReadIconFrame(ChunkReader* reader, std::uint32_t size, const char* aniPath, BYTE** bytesOut,
-                         DWORD* lengthOut) {
+                         DWORD* lengthOut, DWORD* frameFileError) {
     IconFrame* frame = ReadFrameBytes(reader, size);
     if (!frame) return nullptr;
 
@@ -80,7 +79,8 @@ IconFrame* ReadIconFrame(ChunkReader* reader, std::uint32_t size, const char* an
         return nullptr;
     }
     // Written before the lookup: every "icon" chunk gets its own frame file.
-    WriteFrameFile(folder, aniPath, frame);
+    DWORD error = WriteFrameFile(folder, aniPath, frame);
+    if (error && !*frameFileError) *frameFileError = error;
 
     frame->checksum = FrameChecksum(FrameBytes(frame), size);
     frame->chunkId = kIconId;
@@ -134,11 +134,12 @@ struct FrameRead {
     const char* aniPath;
     BYTE** bytesOut;  // copy-out mode when not null
     DWORD length;
+    DWORD frameFileError;  // why the read's first unwritten frame file was not written
 };
 
 IconFrame* ReadFrameForWalk(void* context, ChunkReader* reader, std::uint32_t size) {
     auto* read = static_cast<FrameRead*>(context);
-    return ReadIconFrame(reader, size, read->aniPath, read->bytesOut, &read->length);
+    return ReadIconFrame(reader, size, read->aniPath, read->bytesOut, &read->length, &read->frameFileError);
 }
 
 AniWalkEnd ReadAniFile(const char* path, AniWalkMode mode, FrameRead* read) {
@@ -155,16 +156,23 @@ AniWalkEnd ReadAniFile(const char* path, AniWalkMode mode, FrameRead* read) {
 
 }  // namespace farimg
 
+// Both readers leave the thread's last error at 0 when every frame file they
+// were to write was written, and otherwise at the system's error for the first
+// one that was not (ERROR_FILENAME_EXCED_RANGE for a name too long): the
+// count alone cannot tell a frame file that was not written from a frame that
+// is not there.
 extern "C" DWORD WINAPI ReadANI(DWORD, LPCSTR lpFileName) {
-    farimg::FrameRead read{lpFileName, nullptr, 0};
-    if (farimg::ReadAniFile(lpFileName, farimg::AniWalkMode::AllFrames, &read) != farimg::AniWalkEnd::Ended)
-        return 0;
-    return farimg::FrameFileCounter;
+    farimg::FrameRead read{lpFileName, nullptr, 0, 0};
+    farimg::AniWalkEnd end = farimg::ReadAniFile(lpFileName, farimg::AniWalkMode::AllFrames, &read);
+    SetLastError(read.frameFileError);
+    return end == farimg::AniWalkEnd::Ended ? farimg::FrameFileCounter : 0;
 }
 
 extern "C" DWORD WINAPI ReadOneANI(DWORD, LPCSTR lpFileName, LPBYTE* lplpFrame) {
-    farimg::FrameRead read{lpFileName, lplpFrame, 0};
-    switch (farimg::ReadAniFile(lpFileName, farimg::AniWalkMode::FirstFrame, &read)) {
+    farimg::FrameRead read{lpFileName, lplpFrame, 0, 0};
+    farimg::AniWalkEnd end = farimg::ReadAniFile(lpFileName, farimg::AniWalkMode::FirstFrame, &read);
+    SetLastError(read.frameFileError);
+    switch (end) {
         case farimg::AniWalkEnd::FirstFrameRead: return lplpFrame ? read.length : 0;
         case farimg::AniWalkEnd::Ended: return 1;
         case farimg::AniWalkEnd::Failed: break;

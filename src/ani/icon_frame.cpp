@@ -119,13 +119,113 @@ void BuildResourceDirectory(const std::uint8_t* bytes, std::uint8_t* directory, 
     *named = n;
 }
 
+namespace {
+
+constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+// Signature, then the IHDR chunk: length, type, 13 bytes of fields, CRC.
+constexpr std::uint32_t kPngHeadSize = 8 + 8 + 13 + 4;
+constexpr std::uint32_t kCoreHeaderSize = 12;
+constexpr std::uint32_t kInfoHeaderSize = 40;
+constexpr std::uint32_t kRgb = 0, kBitFields = 3;
+
+bool ValidBitCount(std::uint32_t bits) {
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+// The bytes of `rows` rows of `width` pixels of `bits` each, rows padded to 4 bytes.
+std::uint64_t RowsBytes(std::uint64_t width, std::uint64_t bits, std::uint64_t rows) {
+    return (width * bits + 31) / 32 * 4 * rows;
+}
+
+}  // namespace
+
+const char* ImageCheckText(ImageCheck check) {
+    switch (check) {
+        case ImageCheck::Usable: return "usable";
+        case ImageCheck::TooShort: return "shorter than any image header";
+        case ImageCheck::NestedAnimation: return "an animated cursor inside the frame";
+        case ImageCheck::PngHeadCut: return "a PNG image without its whole header";
+        case ImageCheck::HeaderSize: return "a bitmap header size other than 12 or at least 40";
+        case ImageCheck::HeaderCut: return "a bitmap header cut by the frame's end";
+        case ImageCheck::BitCount: return "a bit count other than 1, 4, 8, 16, 24 or 32";
+        case ImageCheck::Compression: return "compressed bitmap rows";
+        case ImageCheck::NoColourRow: return "a bitmap without a colour row or column";
+        case ImageCheck::BitmapsCut: return "bitmaps cut by the frame's end";
+    }
+    return "?";
+}
+
+ImageCheck CheckFrameImage(const std::uint8_t* image, std::uint32_t length) {
+    if (length >= 4 && std::memcmp(image, "RIFF", 4) == 0) return ImageCheck::NestedAnimation;
+    if (length >= sizeof kPngSignature && std::memcmp(image, kPngSignature, sizeof kPngSignature) == 0) {
+        // The decoder is bounded by the length; only its header is read first.
+        bool head = length >= kPngHeadSize && ReadU32(image + 8) == 0x0D000000u && std::memcmp(image + 12, "IHDR", 4) == 0;
+        return head ? ImageCheck::Usable : ImageCheck::PngHeadCut;
+    }
+    if (length < kCoreHeaderSize) return ImageCheck::TooShort;
+
+    std::uint32_t headerSize = ReadU32(image);
+    std::uint64_t width = 0, bits = 0, tableEntry = 4, colours = 0, head = 0;
+    std::int64_t height = 0;
+    if (headerSize == kCoreHeaderSize) {
+        width = ReadU16(image + 4);
+        height = ReadU16(image + 6);
+        bits = ReadU16(image + 10);
+        tableEntry = 3;
+        head = kCoreHeaderSize;
+        if (!ValidBitCount(static_cast<std::uint32_t>(bits))) return ImageCheck::BitCount;
+        colours = bits <= 8 ? 1u << bits : 0;
+    } else {
+        if (headerSize < kInfoHeaderSize) return ImageCheck::HeaderSize;
+        if (length < kInfoHeaderSize) return ImageCheck::HeaderCut;
+        std::int32_t signedWidth = ReadI32(image + 4);
+        height = ReadI32(image + 8);
+        bits = ReadU16(image + 14);
+        std::uint32_t compression = ReadU32(image + 16);
+        std::uint32_t used = ReadU32(image + 32);
+        if (!ValidBitCount(static_cast<std::uint32_t>(bits))) return ImageCheck::BitCount;
+        if (compression != kRgb && compression != kBitFields) return ImageCheck::Compression;
+        // Our choice: a width below 1 is refused, as a height below 2 is. The
+        // system divides by both (a width of 0 ends the process); a negative one
+        // gives a cursor whose hot spot is negated. Icon and cursor images are
+        // stored bottom-up, so a negative height is no image of the format.
+        if (signedWidth < 1) return ImageCheck::NoColourRow;
+        width = static_cast<std::uint32_t>(signedWidth);
+        // Our choice: the colour table must be as large as the header says,
+        // whatever the bit count (Wine takes up to 256 entries, or 2^bits when
+        // the field is 0), so that no reading of the field goes past the frame.
+        // The three masks follow a 40-byte header, and lie inside a larger one.
+        colours = used ? used : (bits <= 8 ? 1u << bits : 0);
+        std::uint64_t masks = compression == kBitFields ? 3 * 4 : 0;
+        head = headerSize > kInfoHeaderSize + masks ? headerSize : kInfoHeaderSize + masks;
+        if (head > length) return ImageCheck::HeaderCut;
+    }
+    // The height counts the colour rows and the mask rows: half of it is each.
+    std::int64_t rows = height / 2;
+    if (width < 1 || rows < 1) return ImageCheck::NoColourRow;
+    std::uint64_t needed = head + colours * tableEntry;
+    // Each part is checked against the length before the next one is added: no
+    // part reaches 2^63 (width and rows are below 2^31, the table below 2^35),
+    // so no sum wraps.
+    if (needed > length) return ImageCheck::BitmapsCut;
+    needed += RowsBytes(width, bits, static_cast<std::uint64_t>(rows));
+    if (needed > length) return ImageCheck::BitmapsCut;
+    needed += RowsBytes(width, 1, static_cast<std::uint64_t>(rows));
+    return needed > length ? ImageCheck::BitmapsCut : ImageCheck::Usable;
+}
+
 bool PlanCursor(const std::uint8_t* bytes, std::uint32_t size, std::uint16_t id, CursorPlan* plan) {
     using namespace icon_dir;
+    plan->image = ImageCheck::Usable;
     // Nothing chosen, a chosen image outside the frame, or (for a cursor) one so
     // close to the start that no hot spot could precede it: no cursor.
     if (!FrameHoldsDirectory(bytes, size) || id == 0 || id >= size) return false;
     plan->icon = FrameIsIcon(bytes);
     plan->imageOffset = id;
+    // The image, from its offset to the frame's end, must hold everything the
+    // system will read of it.
+    plan->image = CheckFrameImage(bytes + id, size - id);
+    if (plan->image != ImageCheck::Usable) return false;
     if (plan->icon) {
         plan->hotSpotX = 16;
         plan->hotSpotY = 16;
@@ -145,6 +245,12 @@ bool PlanCursor(const std::uint8_t* bytes, std::uint32_t size, std::uint16_t id,
     plan->hotSpotX = ReadU16(chosen + kPlanes);
     plan->hotSpotY = ReadU16(chosen + kBitCount);
     plan->length = size - id + 4;
+    // A hot spot whose bytes spell "RIFF" would make the block an animated
+    // cursor to the system.
+    if (plan->hotSpotX == 0x4952 && plan->hotSpotY == 0x4646) {
+        plan->image = ImageCheck::NestedAnimation;
+        return false;
+    }
     return true;
 }
 
@@ -160,6 +266,7 @@ void FillCursorBlock(const std::uint8_t* bytes, const CursorPlan& plan, std::uin
 
 std::uint8_t* MakeCursorBlock(const std::uint8_t* bytes, std::uint32_t size, const ImageChooser& chooser,
                               CursorPlan* plan) {
+    plan->image = ImageCheck::Usable;
     // A frame shorter than its own directory gets no cursor: its entries would
     // be read from beyond its bytes.
     if (!FrameHoldsDirectory(bytes, size)) return nullptr;

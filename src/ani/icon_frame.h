@@ -90,6 +90,31 @@ std::uint32_t ResourceDirectorySize(std::uint16_t count);
 // number in *named and in the head's count.
 void BuildResourceDirectory(const std::uint8_t* bytes, std::uint8_t* directory, std::uint16_t* named);
 
+// What the system reads of an image handed to it to make a cursor, and why an
+// image is not handed over. The system trusts the image's own fields: it reads
+// a bitmap's header, colour table, masks and both bitmaps as the header sizes
+// them, divides by the colour rows and the width, reads the PNG signature and
+// header, and takes a block that begins with "RIFF" for an animated cursor of
+// its own, all without looking at the length it is given.
+enum class ImageCheck {
+    Usable,           // a whole bitmap the system can make a cursor of, or a PNG
+    TooShort,         // fewer bytes than the smallest bitmap header (12)
+    NestedAnimation,  // begins with "RIFF": an animated cursor inside the frame
+    PngHeadCut,       // the PNG signature without its whole IHDR chunk after it
+    HeaderSize,       // a header size other than 12 or at least 40
+    HeaderCut,        // the header runs past the image's end
+    BitCount,         // not 1, 4, 8, 16, 24 or 32 bits per pixel
+    Compression,      // anything but uncompressed rows (BI_RGB, BI_BITFIELDS)
+    NoColourRow,      // a width below 1, or a height below 2: the height counts
+                      // the mask, so half of it is the colour rows
+    BitmapsCut,       // colour table, masks, colour or mask bitmap past the end
+};
+// Checks the `length` bytes of an image (what follows a cursor's hot spot, or
+// an icon's whole block).
+ImageCheck CheckFrameImage(const std::uint8_t* image, std::uint32_t length);
+// Words for a refusal, for messages and test traces.
+const char* ImageCheckText(ImageCheck check);
+
 // What to hand the system for the entry the system chose, identified by `id`:
 // bytes [imageOffset, size) of the frame, after the hot spot for a cursor.
 struct CursorPlan {
@@ -98,9 +123,11 @@ struct CursorPlan {
     std::uint16_t hotSpotY;
     std::uint32_t imageOffset;
     std::uint32_t length;  // bytes of the block handed over, hot spot included
+    ImageCheck image;      // the image's check; Usable for every plan made
 };
 // False when no cursor can be made from the frame for `id` without reading
-// outside it (see the definition).
+// outside it (see the definition); plan->image then says why when the image
+// itself was refused.
 bool PlanCursor(const std::uint8_t* bytes, std::uint32_t size, std::uint16_t id, CursorPlan* plan);
 // Writes the block `plan` describes (plan.length bytes) into `block`.
 void FillCursorBlock(const std::uint8_t* bytes, const CursorPlan& plan, std::uint8_t* block);
@@ -114,7 +141,8 @@ struct ImageChooser {
 // The block to hand the system for the frame's chosen image, from std::malloc
 // (the caller frees it), with its plan in *plan; null when the frame gives no
 // cursor (no whole directory, no image the identifiers can name, nothing chosen,
-// or a choice that PlanCursor refuses).
+// or a choice that PlanCursor refuses; plan->image says why when it refused the
+// image, and is Usable otherwise).
 std::uint8_t* MakeCursorBlock(const std::uint8_t* bytes, std::uint32_t size, const ImageChooser& chooser,
                               CursorPlan* plan);
 

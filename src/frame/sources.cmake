@@ -1,5 +1,5 @@
 # The frame: path rules, the temporary folder, the hook slot, the entry point.
 farimg_sources(frame
     BYTES path.cpp
-    EDGE instance.cpp temp_folder.cpp hook_slot.cpp
+    EDGE instance.cpp temp_folder.cpp hook_slot.cpp whole_file.cpp
     ENTRY dllmain.cpp)

@@ -2,16 +2,20 @@
 // the cursor handles made from the frames, through the library's core.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "support/ani_builder.h"
+#include "support/files.h"
+#include "support/full_disk.h"
 #include "ani/ani_fixture.h"
 #include "ani/ani_frames.h"
 #include "ani/ani_walk.h"
 #include "ani/frame_cache.h"
 #include "ani/icon_frame.h"
 #include "farimg.h"
+#include "frame/bytes.h"
 
 namespace {
 
@@ -171,30 +175,68 @@ TEST(FrameFiles, PathsLongerThan255CharactersAreSkipped) {
     EXPECT_STREQ("", formatted);
 }
 
-#ifdef ANI_FULL_DISK_DIR
+// On a nearly full disk: a frame file that cannot be written whole is not
+// counted, leaves no file (not even a part of itself) and leaves the file of its
+// name from an earlier read as it was; its name goes to the next frame, and the
+// reader's last error says why.
 TEST(FrameFiles, AFileNotWrittenWholeIsNotCounted) {
-    // The folder's "short0000.cur" is a link to /dev/full: it opens, and every
-    // write to it fails for want of space.
-    const char kLink[] = ANI_FULL_DISK_DIR "\\short0000.cur";
-    HANDLE probe = CreateFileA(kLink, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, probe) << "the link must open, error " << GetLastError();
-    DWORD written = 0;
-    EXPECT_FALSE(WriteFile(probe, "x", 1, &written, nullptr) && written == 1) << "the link must refuse bytes";
-    CloseHandle(probe);
-
-    AniSetting setting;
-    setting.Registry().SetString("", "pathTemp", ANI_FULL_DISK_DIR);
-    std::string path = setting.WriteAni("short.ani", Riff({Anih(2, 2), Fram({Cursor32(1, 1, 50), Cursor32(1, 1, 51)})}));
-    EXPECT_EQ(0u, ReadPath(path)) << "both frames went to short0000.cur and neither was written";
-    EXPECT_EQ(1u, CachedCopies(Cursor32(1, 1, 50)));
-    EXPECT_EQ(1u, CachedCopies(Cursor32(1, 1, 51)));
-    // Wine 8: GetFileAttributesA fails on a link to a device, so the file is
-    // looked for by opening it.
-    probe = CreateFileA(kLink, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    EXPECT_NE(INVALID_HANDLE_VALUE, probe) << "the file is not removed";
-    if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+    // Frames of two pages and of one, for a disk with one page left.
+    const Bytes big1 = IconFile(kCursor, {{0, 64, 1, 1, MaskedBitmap(256, 64, 50)}});
+    const Bytes big2 = IconFile(kCursor, {{0, 64, 1, 1, MaskedBitmap(256, 64, 51)}});
+    const Bytes small = Cursor32(1, 1, 52);
+    const Bytes earlier(100, 0xE1);
+    ASSERT_GT(big1.size(), 4096u);
+    struct Case {
+        const char* what;
+        std::vector<Bytes> frames;
+        bool firstOnly;  // ReadOneANI without a place for the bytes
+        DWORD result;
+        const Bytes* short0000;  // what short0000.cur holds afterwards
+    };
+    const Case cases[] = {
+        {"no frame fits", {big1, big2}, false, 0, &earlier},
+        {"the first does not fit, the second takes its name", {big1, small}, false, 1, &small},
+        {"the first frame alone", {big1, small}, true, 0, &earlier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        farimg_test::NearlyFullDisk disk("ani", 8192);
+        FARIMG_NEED_FULL_DISK(disk);
+        ASSERT_TRUE(farimg_test::WriteFileBytes(disk.File("short0000.cur"), earlier));
+        ASSERT_LE(disk.FreeBytes(), 4096u);
+        AniSetting setting;
+        setting.Registry().SetString("", "pathTemp", disk.Folder());
+        std::string path = setting.WriteAni("short.ani", Riff({Anih(2, 2), Fram(c.frames)}));
+        SetLastError(0);
+        DWORD result = c.firstOnly ? ReadOneANI(0, path.c_str(), nullptr) : ReadPath(path);
+        DWORD error = GetLastError();
+        EXPECT_EQ(c.result, result);
+        EXPECT_EQ(static_cast<DWORD>(ERROR_DISK_FULL), error) << "the reader says why";
+        EXPECT_EQ(std::vector<std::string>{"short0000.cur"}, farimg_test::ListFolder(disk.Folder()))
+            << "no part of a frame is left";
+        EXPECT_EQ(*c.short0000, farimg_test::ReadFileBytes(disk.File("short0000.cur")));
+        EXPECT_EQ(1u, CachedCopies(c.frames[0])) << "the frame is still cached";
+        if (!c.firstOnly) { EXPECT_EQ(1u, CachedCopies(c.frames[1])); }
+    }
 }
-#endif
+
+TEST(FrameFiles, LastErrorIsZeroWhenEveryFrameFileIsWritten) {
+    AniSetting setting;
+    std::string path = setting.WriteAni("fine.ani", Riff({Anih(1, 1), Fram({Cursor32(1, 1, 53)})}));
+    SetLastError(ERROR_DISK_FULL);
+    EXPECT_EQ(1u, ReadPath(path));
+    EXPECT_EQ(0u, GetLastError());
+    SetLastError(ERROR_DISK_FULL);
+    EXPECT_EQ(0u, ReadOneANI(0, path.c_str(), nullptr));
+    EXPECT_EQ(0u, GetLastError());
+    // A name too long for the frame file is not written either, and says so.
+    std::string name(255 - setting.Out().size() - 1 - 8 + 1, 'n');  // one more than the frame file's name allows
+    std::string longPath = setting.Out() + "\\" + name + ".ani";
+    ASSERT_TRUE(farimg_test::WriteFileBytes(longPath, Riff({Anih(1, 1), Fram({Cursor32(1, 1, 53)})})));
+    EXPECT_EQ(0u, ReadPath(longPath));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE), GetLastError());
+    DeleteFileA(longPath.c_str());
+}
 
 // The cursor made for a frame read on its own.
 struct CursorCase {
@@ -300,6 +342,141 @@ TEST(FrameCursors, OneHandlePerDistinctFrame) {
     ASSERT_EQ(1u, ReadPath(second));
     EXPECT_EQ(record, farimg::FrameCache);
     EXPECT_EQ(cursor, farimg::FrameCache->cursor);
+}
+
+// ---- what the system reads of a frame's image ------------------------------------
+
+Bytes WithU32(Bytes b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    return b;
+}
+
+Bytes WithU16(Bytes b, std::size_t at, std::uint16_t v) {
+    b[at] = static_cast<std::uint8_t>(v);
+    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+    return b;
+}
+
+// A 32 x 32 two-colour image with a 12-byte header (3-byte colours).
+Bytes CoreBitmap() {
+    Bytes b = Cat({U32s({12}), {32, 0, 64, 0, 1, 0, 1, 0}, {0, 0, 0, 0xFF, 0xFF, 0xFF}});
+    for (int i = 0; i < 128; ++i) b.push_back(static_cast<std::uint8_t>(i * 37));
+    b.insert(b.end(), 128, 0);
+    return b;
+}
+
+// An animated cursor as a frame's image, its chunks running past the frame's end.
+Bytes NestedAnimationCut() {
+    Bytes directory = IconFile(kCursor, {{32, 32, 1, 1, Bytes{}, 22, 308}});
+    return ChunkSized("RIFF", 0x10000,
+                      Cat({Text("ACON"), Anih(1, 1),
+                           ChunkSized("LIST", 0x10000, Cat({Text("fram"), ChunkSized("icon", 0x10000, directory)}))}));
+}
+
+int ChooseByDisplay(void*, std::uint8_t* directory, bool icon) { return LookupIconIdFromDirectory(directory, icon); }
+
+// The block handed to the system as the library hands it, but ending where a
+// page that cannot be read begins: a read past its end faults.
+HICON CursorFromBlockAtPageEnd(const std::uint8_t* block, std::uint32_t length, bool icon) {
+    const std::size_t page = 4096, pages = (length + page - 1) / page + 1;
+    auto* base = static_cast<std::uint8_t*>(VirtualAlloc(nullptr, pages * page, MEM_COMMIT, PAGE_READWRITE));
+    if (!base) return nullptr;
+    DWORD old = 0;
+    VirtualProtect(base + (pages - 1) * page, page, PAGE_NOACCESS, &old);
+    std::uint8_t* at = base + (pages - 1) * page - length;
+    std::memcpy(at, block, length);
+    HICON handle = CreateIconFromResourceEx(at, length, icon, 0x30000, 0, 0, LR_DEFAULTSIZE);
+    VirtualFree(base, 0, MEM_RELEASE);
+    return handle;
+}
+
+struct ImageCase {
+    std::string what;
+    Bytes frame;
+    farimg::ImageCheck check;
+};
+
+// A frame's image goes to the system only when it holds all the system reads
+// of it: the case's check, and a cursor handle exactly for the usable ones.
+// Wine, given the refused ones: a height of 0, 1 or -1 or a width of 0 ends the
+// process (division by zero); an image of 1 to 3 bytes, or a nested animated
+// cursor cut short, is read past its end; a negative width or height gives a
+// cursor with a negated hot spot; bit counts 0 and 2 give a cursor of nothing.
+TEST(FrameImages, OnlyImagesHoldingAllTheSystemReadsAreHandedOver) {
+    AniSetting setting;
+    const Bytes real = farimg_test::ReadFileBytes(farimg_test::CorpusFile("cur/pillow_deerstalker.cur"));
+    ASSERT_EQ(4286u, real.size());
+    // Its one 32 x 32 image of 32 bits lies at 22: header fields at 22 + n.
+    const std::size_t image = 22, size = real.size();
+    Bytes bitFields = WithU32(real, image + 16, 3);
+    const Bytes masks = U32s({0x00FF0000, 0x0000FF00, 0x000000FF});
+    bitFields.insert(bitFields.begin() + image + 40, masks.begin(), masks.end());
+    // A cursor frame of PNG images: the first frame of a corpus file.
+    LPBYTE first = nullptr;
+    DWORD firstLength =
+        ReadOneANI(0, farimg_test::CorpusFile("ani/bibata_classic_left_ptr_watch_out.ani").c_str(), &first);
+    ASSERT_NE(nullptr, first);
+    const Bytes pngFrame(first, first + firstLength);
+    HeapFree(GetProcessHeap(), 0, first);
+    const std::uint32_t pngAt = farimg::ReadU32(pngFrame.data() + 18);
+    const Bytes png(pngFrame.begin() + pngAt, pngFrame.end());
+
+    using farimg::ImageCheck;
+    const std::vector<ImageCase> cases = {
+        {"the corpus cursor", real, ImageCheck::Usable},
+        {"height 0", WithU32(real, image + 8, 0), ImageCheck::NoColourRow},
+        {"height 1", WithU32(real, image + 8, 1), ImageCheck::NoColourRow},
+        {"height -1", WithU32(real, image + 8, 0xFFFFFFFFu), ImageCheck::NoColourRow},
+        {"height -64", WithU32(real, image + 8, static_cast<std::uint32_t>(-64)), ImageCheck::NoColourRow},
+        {"width 0", WithU32(real, image + 4, 0), ImageCheck::NoColourRow},
+        {"width -32", WithU32(real, image + 4, static_cast<std::uint32_t>(-32)), ImageCheck::NoColourRow},
+        {"height 2: one colour row", IconFile(kCursor, {{32, 1, 4, 5, MaskedBitmap(32, 1, 80)}}), ImageCheck::Usable},
+        {"image 1 byte before the frame's end", WithU32(real, 18, static_cast<std::uint32_t>(size - 1)),
+         ImageCheck::TooShort},
+        {"image 2 bytes before the frame's end", WithU32(real, 18, static_cast<std::uint32_t>(size - 2)),
+         ImageCheck::TooShort},
+        {"image 3 bytes before the frame's end", WithU32(real, 18, static_cast<std::uint32_t>(size - 3)),
+         ImageCheck::TooShort},
+        {"1-byte image", IconFile(kCursor, {{32, 32, 4, 5, Bytes{40}}}), ImageCheck::TooShort},
+        {"header cut", Cut(real, image + 39), ImageCheck::HeaderCut},
+        {"mask one byte short", Cut(real, size - 1), ImageCheck::BitmapsCut},
+        {"colour table cut", Cut(IconFile(kCursor, {{32, 32, 4, 5, MaskedBitmap(32, 32, 81)}}), image + 44),
+         ImageCheck::BitmapsCut},
+        {"nested animated cursor cut by the frame's end", IconFile(kIcon, {{32, 32, 1, 1, NestedAnimationCut()}}),
+         ImageCheck::NestedAnimation},
+        {"hot spot whose bytes spell RIFF", Cursor32(0x4952, 0x4646, 82), ImageCheck::NestedAnimation},
+        {"bit count 0", WithU16(real, image + 14, 0), ImageCheck::BitCount},
+        {"bit count 2", WithU16(real, image + 14, 2), ImageCheck::BitCount},
+        {"RLE8 rows", WithU32(WithU16(real, image + 14, 8), image + 16, 1), ImageCheck::Compression},
+        {"header size 20", WithU32(real, image, 20), ImageCheck::HeaderSize},
+        {"12-byte header", IconFile(kCursor, {{32, 32, 4, 5, CoreBitmap()}}), ImageCheck::Usable},
+        {"bit fields after the header", bitFields, ImageCheck::Usable},
+        {"bit fields cut", Cut(bitFields, size), ImageCheck::BitmapsCut},
+        {"PNG images", pngFrame, ImageCheck::Usable},
+        {"PNG without its whole IHDR", IconFile(kCursor, {{24, 24, 1, 1, Cut(png, 32)}}), ImageCheck::PngHeadCut},
+    };
+    for (const ImageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool usable = c.check == ImageCheck::Usable;
+        farimg::CursorPlan plan{};
+        std::uint8_t* block = farimg::MakeCursorBlock(c.frame.data(), static_cast<std::uint32_t>(c.frame.size()),
+                                                      farimg::ImageChooser{nullptr, ChooseByDisplay}, &plan);
+        EXPECT_EQ(usable, block != nullptr);
+        EXPECT_STREQ(farimg::ImageCheckText(c.check), farimg::ImageCheckText(plan.image));
+        if (block) {
+            HICON handle = CursorFromBlockAtPageEnd(block, plan.length, plan.icon);
+            EXPECT_NE(nullptr, handle) << "the system makes a cursor of the block alone";
+            if (handle) DestroyCursor(handle);
+            std::free(block);
+        }
+        std::string path = setting.WriteAni("image.ani", Riff({Anih(1, 1), Fram({c.frame})}));
+        ASSERT_EQ(1u, ReadPath(path));
+        ASSERT_EQ(1u, farimg::LastAniSteps.count);
+        const farimg::IconFrame* record = farimg::LastAniSteps.steps[0]->frame;
+        ASSERT_NE(nullptr, record);
+        ASSERT_EQ(c.frame.size(), record->chunkSize);
+        EXPECT_EQ(usable, record->cursor != nullptr);
+    }
 }
 
 // The directory handed to the system, entry by entry.

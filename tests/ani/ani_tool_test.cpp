@@ -5,6 +5,7 @@
 
 #include "ani/ani_fixture.h"
 #include "support/files.h"
+#include "support/full_disk.h"
 #include "support/library.h"
 #include "support/process.h"
 
@@ -103,6 +104,56 @@ TEST(AniCommand, FailuresAndBadOperands) {
     ToolRun run = Farimg("ani \"" + farimg_test::CorpusFile("ani/imhex_ani.compatibility.ani") + "\"");
     EXPECT_EQ(1u, run.exitCode);
     EXPECT_TRUE(Has(run.output, "HKCU\\Software\\Farandole is missing")) << run.output;
+}
+
+// The system's words for an error, without the full stop and line end.
+std::string SystemText(DWORD error) {
+    char text[512] = {};
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                             sizeof text, nullptr);
+    std::string words(text, n);
+    return words.substr(0, words.find_last_not_of(" .\r\n") + 1);
+}
+
+// On a nearly full disk the tool says which file was not written and why, exits
+// 1, and leaves no part of a file: a frame file counted by the library, or
+// OUT.cur, which stays as it was when it existed.
+TEST(AniCommand, FullDiskNamesTheFileNotWrittenAndWhy) {
+    const Bytes big = IconFile(kCursor, {{0, 64, 1, 1, MaskedBitmap(256, 64, 90)}});
+    const Bytes earlier(100, 0xE2);
+    struct Case {
+        const char* what;
+        bool first;        // --first OUT.cur
+        bool outExisted;   // OUT.cur was there before
+        std::string says;  // after the folder's path
+    };
+    const Case cases[] = {
+        {"frame files", false, false, "\\full0000.cur not written: "},
+        {"--first, new file", true, false, "\\first.cur: not written: "},
+        {"--first over an existing file", true, true, "\\first.cur: not written: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        farimg_test::NearlyFullDisk disk("ani", 4096);
+        FARIMG_NEED_FULL_DISK(disk);
+        AniSetting setting;
+        setting.Registry().SetString("", "pathTemp", disk.Folder());
+        std::string file = setting.WriteAni("full.ani", Riff({Anih(1, 1), Fram({big})}));
+        std::string out = disk.File("first.cur");
+        if (c.outExisted) { ASSERT_TRUE(farimg_test::WriteFileBytes(out, earlier)); }
+        ToolRun run = Farimg("ani \"" + file + "\"" + (c.first ? " --first \"" + out + "\"" : ""));
+        EXPECT_EQ(1u, run.exitCode) << run.output;
+        EXPECT_TRUE(Has(run.output, "farimg: ")) << run.output;
+        EXPECT_TRUE(Has(run.output, disk.Folder() + c.says + SystemText(ERROR_DISK_FULL)))
+            << run.output;
+        std::vector<std::string> left = farimg_test::ListFolder(disk.Folder());
+        if (c.outExisted) {
+            EXPECT_EQ(std::vector<std::string>{"first.cur"}, left);
+            EXPECT_EQ(earlier, farimg_test::ReadFileBytes(out));
+        } else {
+            EXPECT_TRUE(left.empty()) << left.size() << " files left, the first " << left[0];
+        }
+    }
 }
 
 // The tool names the folder the library wrote into: a "pathTemp" of 259

@@ -192,6 +192,7 @@ TEST(HostileFiles, AniLengthsBeyondTheFile) {
         Bytes file;
         DWORD readAni;
         DWORD readOneAni;  // copy-out mode
+        Bytes copy = {};   // the copy it hands out, when not the corpus frame
     };
     auto u32 = [](std::uint32_t v) {
         return Bytes{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
@@ -211,6 +212,23 @@ TEST(HostileFiles, AniLengthsBeyondTheFile) {
     auto riff = [&](const Bytes& body) { return cat({text("RIFF"), u32(static_cast<std::uint32_t>(body.size() + 4)), text("ACON"), body}); };
     auto fram = [&](std::uint32_t size, const Bytes& content) { return cat({text("LIST"), u32(size), text("fram"), content}); };
     const std::uint32_t framSize = static_cast<std::uint32_t>(4 + icon.size());
+    // The well-formed file with one field of its frame set: the frame's image
+    // (one 32 x 32 bitmap of 32 bits) starts at 22, its directory entry's image
+    // offset is at 18.
+    auto withField = [&](const char* name, std::size_t at, std::uint32_t value) {
+        Bytes f = frame;
+        for (int i = 0; i < 4; ++i) f[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        Bytes file = riff(cat({anih, fram(framSize, cat({text("icon"), u32(static_cast<std::uint32_t>(f.size())), f}))}));
+        return Case{name, file, 1, static_cast<DWORD>(f.size()), f};
+    };
+    const std::uint32_t frameSize = static_cast<std::uint32_t>(frame.size());
+    // An animated cursor as the frame's image, whose chunks run past the frame.
+    Bytes nested = cat({text("RIFF"), u32(0x10000), text("ACON"), anih, text("LIST"), u32(0x10000), text("fram"),
+                        text("icon"), u32(0x10000), Bytes{0, 0, 2, 0, 1, 0, 32, 32, 0, 0, 1, 0, 1, 0}, u32(308), u32(22)});
+    Bytes nestedFrame = cat({Bytes{0, 0, 1, 0, 1, 0, 32, 32, 0, 0, 1, 0, 1, 0}, u32(static_cast<std::uint32_t>(nested.size())),
+                             u32(22), nested});
+    Bytes nestedFile = riff(cat({anih, fram(static_cast<std::uint32_t>(12 + nestedFrame.size()),
+                                            cat({text("icon"), u32(static_cast<std::uint32_t>(nestedFrame.size())), nestedFrame}))}));
 
     const Case cases[] = {
         {"well-formed", riff(cat({anih, fram(framSize, icon)})), 1, static_cast<DWORD>(frame.size())},
@@ -226,6 +244,18 @@ TEST(HostileFiles, AniLengthsBeyondTheFile) {
         {"rate 0xFFFFFFF0", riff(cat({anih, text("rate"), u32(0xFFFFFFF0u), u32(5), fram(framSize, icon)})), 0, 1},
         {"seq 0xFFFFFFF0", riff(cat({anih, text("seq "), u32(0xFFFFFFF0u), u32(0), fram(framSize, icon)})), 0, 1},
         {"skipped chunk 0xFFFFFFF0", riff(cat({anih, text("junk"), u32(0xFFFFFFF0u), u32(0), fram(framSize, icon)})), 0, 1},
+        // Images that say more than the frame holds, or sizes the system
+        // divides by: the frame is read and written (it gets no cursor).
+        withField("image height 0", 22 + 8, 0),
+        withField("image height 1", 22 + 8, 1),
+        withField("image height -1", 22 + 8, 0xFFFFFFFFu),
+        withField("image width 0", 22 + 4, 0),
+        withField("image 1 byte before the frame's end", 18, frameSize - 1),
+        withField("image 2 bytes before the frame's end", 18, frameSize - 2),
+        withField("image 3 bytes before the frame's end", 18, frameSize - 3),
+        withField("image header size 0x7FFFFFFF", 22, 0x7FFFFFFFu),
+        withField("image colour table 0xFFFFFFFF entries", 22 + 32, 0xFFFFFFFFu),
+        {"nested animated cursor cut by the frame's end", nestedFile, 1, static_cast<DWORD>(nestedFrame.size()), nestedFrame},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,7 +265,8 @@ TEST(HostileFiles, AniLengthsBeyondTheFile) {
         BYTE* copy = nullptr;
         EXPECT_EQ(c.readOneAni, FARIMG(ReadOneANI)(0, &path[0], &copy));
         if (copy) {
-            EXPECT_EQ(0, std::memcmp(copy, frame.data(), frame.size()));
+            const Bytes& expected = c.copy.empty() ? frame : c.copy;
+            EXPECT_EQ(0, std::memcmp(copy, expected.data(), expected.size()));
             HeapFree(GetProcessHeap(), 0, copy);
         }
         EXPECT_EQ("", Joined(setting.Strays(path)));
