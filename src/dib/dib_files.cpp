@@ -13,117 +13,18 @@
 #include "dib/dib.h"
 #include "dib/dib_math.h"
 #include "farimg.h"
+#include "frame/whole_file.h"
 
 namespace {
 
 using farimg::BmpFilePlan;
 using farimg::DibRefusal;
+using farimg::FilePiece;
+using farimg::WriteFileWhole;
 
 enum class BmpStatus : WORD { Written = 0, NotLockable = 3, NotWritten = 4, NullHandle = 20 };
 
 WORD Result(BmpStatus status) { return static_cast<WORD>(status); }
-
-struct Piece {
-    const void* data;
-    DWORD size;
-};
-
-// Writes the pieces in order through `file` and closes it; true when every byte
-// was written and the close succeeded (the last error says why otherwise). A
-// short write goes on with the rest, so that a full disk gives the system's own
-// error rather than a count.
-bool WritePieces(HANDLE file, const Piece* pieces, std::size_t count) {
-    bool ok = true;
-    for (std::size_t i = 0; ok && i < count; ++i) {
-        const auto* at = static_cast<const std::uint8_t*>(pieces[i].data);
-        DWORD left = pieces[i].size;
-        while (ok && left > 0) {
-            DWORD written = 0;
-            ok = WriteFile(file, at, left, &written, nullptr) != 0;
-            if (ok && written == 0) {
-                ok = false;
-                SetLastError(ERROR_HANDLE_DISK_FULL);  // no byte taken, and no error given
-            }
-            at += written;
-            left -= written;
-        }
-    }
-    DWORD error = ok ? ERROR_SUCCESS : GetLastError();
-    if (!CloseHandle(file) && ok) {
-        ok = false;
-        error = GetLastError();
-    }
-    SetLastError(error);
-    return ok;
-}
-
-// The folder part of `path` ("." for a bare name) into `folder`; false when it
-// does not fit.
-bool FolderOf(LPCSTR path, char* folder, std::size_t size) {
-    const char* cut = nullptr;
-    for (const char* p = path; *p; ++p)
-        if (*p == '\\' || *p == '/' || *p == ':') cut = p;
-    std::size_t n = cut ? static_cast<std::size_t>(cut - path) + 1 : 0;
-    if (n == 0) {
-        std::strcpy(folder, ".");
-        return true;
-    }
-    if (n + 1 > size) return false;
-    std::memcpy(folder, path, n);
-    folder[n] = '\0';
-    return true;
-}
-
-// The pieces as the whole contents of the file `path`; ERROR_SUCCESS or the
-// system's error code (also left as the last error).
-//
-// A name that does not exist yet is created, written and deleted again if
-// anything fails. An existing file is replaced: the bytes go to a temporary file
-// in the same folder, which is moved over the old one once written and closed.
-// An existing name that is not a disk file (a device) is written in place, as
-// there is nothing to replace. Where no temporary file can be made beside an
-// existing file (a folder that cannot be written to), the file is written in
-// place as before, which a failed write leaves shorter.
-DWORD WriteWholeFile(LPCSTR path, const Piece* pieces, std::size_t count) {
-    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        if (WritePieces(file, pieces, count)) return ERROR_SUCCESS;
-        DWORD error = GetLastError();
-        DeleteFileA(path);
-        SetLastError(error);
-        return error;
-    }
-    DWORD error = GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return error;
-
-    HANDLE existing = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (existing == INVALID_HANDLE_VALUE) return GetLastError();
-    if (GetFileType(existing) != FILE_TYPE_DISK) {
-        if (WritePieces(existing, pieces, count)) return ERROR_SUCCESS;
-        return GetLastError();
-    }
-    CloseHandle(existing);
-
-    char folder[MAX_PATH];
-    char temporary[MAX_PATH];
-    if (!FolderOf(path, folder, sizeof folder) || !GetTempFileNameA(folder, "fim", 0, temporary)) {
-        file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return GetLastError();
-        return WritePieces(file, pieces, count) ? ERROR_SUCCESS : GetLastError();
-    }
-    file = CreateFileA(temporary, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    bool ok = file != INVALID_HANDLE_VALUE && WritePieces(file, pieces, count) &&
-              MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING);
-    if (ok) return ERROR_SUCCESS;
-    error = GetLastError();
-    DeleteFileA(temporary);
-    SetLastError(error);
-    return error;
-}
 
 // The reason a DIB is not saved, as the thread's last error.
 void RefusedDib() { SetLastError(ERROR_INVALID_DATA); }
@@ -141,10 +42,10 @@ BmpStatus WriteBmpFile(std::uint8_t* dib, std::size_t available, LPCSTR fileName
     std::uint8_t header[farimg::kInfoHeaderSize];
     std::memcpy(header, dib, sizeof header);
     if (plan.storeImageSize) std::memcpy(header + farimg::info::kSizeImage, &plan.imageSize, sizeof plan.imageSize);
-    const Piece pieces[] = {{plan.fileHeader, sizeof plan.fileHeader},
+    const FilePiece pieces[] = {{plan.fileHeader, sizeof plan.fileHeader},
                             {header, sizeof header},
                             {dib + sizeof header, plan.dibBytes - static_cast<DWORD>(sizeof header)}};
-    if (WriteWholeFile(fileName, pieces, 3) != ERROR_SUCCESS) return BmpStatus::NotWritten;
+    if (WriteFileWhole(fileName, pieces, 3) != ERROR_SUCCESS) return BmpStatus::NotWritten;
     std::memcpy(dib, header, sizeof header);
     return BmpStatus::Written;
 }
@@ -185,8 +86,8 @@ extern "C" void WINAPI WriteDIBPalette(HANDLE hDib, LPCSTR lpFileName) {
         std::vector<std::uint8_t> bytes(farimg::kPaletteFileHeaderSize + 4u * count + farimg::kPaletteFileTrailerSize, 0);
         farimg::PaletteFileHeader(static_cast<std::uint16_t>(count), bytes.data());
         farimg::PaletteFileEntries(dib, layout, 0, count, bytes.data() + farimg::kPaletteFileHeaderSize);
-        const Piece piece = {bytes.data(), static_cast<DWORD>(bytes.size())};
-        error = WriteWholeFile(lpFileName, &piece, 1);
+        const FilePiece piece = {bytes.data(), static_cast<DWORD>(bytes.size())};
+        error = WriteFileWhole(lpFileName, &piece, 1);
     }
     GlobalUnlock(hDib);
     SetLastError(error);

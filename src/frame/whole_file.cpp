@@ -6,35 +6,74 @@ namespace farimg {
 
 namespace {
 
-// Writes and closes `file`; 0 or the first error met.
-DWORD WriteAndClose(HANDLE file, const void* bytes, DWORD length) {
-    DWORD written = 0;
-    DWORD error = 0;
-    if (length && !WriteFile(file, bytes, length, &written, nullptr)) error = GetLastError();
-    else if (written != length) error = ERROR_DISK_FULL;  // no room for the rest
+// Writes the pieces in order through `file` and closes it; 0 when every byte was
+// written and the close succeeded, else the first error. A short write goes on
+// with the rest, so that a full disk gives the system's own error (Wine reports
+// some writes on a full disk as done with fewer bytes).
+DWORD WriteAndClose(HANDLE file, const FilePiece* pieces, std::size_t count) {
+    DWORD error = ERROR_SUCCESS;
+    for (std::size_t i = 0; !error && i < count; ++i) {
+        const auto* at = static_cast<const BYTE*>(pieces[i].data);
+        DWORD left = pieces[i].size;
+        while (!error && left > 0) {
+            DWORD written = 0;
+            if (!WriteFile(file, at, left, &written, nullptr)) error = GetLastError();
+            else if (written == 0) error = ERROR_HANDLE_DISK_FULL;  // no byte taken, and no error given
+            at += written;
+            left -= written;
+        }
+    }
     if (!CloseHandle(file) && !error) error = GetLastError();
     return error;
 }
 
+DWORD Finish(DWORD error) {
+    SetLastError(error);
+    return error;
+}
+
+// Writes into a file created (or emptied) at `path` with `disposition`.
+DWORD WriteNew(const char* path, DWORD disposition, const FilePiece* pieces, std::size_t count) {
+    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError();
+    return WriteAndClose(file, pieces, count);
+}
+
 }  // namespace
 
-DWORD ReplaceFileWhole(const char* path, const void* bytes, DWORD length) {
+DWORD WriteFileWhole(const char* path, const FilePiece* pieces, std::size_t count) {
+    DWORD error = WriteNew(path, CREATE_NEW, pieces, count);
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+        // Created here: a failed write takes the file away again.
+        if (error) DeleteFileA(path);
+        return Finish(error);
+    }
+
+    HANDLE existing = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (existing == INVALID_HANDLE_VALUE) return Finish(GetLastError());
+    if (GetFileType(existing) != FILE_TYPE_DISK) return Finish(WriteAndClose(existing, pieces, count));
+    CloseHandle(existing);
+
     // The folder without its final backslash unless it is a drive's root (the
     // temporary name takes folders of up to 246 characters), or the current
     // folder for a bare name.
     char folder[kPathSize];
-    std::size_t cut = static_cast<std::size_t>(PathFileName(path) - path);
-    if (cut >= sizeof folder) return ERROR_FILENAME_EXCED_RANGE;
-    if (cut > 1 && path[cut - 2] != ':') --cut;
-    CopyMemory(folder, path, cut);
-    folder[cut] = '\0';
     char part[kPathSize];
-    if (!GetTempFileNameA(cut ? folder : ".", "far", 0, part)) return GetLastError();
-    HANDLE file = CreateFileA(part, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : WriteAndClose(file, bytes, length);
+    std::size_t cut = static_cast<std::size_t>(PathFileName(path) - path);
+    bool beside = cut < sizeof folder;
+    if (beside) {
+        if (cut > 1 && path[cut - 2] != ':') --cut;
+        CopyMemory(folder, path, cut);
+        folder[cut] = '\0';
+        beside = GetTempFileNameA(cut ? folder : ".", "far", 0, part) != 0;
+    }
+    if (!beside) return Finish(WriteNew(path, CREATE_ALWAYS, pieces, count));
+    error = WriteNew(part, TRUNCATE_EXISTING, pieces, count);
     if (!error && !MoveFileExA(part, path, MOVEFILE_REPLACE_EXISTING)) error = GetLastError();
     if (error) DeleteFileA(part);
-    return error;
+    return Finish(error);
 }
 
 }  // namespace farimg
