@@ -88,7 +88,9 @@ TEST(MetafileWalk, TellsACutFileFromAWholeOne) {
         SCOPED_TRACE(row.length);
         farimg::MetafileWalk walk = farimg::WalkMetafileFile(whole.data(), row.length);
         EXPECT_EQ(row.cut, farimg::MetafileFileCut(walk));
-        if (row.cut) EXPECT_EQ(row.needed, walk.needed);
+        if (row.cut) {
+            EXPECT_EQ(row.needed, walk.needed);
+        }
         EXPECT_EQ(row.length, walk.held);
     }
     // Bytes after the end record are no part of the metafile.
