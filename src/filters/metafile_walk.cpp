@@ -344,8 +344,9 @@ struct Walker {
             if (p.count == 9) break;
             [[fallthrough]];
         case Shape::DibAt: {
-            const bool rgb = rule.usage < 0 || p.Word(static_cast<std::uint64_t>(rule.usage)) == 0;
+            // The colour use is one of the parameters before the DIB.
             if (!p.Has(rule.words)) return past(rule.words);
+            const bool rgb = rule.usage < 0 || p.Word(static_cast<std::uint64_t>(rule.usage)) == 0;
             const std::uint64_t start = 2 * std::uint64_t{rule.words};
             const std::uint64_t dib = PackedDibBytes(p.at + start, paramBytes - start, rgb);
             if (dib == 0) return bitmapPast(start + 40);
