@@ -239,6 +239,8 @@ struct Walker {
             return Refuse(MetafileFault::ParametersPastRecord, offset, function, recordBytes,
                           kRecordHeadSize + 2 * words);
         };
+        // True when the record holds `words` parameters; else the refusal.
+        auto holds = [&](std::uint64_t words) { return p.Has(words) || past(words); };
         auto bitmapPast = [&](std::uint64_t bytesFromParams) {
             return Refuse(MetafileFault::BitmapPastRecord, offset, function, recordBytes,
                           kRecordHeadSize + bytesFromParams);
@@ -246,59 +248,44 @@ struct Walker {
         const std::uint64_t paramBytes = 2 * p.count;
         switch (rule.shape) {
         case Shape::Fixed:
-            if (!p.Has(rule.words)) return past(rule.words);
+            if (!holds(rule.words)) return false;
             break;
-        case Shape::Points: {
-            if (!p.Has(1)) return past(1);
-            const std::uint64_t need = 1 + 2 * std::uint64_t{p.Word(0)};
-            if (!p.Has(need)) return past(need);
+        case Shape::Points:
+            if (!holds(1) || !holds(1 + 2 * std::uint64_t{p.Word(0)})) return false;
             break;
-        }
         case Shape::PolyPolygon: {
-            if (!p.Has(1)) return past(1);
+            if (!holds(1) || !holds(1 + std::uint64_t{p.Word(0)})) return false;
             const std::uint64_t polygons = p.Word(0);
-            if (!p.Has(1 + polygons)) return past(1 + polygons);
             std::uint64_t points = 0;
             for (std::uint64_t i = 0; i < polygons; ++i) points += p.Word(1 + i);
-            const std::uint64_t need = 1 + polygons + 2 * points;
-            if (!p.Has(need)) return past(need);
+            if (!holds(1 + polygons + 2 * points)) return false;
             break;
         }
-        case Shape::Text: {
-            if (!p.Has(1)) return past(1);
-            const std::uint64_t need = 1 + (std::uint64_t{p.Word(0)} + 1) / 2 + 2;
-            if (!p.Has(need)) return past(need);
+        case Shape::Text:
+            if (!holds(1) || !holds(1 + (std::uint64_t{p.Word(0)} + 1) / 2 + 2)) return false;
             break;
-        }
         case Shape::ExtText: {
-            if (!p.Has(4)) return past(4);
+            if (!holds(4)) return false;
             constexpr std::uint32_t kOpaque = 2, kClipped = 4;
             const std::uint64_t rectangle = (p.Word(3) & (kOpaque | kClipped)) ? 4 : 0;
-            const std::uint64_t need = 4 + rectangle + (std::uint64_t{p.Word(2)} + 1) / 2;
-            if (!p.Has(need)) return past(need);
+            if (!holds(4 + rectangle + (std::uint64_t{p.Word(2)} + 1) / 2)) return false;
             break;
         }
-        case Shape::Escape: {
-            if (!p.Has(2)) return past(2);
-            const std::uint64_t need = 2 + (std::uint64_t{p.Word(1)} + 1) / 2;
-            if (!p.Has(need)) return past(need);
+        case Shape::Escape:
+            if (!holds(2) || !holds(2 + (std::uint64_t{p.Word(1)} + 1) / 2)) return false;
             break;
-        }
-        case Shape::PaletteEntries: {
-            if (!p.Has(2)) return past(2);
-            const std::uint64_t need = 2 + 2 * std::uint64_t{p.Word(1)};
-            if (!p.Has(need)) return past(need);
+        case Shape::PaletteEntries:
+            if (!holds(2) || !holds(2 + 2 * std::uint64_t{p.Word(1)})) return false;
             break;
-        }
         case Shape::Region: {
             // 11 words of header (the scan count in word 5), then bands: a
             // count of x values, top, bottom, the values, the count again.
-            if (!p.Has(11)) return past(11);
+            if (!holds(11)) return false;
             std::uint64_t at = 11;
             for (std::uint32_t band = 0, bands = p.Word(5); band < bands; ++band) {
-                if (!p.Has(at + 1)) return past(at + 1);
+                if (!holds(at + 1)) return false;
                 const std::uint64_t end = at + p.Word(at) + 3;
-                if (!p.Has(end + 1)) return past(end + 1);
+                if (!holds(end + 1)) return false;
                 at = end + 1;
             }
             break;
@@ -306,7 +293,7 @@ struct Walker {
         case Shape::Font: {
             // The face name is read up to its terminator, at most 32 bytes:
             // either fits in the record.
-            if (!p.Has(rule.words)) return past(rule.words);
+            if (!holds(rule.words)) return false;
             const std::uint64_t nameBytes = paramBytes - 18;
             std::uint64_t i = 0;
             while (i < nameBytes && i < 32 && p.at[18 + i] != 0) ++i;
@@ -314,38 +301,38 @@ struct Walker {
             break;
         }
         case Shape::SelectObject:
-            if (!p.Has(1)) return past(1);
+            if (!holds(1)) return false;
             if (!IndexInTable(p.Word(0), offset, function, recordBytes)) return false;
             break;
         case Shape::DeleteObject:
-            if (!p.Has(1)) return past(1);
+            if (!holds(1)) return false;
             if (!IndexInTable(p.Word(0), offset, function, recordBytes)) return false;
             table.Remove(p.Word(0));
             break;
         case Shape::SelectClipRegion:
-            if (!p.Has(1)) return past(1);
+            if (!holds(1)) return false;
             if (p.Word(0) != 0 && !IndexInTable(p.Word(0), offset, function, recordBytes)) return false;
             break;
         case Shape::TwoObjects:
-            if (!p.Has(2)) return past(2);
+            if (!holds(2)) return false;
             if (!IndexInTable(p.Word(0), offset, function, recordBytes) ||
                 !IndexInTable(p.Word(1), offset, function, recordBytes))
                 return false;
             break;
         case Shape::FrameRegion:
-            if (!p.Has(4)) return past(4);
+            if (!holds(4)) return false;
             if (!IndexInTable(p.Word(2), offset, function, recordBytes) ||
                 !IndexInTable(p.Word(3), offset, function, recordBytes))
                 return false;
             break;
         case Shape::DibBitBlt:
             // Up to 9 parameters the player blits the pattern and reads no DIB.
-            if (!p.Has(9)) return past(9);
+            if (!holds(9)) return false;
             if (p.count == 9) break;
             [[fallthrough]];
         case Shape::DibAt: {
             // The colour use is one of the parameters before the DIB.
-            if (!p.Has(rule.words)) return past(rule.words);
+            if (!holds(rule.words)) return false;
             const bool rgb = rule.usage < 0 || p.Word(static_cast<std::uint64_t>(rule.usage)) == 0;
             const std::uint64_t start = 2 * std::uint64_t{rule.words};
             const std::uint64_t dib = PackedDibBytes(p.at + start, paramBytes - start, rgb);
@@ -354,7 +341,7 @@ struct Walker {
             break;
         }
         case Shape::DibPatternBrush: {
-            if (!p.Has(2)) return past(2);
+            if (!holds(2)) return false;
             const std::uint64_t available = paramBytes - 4;
             constexpr std::uint32_t kPatternStyle = 3;
             if (p.Word(0) == kPatternStyle) {
@@ -376,7 +363,7 @@ struct Walker {
         case Shape::BitmapAt: {
             // Width, height, (row bytes), planes, bits per pixel just before the bits.
             const std::uint64_t bitsAt = rule.words;
-            if (!p.Has(bitsAt)) return past(bitsAt);
+            if (!holds(bitsAt)) return false;
             const std::uint64_t planes = p.Word(bitsAt - 2);
             const std::uint64_t bits = RowBytes(std::uint64_t{p.Word(bitsAt - 5)} * p.Word(bitsAt - 1), 2,
                                                 std::uint64_t{p.Word(bitsAt - 4)} * (planes ? planes : 1));

@@ -2,16 +2,19 @@
 
 #include <cstddef>
 
+#include "frame/bytes.h"
+
 namespace test_filter {
 namespace {
 
+// Little-endian fields appended, through the library's own field writers.
 void Put16(Bytes* out, std::uint32_t v) {
-    out->push_back(static_cast<std::uint8_t>(v));
-    out->push_back(static_cast<std::uint8_t>(v >> 8));
+    out->resize(out->size() + 2);
+    farimg::WriteU16(out->data() + out->size() - 2, static_cast<std::uint16_t>(v));
 }
 void Put32(Bytes* out, std::uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
+    out->resize(out->size() + 4);
+    farimg::WriteU32(out->data() + out->size() - 4, v);
 }
 void Append(Bytes* out, const Bytes& more) { out->insert(out->end(), more.begin(), more.end()); }
 
