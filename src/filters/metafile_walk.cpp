@@ -161,11 +161,18 @@ struct ObjectTable {
     }
 };
 
-// Bytes of a bitmap's rows: `rowBits` bits padded to `alignBytes`, `rows`
-// times, in 64 bits (the factors are at most 32 bits each).
+// More bytes than any record holds (its size is a 32-bit count of words):
+// what a bitmap's size is held at when it would be larger, so that no sum of
+// sizes can wrap.
+constexpr std::uint64_t kBeyondAnyRecord = std::uint64_t{1} << 40;
+
+// Bytes of a bitmap's rows: `rowBits` bits (at most 2^48) padded to
+// `alignBytes`, `rows` times; kBeyondAnyRecord when that is more.
 std::uint64_t RowBytes(std::uint64_t rowBits, std::uint64_t alignBytes, std::uint64_t rows) {
     const std::uint64_t alignBits = 8 * alignBytes;
-    return (rowBits + alignBits - 1) / alignBits * alignBytes * rows;
+    const std::uint64_t row = (rowBits + alignBits - 1) / alignBits * alignBytes;
+    if (rows && row > kBeyondAnyRecord / rows) return kBeyondAnyRecord;
+    return row * rows;
 }
 
 std::uint64_t Magnitude(std::int32_t v) {

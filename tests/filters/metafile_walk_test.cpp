@@ -3,6 +3,7 @@
 // made whole are not. Pure byte work: also runs natively under the sanitizers.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -69,6 +70,17 @@ TEST(MetafileWalk, PlaysRecordsThatHoldWhatTheyCount) {
         EXPECT_TRUE(walk.endRecord);
         EXPECT_FALSE(farimg::MetafileFileCut(walk));
     }
+}
+
+// 2^31 columns of 32 bits, 2^31 rows: 2^64 bytes, which 64-bit arithmetic
+// would wrap to none.
+TEST(MetafileWalk, ABitmapTooLargeToCountIsPastItsRecord) {
+    Bytes stretchDib(22, 0);
+    Bytes dib = test_filter::InfoHeader(INT32_MIN, INT32_MIN, 32);
+    stretchDib.insert(stretchDib.end(), dib.begin(), dib.end());
+    const Bytes file = Placeable({RecordBytes(0x0F43, stretchDib)});
+    EXPECT_EQ(static_cast<int>(MetafileFault::BitmapPastRecord),
+              static_cast<int>(farimg::WalkMetafileFile(file.data(), file.size()).fault));
 }
 
 TEST(MetafileWalk, TellsACutFileFromAWholeOne) {
