@@ -238,8 +238,9 @@ struct Walker {
         return false;
     }
 
-    // The parameter words a record of this rule needs; `words` past the
-    // record's count when they are more than it holds.
+    // Whether the player can act on the record by its rule: its parameters,
+    // counts, object indexes and bitmaps within it. False with the refusal's
+    // reason in `walk`; a record that makes an object takes its slot.
     bool Check(const Rule& rule, const Params& p, std::uint64_t offset, std::uint16_t function) {
         const auto recordBytes = static_cast<std::uint32_t>(kRecordHeadSize + 2 * p.count);
         auto past = [&](std::uint64_t words) {
@@ -248,6 +249,8 @@ struct Walker {
         };
         // True when the record holds `words` parameters; else the refusal.
         auto holds = [&](std::uint64_t words) { return p.Has(words) || past(words); };
+        // True when parameter `i` is an index within the object table; else the refusal.
+        auto inTable = [&](std::uint64_t i) { return IndexInTable(p.Word(i), offset, function, recordBytes); };
         auto bitmapPast = [&](std::uint64_t bytesFromParams) {
             return Refuse(MetafileFault::BitmapPastRecord, offset, function, recordBytes,
                           kRecordHeadSize + bytesFromParams);
@@ -309,28 +312,24 @@ struct Walker {
         }
         case Shape::SelectObject:
             if (!holds(1)) return false;
-            if (!IndexInTable(p.Word(0), offset, function, recordBytes)) return false;
+            if (!inTable(0)) return false;
             break;
         case Shape::DeleteObject:
             if (!holds(1)) return false;
-            if (!IndexInTable(p.Word(0), offset, function, recordBytes)) return false;
+            if (!inTable(0)) return false;
             table.Remove(p.Word(0));
             break;
         case Shape::SelectClipRegion:
             if (!holds(1)) return false;
-            if (p.Word(0) != 0 && !IndexInTable(p.Word(0), offset, function, recordBytes)) return false;
+            if (p.Word(0) != 0 && !inTable(0)) return false;
             break;
         case Shape::TwoObjects:
             if (!holds(2)) return false;
-            if (!IndexInTable(p.Word(0), offset, function, recordBytes) ||
-                !IndexInTable(p.Word(1), offset, function, recordBytes))
-                return false;
+            if (!inTable(0) || !inTable(1)) return false;
             break;
         case Shape::FrameRegion:
             if (!holds(4)) return false;
-            if (!IndexInTable(p.Word(2), offset, function, recordBytes) ||
-                !IndexInTable(p.Word(3), offset, function, recordBytes))
-                return false;
+            if (!inTable(2) || !inTable(3)) return false;
             break;
         case Shape::DibBitBlt:
             // Up to 9 parameters the player blits the pattern and reads no DIB.
