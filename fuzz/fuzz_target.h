@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define FARIMG_FUZZ_TARGETS(X) X(ani) X(jpeg) X(tiff) X(mht) X(dib) X(avi)
+#define FARIMG_FUZZ_TARGETS(X) X(ani) X(jpeg) X(tiff) X(mht) X(dib) X(avi) X(wmf)
 
 #define FARIMG_DECLARE_TARGET(name) extern "C" int Fuzz_##name(const std::uint8_t* data, std::size_t size);
 FARIMG_FUZZ_TARGETS(FARIMG_DECLARE_TARGET)

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Fuzzes one target, or all of them side by side, for a given number of seconds:
-#   scripts/fuzz.sh ani|jpeg|tiff|mht|dib|avi|all SECONDS [PROCESSES]
+#   scripts/fuzz.sh ani|jpeg|tiff|mht|dib|avi|wmf|all SECONDS [PROCESSES]
 # (several targets: a comma-separated list, e.g. ani,mht)
 # Builds the libFuzzer targets natively (clang, ASan + UBSan) into build/fuzz-libfuzzer,
 # starts each from its seeds (fuzz/seeds/<target>, the matching tests/corpus folders)
@@ -13,15 +13,15 @@
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${FARIMG_BUILD:-$here/build}
-targets="ani jpeg tiff mht dib avi"
+targets="ani jpeg tiff mht dib avi wmf"
 
-usage() { echo "usage: $0 ani|jpeg|tiff|mht|dib|avi|all SECONDS [PROCESSES]" >&2; exit 2; }
+usage() { echo "usage: $0 ani|jpeg|tiff|mht|dib|avi|wmf|all SECONDS [PROCESSES]" >&2; exit 2; }
 [ $# -ge 2 ] || usage
 which=$1 seconds=$2 processes=${3:-1}
 [ "$which" = all ] && which=$(echo $targets | tr ' ' ,)
 run=$(echo "$which" | tr , ' ')
 for t in $run; do
-    case $t in ani|jpeg|tiff|mht|dib|avi) ;; *) usage ;; esac
+    case $t in ani|jpeg|tiff|mht|dib|avi|wmf) ;; *) usage ;; esac
 done
 
 CC=clang CXX=clang++ cmake -S "$here/fuzz" -B "$build/fuzz-libfuzzer" -DFARIMG_FUZZ_ENGINE=libfuzzer >/dev/null
@@ -37,7 +37,7 @@ cmake --build "$build/fuzz-libfuzzer" -j "$(nproc 2>/dev/null || echo 2)" -- --n
 corpus_of() {
     case $1 in
         ani) echo "ani cur" ;; jpeg) echo "xmp-jpeg" ;; tiff) echo "xmp-tiff xmp-jpeg" ;;
-        mht) echo "mht" ;; dib) echo "cur" ;; avi) echo "avi" ;;
+        mht) echo "mht" ;; dib) echo "cur" ;; avi) echo "avi" ;; wmf) echo "wmf" ;;
     esac
 }
 max_len_of() {

@@ -10,7 +10,7 @@
 #include <magick/MagickCore.h>
 
 #include "host.h"
-#include "metafile_check.h"
+#include "filters/metafile_walk.h"
 #include "frame/path.h"
 
 namespace host {
@@ -49,20 +49,75 @@ bool ToUtf8(const char* ansi, std::string* utf8) {
     return true;
 }
 
-// A metafile cut before its end-of-file record: its filter would read past
-// the end and give a partial or empty picture.
-bool Truncated(const char* drawing) {
+// A metafile the library would refuse, said as such: cut before its
+// end-of-file record (its filter would read past the end and give a partial
+// or empty picture), or with records the system would read past. The library
+// walks the records its filter hands back the same way and gives no image;
+// here the reason reaches the user. A file that is no metafile is the filter's
+// to judge.
+bool Refused(const char* drawing) {
     std::vector<std::uint8_t> bytes;
     if (!ReadWholeFile(drawing, &bytes)) return true;
-    MetafileLength length = ReadMetafileLength(bytes.data(), bytes.size());
-    if (!length.metafile || length.needed <= length.held) return false;
-    Fail("%s: truncated: its metafile records need at least %llu bytes, the file holds %llu", drawing,
-         static_cast<unsigned long long>(length.needed), static_cast<unsigned long long>(length.held));
+    farimg::MetafileWalk walk = farimg::WalkMetafileFile(bytes.data(), bytes.size());
+    if (walk.fault == farimg::MetafileFault::NotMetafile) return false;
+    if (farimg::MetafileFileCut(walk)) {
+        Fail("%s: truncated: its metafile records need at least %llu bytes, the file holds %llu", drawing,
+             static_cast<unsigned long long>(walk.needed), static_cast<unsigned long long>(walk.held));
+        return true;
+    }
+    if (walk.fault == farimg::MetafileFault::None) return false;
+    char reason[256];
+    farimg::DescribeMetafileFault(walk, reason, sizeof reason);
+    Fail("%s: refused: %s", drawing, reason);
+    return true;
+}
+
+// Writes `bytes` to `out` whole: into a new file beside it first, which then
+// takes its name, so that a failed write (a full disk) leaves no partial file
+// and leaves a file that was there before as it was. False after a message
+// that names the file and the system's reason.
+bool WriteWholeFile(const char* out, const void* bytes, std::size_t size) {
+    char folder[MAX_PATH];
+    if (std::strlen(out) >= sizeof folder) {
+        Fail("%s: path too long", out);
+        return false;
+    }
+    std::strcpy(folder, out);
+    // The folder part of `out`, or the current folder for a bare name.
+    if (!farimg::ReplaceFileName(folder, sizeof folder, ".")) std::strcpy(folder, ".");
+    char part[MAX_PATH];
+    if (!GetTempFileNameA(folder, "fim", 0, part)) {
+        DWORD error = GetLastError();
+        Fail("%s: not written: %s", out, ErrorText(error, folder).c_str());
+        return false;
+    }
+    HANDLE file = CreateFileA(part, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    if (file != INVALID_HANDLE_VALUE) {
+        const auto* at = static_cast<const std::uint8_t*>(bytes);
+        for (std::size_t left = size; left && error == ERROR_SUCCESS;) {
+            DWORD chunk = left > (1u << 20) ? (1u << 20) : static_cast<DWORD>(left);
+            DWORD written = 0;
+            // A write that takes fewer bytes than asked (a full disk) is a failure too.
+            if (!WriteFile(file, at, chunk, &written, nullptr)) error = GetLastError();
+            else if (written != chunk) error = ERROR_DISK_FULL;
+            at += written;
+            left -= written;
+        }
+        if (!CloseHandle(file) && error == ERROR_SUCCESS) error = GetLastError();
+    }
+    if (error == ERROR_SUCCESS && !MoveFileExA(part, out, MOVEFILE_REPLACE_EXISTING)) error = GetLastError();
+    if (error != ERROR_SUCCESS) {
+        DeleteFileA(part);
+        Fail("%s: not written: %s", out, ErrorText(error, out).c_str());
+        return false;
+    }
     return true;
 }
 
 // Writes `image` to `out` as a Windows 3 BMP file (40-byte header), the kind
-// the host's own BMP commands read.
+// the host's own BMP commands read. ImageMagick makes the file's bytes in
+// memory; the file itself is written here, where every write is checked.
 bool WriteBmp(Image* image, const char* out) {
     static const char kFormat[] = "BMP3:";
     std::string name;
@@ -81,11 +136,21 @@ bool WriteBmp(Image* image, const char* out) {
     }
     std::snprintf(image->filename, sizeof image->filename, "%s%s", kFormat, name.c_str());
     std::snprintf(info->filename, sizeof info->filename, "%s%s", kFormat, name.c_str());
-    bool written = WriteImage(info, image) != MagickFalse && image->exception.severity < ErrorException;
-    if (!written)
-        Fail("%s: not written (%s)", out,
-             image->exception.reason ? image->exception.reason : "ImageMagick gave no reason");
+    std::snprintf(info->magick, sizeof info->magick, "BMP3");
+    std::size_t length = 0;
+    ExceptionInfo* exception = AcquireExceptionInfo();
+    void* blob = exception ? ImageToBlob(info, image, &length, exception) : nullptr;
     DestroyImageInfo(info);
+    if (!blob || length == 0 || !exception || exception->severity >= ErrorException) {
+        Fail("%s: not written (%s)", out,
+             exception && exception->reason ? exception->reason : "ImageMagick gave no reason");
+        if (blob) RelinquishMagickMemory(blob);
+        if (exception) DestroyExceptionInfo(exception);
+        return false;
+    }
+    DestroyExceptionInfo(exception);
+    bool written = WriteWholeFile(out, blob, length);
+    RelinquishMagickMemory(blob);
     return written;
 }
 
@@ -94,7 +159,7 @@ int Render(const Arguments& arguments) {
     const char* folder = arguments.operands[1];
     const char* out = arguments.operands[2];
     auto officeToBitmap = FARIMG(OfficeToBitmap);
-    if (!officeToBitmap || Truncated(drawing) || !LoadMagickCore()) return kExitFailed;
+    if (!officeToBitmap || Refused(drawing) || !LoadMagickCore()) return kExitFailed;
 
     char self[MAX_PATH];
     DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
@@ -111,7 +176,10 @@ int Render(const Arguments& arguments) {
         }
         DestroyImage(image);
     } else if (!MessageBoxReportedFailure()) {  // a box of the library says why
-        Fail("%s: not rendered (no filter for it, or its filter could not import it)", drawing);
+        // The canvas limit and the walk of the filter's records refuse
+        // silently too.
+        Fail("%s: not rendered (no filter for it, its filter could not import it, or its picture is larger than "
+             "the canvas limit or has records the system would read past)", drawing);
     }
     MagickCoreTerminus();
     return status;

@@ -18,6 +18,15 @@ bool PixelExtent(std::int32_t left, std::int32_t top, std::int32_t right, std::i
     return true;
 }
 
+std::uint64_t CanvasPixelLimit(std::uint32_t configured) {
+    return configured ? configured : kDefaultCanvasPixelLimit;
+}
+
+bool CanvasWithinLimit(std::uint64_t columns, std::uint64_t rows, std::uint64_t limit) {
+    // Each side fits 32 bits here, so the product cannot overflow 64.
+    return columns <= UINT32_MAX && rows <= UINT32_MAX && columns * rows <= limit;
+}
+
 void FillCanvas(std::uint8_t* pixels, std::size_t count, std::uint8_t blue, std::uint8_t green,
                 std::uint8_t red) {
     for (std::size_t i = 0; i < count; ++i, pixels += 4) {

@@ -19,6 +19,21 @@ std::uint32_t RescaleBlockUnitsPerInch(std::uint32_t unitsPerInch);
 bool PixelExtent(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
                  std::int32_t* width, std::int32_t* height);
 
+// The canvas's area limit, in pixels, when the host sets none: 2^25 pixels
+// (a 128 MiB canvas, e.g. 8192 x 4096). A drawing's size comes from a few bytes
+// of its file, so without a limit a file of 60 bytes could ask for a canvas of
+// gigabytes; real drawings at the screen's resolution stay far below this (an
+// A0 poster at 96 dpi is 14 million pixels). A host raises (or lowers) it with
+// the DWORD value "maxCanvasPixels" of HKCU\Software\Farandole; 0 or no
+// value keeps this default.
+constexpr std::uint64_t kDefaultCanvasPixelLimit = std::uint64_t{1} << 25;
+
+// The limit in force for a configured value (0: none configured).
+std::uint64_t CanvasPixelLimit(std::uint32_t configured);
+
+// True when a canvas of columns x rows pixels stays within `limit` pixels.
+bool CanvasWithinLimit(std::uint64_t columns, std::uint64_t rows, std::uint64_t limit);
+
 // Sets bytes 0..2 of each 4-byte canvas pixel to blue, green, red; byte 3 is
 // left as it is.
 void FillCanvas(std::uint8_t* pixels, std::size_t count, std::uint8_t blue, std::uint8_t green,

@@ -38,16 +38,20 @@ void ShowMissingComponents(HWND owner, const char* path) {
 }
 
 // The path the filter is given: the short form of `path`, or `path` itself
-// (cut to the field) when the system has no short form for it.
-void FillFileSpec(const char* path, FilterFileSpec* spec) {
+// when the system has no short form for it. False when neither fits the
+// record's 260 bytes: cut to fit, the path would name another file (a folder's
+// 259-character prefix can be a file beside the drawing), and the filter
+// would import that one.
+bool FillFileSpec(const char* path, FilterFileSpec* spec) {
     ZeroMemory(spec, sizeof *spec);
     DWORD length = GetShortPathNameA(path, spec->path, sizeof spec->path);
+    if (length != 0 && length < sizeof spec->path) return true;
     // A short form too long for the field is reported by its needed size and
     // not stored: the field then gets the long path, as when there is none.
-    if (length == 0 || length >= sizeof spec->path) {
-        ZeroMemory(spec->path, sizeof spec->path);
-        lstrcpynA(spec->path, path, sizeof spec->path);
-    }
+    ZeroMemory(spec->path, sizeof spec->path);
+    if (std::strlen(path) >= sizeof spec->path) return false;
+    lstrcpynA(spec->path, path, sizeof spec->path);
+    return true;
 }
 
 // Reads value `name` of `key` as text into `buffer` (`size` bytes). Registry
@@ -109,7 +113,10 @@ std::int32_t ImportWithFixedFilter(HWND owner, const char* path, const char* ext
     }
 
     FilterFileSpec spec;
-    FillFileSpec(path, &spec);
+    if (!FillFileSpec(path, &spec)) {
+        FreeLibrary(module);
+        return kPathDoesNotFit;
+    }
     ZeroMemory(picture, sizeof *picture);
     HANDLE preferences = nullptr;
     // The filters of this table import whatever GetFilterInfo answers.
@@ -127,7 +134,7 @@ std::int32_t ImportWithRegisteredFilter(const char* path, const char* extension,
     char modulePath[kRegisteredPathSize];
     if (!FindRegisteredFilter(extension, modulePath, sizeof modulePath)) return kRegisteredFilterUnavailable;
     FilterFileSpec spec;
-    FillFileSpec(path, &spec);
+    if (!FillFileSpec(path, &spec)) return kPathDoesNotFit;
     HMODULE module = LoadLibraryA(modulePath);
     if (!module) return kRegisteredFilterUnavailable;
     auto getFilterInfo = EntryPoint<GetFilterInfoProc>(module, kGetFilterInfoNames);

@@ -31,6 +31,9 @@ static_assert(sizeof(FilterPicture) == 24, "the filter writes 24 bytes");
 // Statuses of ImportWithFilter besides the filter's own (0 is done).
 constexpr std::int32_t kRegisteredFilterUnavailable = 5301;
 constexpr std::int32_t kFixedFilterUnavailable = -1;
+// The path has no form that fits the file record (FilterFileSpec): no filter
+// is called, and no message is shown.
+constexpr std::int32_t kPathDoesNotFit = -2;
 
 // The entry points of a filter module; each takes four 32-bit arguments.
 using GetFilterInfoProc = int(WINAPI*)(int version, char* iniSection, HANDLE* preferences, DWORD reserved);
@@ -54,7 +57,7 @@ int FindRegisteredFilter(const char* extension, char* path, DWORD size);
 // ImportGr's own status (0: `picture` holds the picture, now the caller's),
 // 5301 when no registered filter could import it (".ccx", ".cdr", ".mix"; no
 // message), or -1 after the warning "<path>\nCannot find external components!"
-// when the built-in table has no usable filter. `picture` must not be null on
+// when the built-in table has no usable filter, or kPathDoesNotFit. `picture` must not be null on
 // the built-in table's route.
 std::int32_t ImportWithFilter(HWND owner, const char* path, const char* folder, FilterPicture* picture,
                               BOOL showPreferences, HWND preferencesParent);

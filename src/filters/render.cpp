@@ -17,6 +17,7 @@
 #include "farimg.h"
 #include "filters/canvas.h"
 #include "filters/magickcore_binding.h"
+#include "filters/metafile_walk.h"
 
 // The row copy writes packets as four bytes: blue, green, red, opacity. That
 // is MagickCore's 8-bit quantum layout on a little-endian machine.
@@ -44,13 +45,19 @@ HMETAFILE TakeMetafile(const FilterPicture& picture, std::uint32_t* unitsPerInch
 
 // The Windows metafile converted to an enhanced one, scaled isotropically to
 // width x height pixels of the screen; null when the system cannot convert it.
-// Deletes `metafile`. False when the metafile's bytes cannot be read.
+// Deletes `metafile`. False when the metafile's bytes cannot be read, or when
+// the metafile walk refuses them: the system's player trusts every size,
+// count and object index of the records, and reads (or writes) past its
+// buffers where they disagree with the bytes held (Wine 8: page faults in
+// gdi32 for polygon counts beyond their record, an object index beyond the
+// table, a DIB larger than its record), so such a metafile is not played.
 bool ConvertToEnhanced(HMETAFILE metafile, HDC screen, int dpiX, int dpiY, std::int32_t width,
                        std::int32_t height, HENHMETAFILE* enhanced) {
     *enhanced = nullptr;
     UINT size = GetMetaFileBitsEx(metafile, 0, nullptr);
     void* bytes = size ? AcquireMagickMemory(size) : nullptr;
-    if (!bytes || !GetMetaFileBitsEx(metafile, size, bytes)) {
+    if (!bytes || !GetMetaFileBitsEx(metafile, size, bytes) ||
+        WalkMetafile(static_cast<const std::uint8_t*>(bytes), size).fault != MetafileFault::None) {
         if (bytes) RelinquishMagickMemory(bytes);
         DeleteMetaFile(metafile);
         return false;
@@ -64,6 +71,23 @@ bool ConvertToEnhanced(HMETAFILE metafile, HDC screen, int dpiX, int dpiY, std::
     DeleteMetaFile(metafile);
     RelinquishMagickMemory(bytes);
     return true;
+}
+
+// The canvas's area limit: the "maxCanvasPixels" DWORD of
+// HKCU\Software\Farandole, or the default when there is no such value.
+std::uint64_t ConfiguredCanvasLimit() {
+    DWORD value = 0;
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Farandole", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        DWORD type = 0;
+        DWORD length = sizeof value;
+        if (RegQueryValueExA(key, "maxCanvasPixels", nullptr, &type, reinterpret_cast<BYTE*>(&value), &length) !=
+                ERROR_SUCCESS ||
+            type != REG_DWORD || length != sizeof value)
+            value = 0;
+        RegCloseKey(key);
+    }
+    return CanvasPixelLimit(value);
 }
 
 // Plays an enhanced metafile record by record, keeping the order of extents
@@ -92,6 +116,56 @@ bool LeavesExtentsAlone(DWORD type) {
            type == EMR_SETVIEWPORTORGEX;
 }
 
+// The longest side, in canvas pixels, of a curve's box or of a pen's width
+// that is drawn. Wine 8 computes a curve along its whole outline and strokes a
+// wide pen over its whole width, whatever the canvas clips away: with a window
+// of one unit a 16-bit ellipse becomes millions of pixels wide and one record
+// keeps a core busy for minutes (an arc that large faults in gdi32). No drawing
+// that fits the canvas limit has a curve or a pen of 65536 pixels; such a
+// record is not played (a pen that is not made leaves the one before it).
+constexpr std::int64_t kMaxDeviceSpan = 1 << 16;
+
+// The span on the canvas of the logical box (left, top) - (right, bottom).
+bool WithinDeviceSpan(HDC dc, LONG left, LONG top, LONG right, LONG bottom) {
+    POINT corners[2] = {{left, top}, {right, bottom}};
+    if (!LPtoDP(dc, corners, 2)) return false;
+    const std::int64_t dx = static_cast<std::int64_t>(corners[1].x) - corners[0].x;
+    const std::int64_t dy = static_cast<std::int64_t>(corners[1].y) - corners[0].y;
+    return dx < kMaxDeviceSpan && -dx < kMaxDeviceSpan && dy < kMaxDeviceSpan && -dy < kMaxDeviceSpan;
+}
+
+// False for a record whose drawing would cost beyond the span above.
+bool AffordableToDraw(HDC dc, const ENHMETARECORD* record) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(record);
+    auto field = [&](std::size_t offset) {
+        LONG value;
+        std::memcpy(&value, bytes + offset, sizeof value);
+        return value;
+    };
+    switch (record->iType) {
+    case EMR_ELLIPSE:
+    case EMR_ROUNDRECT:
+    case EMR_ARC:
+    case EMR_ARCTO:
+    case EMR_CHORD:
+    case EMR_PIE:
+        // The box (RECTL) follows the record's type and size.
+        return record->nSize >= 24 && WithinDeviceSpan(dc, field(8), field(12), field(16), field(20));
+    case EMR_CREATEPEN:
+        // The logical pen's width (a POINT) follows the handle index and style.
+        return record->nSize >= 28 && WithinDeviceSpan(dc, 0, 0, field(16), field(16));
+    case EMR_EXTCREATEPEN: {
+        // The width follows the handle index, the bitmap's offsets and sizes
+        // and the style; only a geometric pen's width is in logical units.
+        if (record->nSize < 36) return false;
+        const bool geometric = (static_cast<DWORD>(field(28)) & PS_TYPE_MASK) == PS_GEOMETRIC;
+        return !geometric || WithinDeviceSpan(dc, 0, 0, field(32), field(32));
+    }
+    default:
+        return true;
+    }
+}
+
 int CALLBACK PlayInExtentOrder(HDC dc, HANDLETABLE* handles, const ENHMETARECORD* record, int count, LPARAM data) {
     auto* order = reinterpret_cast<ExtentOrder*>(data);
     const DWORD type = record->iType;
@@ -106,6 +180,8 @@ int CALLBACK PlayInExtentOrder(HDC dc, HANDLETABLE* handles, const ENHMETARECORD
         PlayEnhMetaFileRecord(dc, handles, reinterpret_cast<const ENHMETARECORD*>(&order->viewport), count);
         order->holding = false;
     }
+    // Judged with the extents the record is drawn with, any held one played.
+    if (!AffordableToDraw(dc, record)) return 1;
     const int modeBefore = type == EMR_SETMAPMODE ? GetMapMode(dc) : 0;
     PlayEnhMetaFileRecord(dc, handles, record, count);
     if (type == EMR_SETMAPMODE) {
@@ -122,14 +198,17 @@ int CALLBACK PlayInExtentOrder(HDC dc, HANDLETABLE* handles, const ENHMETARECORD
     return 1;
 }
 
-void CopyCanvasToImage(Image* image, const std::uint8_t* canvas) {
+// False when the image library cannot take a row: the image would be handed
+// back with rows it never received.
+bool CopyCanvasToImage(Image* image, const std::uint8_t* canvas) {
     const std::size_t columns = image->columns;
     for (std::size_t y = 0; y < image->rows; ++y) {
         PixelPacket* row = SetImagePixels(image, 0, static_cast<ssize_t>(y), columns, 1);
-        if (!row) return;
+        if (!row) return false;
         CopyCanvasRow(canvas + 4 * columns * y, reinterpret_cast<std::uint8_t*>(row), columns);
-        if (!SyncImagePixels(image)) return;
+        if (!SyncImagePixels(image)) return false;
     }
+    return true;
 }
 
 }  // namespace
@@ -158,6 +237,17 @@ bool RenderPicture(Image* image, const FilterPicture& picture) {
         return false;
     }
 
+    // A canvas beyond the area limit is refused before anything is made for
+    // it: the size comes from a few bytes of the drawing.
+    const bool sized = image->columns != 0 && image->rows != 0;
+    const std::uint64_t columns = sized ? image->columns : static_cast<std::uint64_t>(width);
+    const std::uint64_t rows = sized ? image->rows : static_cast<std::uint64_t>(height);
+    if (!CanvasWithinLimit(columns, rows, ConfiguredCanvasLimit())) {
+        ReleaseDC(nullptr, screen);
+        DeleteMetaFile(metafile);
+        return false;
+    }
+
     HENHMETAFILE enhanced;
     if (!ConvertToEnhanced(metafile, screen, dpiX, dpiY, width, height, &enhanced)) {
         ReleaseDC(nullptr, screen);
@@ -166,7 +256,7 @@ bool RenderPicture(Image* image, const FilterPicture& picture) {
     // An enhanced metafile that could not be made is no failure: the image
     // then shows its background only.
 
-    if (image->columns == 0 || image->rows == 0) {
+    if (!sized) {
         image->columns = static_cast<std::size_t>(width);
         image->rows = static_cast<std::size_t>(height);
     }
@@ -200,13 +290,13 @@ bool RenderPicture(Image* image, const FilterPicture& picture) {
     }
     // GDI may batch drawing: the canvas's bytes are complete only once flushed.
     GdiFlush();
-    CopyCanvasToImage(image, pixels);
+    const bool copied = CopyCanvasToImage(image, pixels);
 
     if (enhanced) DeleteEnhMetaFile(enhanced);
     SelectObject(memory, previous);
     DeleteDC(memory);
     DeleteObject(canvas);
-    return true;
+    return copied;
 }
 
 }  // namespace farimg

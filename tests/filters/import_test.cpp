@@ -73,7 +73,7 @@ std::string ExpectedSpecPath(const std::string& path) {
     char shortPath[MAX_PATH];
     DWORD n = GetShortPathNameA(path.c_str(), shortPath, sizeof shortPath);
     if (n > 0 && n < sizeof shortPath) return shortPath;
-    return path.substr(0, 259);
+    return path;
 }
 
 // A freed global handle is no longer one (Wine and Windows both say so).
@@ -323,6 +323,8 @@ TEST(ImportWithFilterFixed, ZeroesThePictureBeforeTheFilterFillsIt) {
 }
 
 // The 272-byte file record (FILESPEC): zero but for the path at offset 8.
+// A path with no form that fits the record is refused, not cut: cut, it
+// would name another file (its 259-character prefix).
 TEST(ImportWithFilterFixed, GivesTheFilterTheShortPathOrElseTheLongOne) {
     TempFolder temp;
     std::string module = temp.File("cgmimp32.flt");
@@ -331,10 +333,12 @@ TEST(ImportWithFilterFixed, GivesTheFilterTheShortPathOrElseTheLongOne) {
         const char* what;
         std::string drawing;
         bool exists;
+        bool fits;
     } const rows[] = {
-        {"a file with a long name", temp.File("A long drawing name.cgm"), true},
-        {"a file that does not exist (no short form)", temp.File("Missing drawing name.cgm"), false},
-        {"a path longer than the field", temp.File(std::string(300, 'p') + ".cgm"), false},
+        {"a file with a long name", temp.File("A long drawing name.cgm"), true, true},
+        {"a file that does not exist (no short form)", temp.File("Missing drawing name.cgm"), false, true},
+        {"a 280-character path", temp.Path() + "\\" + std::string(280 - temp.Path().size() - 5, 'p') + ".cgm",
+         false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -343,6 +347,15 @@ TEST(ImportWithFilterFixed, GivesTheFilterTheShortPathOrElseTheLongOne) {
         }
         HeldFilter filter(module);
         FilterPicture picture = UntouchedPicture();
+        if (!row.fits) {
+            // Its first 259 characters name a file beside it.
+            ASSERT_EQ(280u, row.drawing.size());
+            ASSERT_TRUE(MakeFile(row.drawing.substr(0, 259)));
+            EXPECT_EQ(farimg::kPathDoesNotFit,
+                      ImportWithFilter(nullptr, row.drawing.c_str(), temp.Path().c_str(), &picture, FALSE, nullptr));
+            EXPECT_EQ(0, filter.Record().import.count) << "the filter was handed a cut path";
+            continue;
+        }
         EXPECT_EQ(0, ImportWithFilter(nullptr, row.drawing.c_str(), temp.Path().c_str(), &picture, FALSE, nullptr));
         std::uint8_t expected[272] = {};
         std::string path = ExpectedSpecPath(row.drawing);

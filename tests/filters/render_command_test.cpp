@@ -10,9 +10,11 @@
 #include "filter_files.h"
 #include "placeable.h"
 #include "support/files.h"
+#include "support/full_disk.h"
 #include "support/library.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
+#include "wmf_fixtures.h"
 
 namespace {
 
@@ -148,6 +150,109 @@ TEST(RenderCommand, WritesNonAsciiNames) {
     EXPECT_EQ(files.end(), std::find_if(files.begin(), files.end(), [](const std::string& f) {
                   return f.find('?') != std::string::npos || f.find("\xEF\xBF\xBD") != std::string::npos;
               })) << "a mangled name was written";
+}
+
+// Renders `bytes` as a drawing of `temp` (its sample filter in filters\):
+// the exit status, with the standard error stream in `errors`.
+int RenderBytes(farimg_test::TempFolder& temp, const farimg_test::Bytes& bytes, const std::string& out,
+                std::string* errors) {
+    std::string drawing = temp.File("drawing.cgm");
+    EXPECT_TRUE(farimg_test::WriteFileBytes(drawing, bytes));
+    return RunFarimg("render " + Quoted(drawing) + " " + Quoted(temp.File("filters")) + " " + Quoted(out), errors);
+}
+
+// A metafile the system would read past is refused with the record at fault,
+// and nothing is written. Before the walk, most of these ended farimg in a
+// page fault of gdi32.
+TEST(RenderCommand, SaysWhyADamagedMetafileIsRefused) {
+    farimg_test::TempFolder temp;
+    ASSERT_TRUE(farimg_test::InstallFilter("wmf", temp.File("filters\\cgmimp32.flt")));
+    for (const test_filter::DamagedMetafile& row : test_filter::DamagedMetafiles()) {
+        SCOPED_TRACE(row.what);
+        std::string out = temp.File("damaged.bmp");
+        std::string errors;
+        EXPECT_EQ(1, RenderBytes(temp, row.file, out, &errors)) << errors;
+        const std::string said = "farimg: " + temp.File("drawing.cgm") + ": " +
+                                 (row.fault == farimg::MetafileFault::CutShort ? "truncated: " : "refused: record 0x");
+        EXPECT_EQ(0u, errors.find(said)) << errors;
+        EXPECT_FALSE(farimg_test::FileExists(out));
+    }
+}
+
+// Whole records whose curves or pens, at their window of one unit, span
+// millions of pixels: those records are not drawn, and the drawing is
+// rendered. Before, each kept the process busy for minutes (the arc ended in a
+// page fault), past the run's time limit.
+TEST(RenderCommand, RendersDrawingsWhoseCurvesWouldSpanMillionsOfPixels) {
+    farimg_test::TempFolder temp;
+    ASSERT_TRUE(farimg_test::InstallFilter("wmf", temp.File("filters\\cgmimp32.flt")));
+    for (const test_filter::CostlyDrawing& row : test_filter::CostlyDrawings()) {
+        SCOPED_TRACE(row.what);
+        std::string out = temp.File("costly.bmp");
+        DeleteFileA(out.c_str());
+        std::string errors;
+        EXPECT_EQ(0, RenderBytes(temp, row.file, out, &errors)) << errors;
+        farimg_test::Bytes bmp = farimg_test::ReadFileBytes(out);
+        ASSERT_GE(bmp.size(), 54u);
+        EXPECT_EQ(96u, farimg_test::U32At(bmp, 18));
+        EXPECT_EQ(96u, farimg_test::U32At(bmp, 22));
+    }
+}
+
+// Forty mutants of a corpus drawing, three record parameters changed in each:
+// every one is rendered or refused with a reason, none ends the process
+// (before the walk, several ended in a page fault of gdi32).
+TEST(RenderCommand, MutantsOfACorpusDrawingAreRenderedOrRefused) {
+    farimg_test::TempFolder temp;
+    ASSERT_TRUE(farimg_test::InstallFilter("wmf", temp.File("filters\\cgmimp32.flt")));
+    farimg_test::Bytes van = farimg_test::ReadFileBytes(farimg_test::CorpusFile("wmf/libwmf_2doorvan.wmf"));
+    ASSERT_FALSE(van.empty());
+    int n = 0;
+    for (const farimg_test::Bytes& mutant : test_filter::Mutants(van, 40, 2026)) {
+        SCOPED_TRACE("mutant " + std::to_string(n++));
+        std::string out = temp.File("mutant.bmp");
+        DeleteFileA(out.c_str());
+        std::string errors;
+        int status = RenderBytes(temp, mutant, out, &errors);
+        EXPECT_TRUE(status == 0 || status == 1) << status << " " << errors;
+        if (status == 0) {
+            EXPECT_TRUE(farimg_test::FileExists(out));
+        }
+        if (status == 1) {
+            EXPECT_EQ(0u, errors.find("farimg: ")) << errors;
+            EXPECT_FALSE(farimg_test::FileExists(out));
+        }
+    }
+}
+
+// On a full disk the BMP is not written: the message names the file and the
+// system's reason, no partial file is left, and a file that was there keeps
+// its bytes.
+TEST(RenderCommand, AFullDiskLeavesNoPartialBmp) {
+    farimg_test::NearlyFullDisk disk("filters", 16384);
+    if (!disk.Ready()) GTEST_SKIP() << disk.Why();
+    farimg_test::TempFolder temp;
+    ASSERT_TRUE(farimg_test::InstallFilter("wmf", temp.File("filters\\cgmimp32.flt")));
+    farimg_test::Bytes van = farimg_test::ReadFileBytes(farimg_test::CorpusFile("wmf/libwmf_2doorvan.wmf"));
+    for (bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "over an existing file" : "a new file");
+        std::string out = disk.File("van.bmp");
+        const farimg_test::Bytes before = {'o', 'l', 'd'};
+        if (existed) {
+            ASSERT_TRUE(farimg_test::WriteFileBytes(out, before));
+        }
+        std::string errors;
+        // 318 x 115 pixels: about 110 KB of BMP, far more than the disk has.
+        EXPECT_EQ(1, RenderBytes(temp, van, out, &errors));
+        EXPECT_EQ(0u, errors.find("farimg: " + out + ": not written: ")) << errors;
+        std::vector<std::string> left = farimg_test::ListFolder(disk.Folder());
+        if (existed) {
+            EXPECT_EQ(std::vector<std::string>{"van.bmp"}, left);
+            EXPECT_EQ(before, farimg_test::ReadFileBytes(out));
+        } else {
+            EXPECT_TRUE(left.empty()) << left.front();
+        }
+    }
 }
 
 }  // namespace

@@ -21,8 +21,10 @@
 #include "support/gdi.h"
 #include "support/library.h"
 #include "support/message_boxes.h"
+#include "support/registry.h"
 #include "support/temp_folder.h"
 #include "test_drawing.h"
+#include "wmf_fixtures.h"
 
 namespace {
 
@@ -543,6 +545,87 @@ TEST(OfficeToBitmap, RendersTheCorpusMetafilesThroughTheSampleFilter) {
         // into part of its image differs in far more.
         ExpectPixels(image.get(), direct, "the direct playback", pixels.size() / 20);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Drawings the system cannot play safely, and canvases past the limit
+
+// Through the sample filter, as a drawing of `temp` named `name`.cgm.
+ImagePtr RenderThroughSampleFilter(TempFolder& temp, const std::string& name, const farimg_test::Bytes& bytes) {
+    std::string drawing = temp.File(name + ".cgm");
+    EXPECT_TRUE(farimg_test::WriteFileBytes(drawing, bytes));
+    return ImagePtr(CallOfficeToBitmap(drawing, temp.Path()));
+}
+
+// Each damaged metafile gives no image, and no box: before the walk the
+// system's player read past its buffers (Wine: page faults in gdi32 for most
+// rows of the table).
+TEST(OfficeToBitmap, RefusesMetafilesTheSystemWouldReadPast) {
+    TempFolder temp;
+    ASSERT_TRUE(InstallFilter("wmf", temp.File("cgmimp32.flt")));
+    int n = 0;
+    for (const test_filter::DamagedMetafile& row : test_filter::DamagedMetafiles()) {
+        SCOPED_TRACE(row.what);
+        MessageBoxRecorder boxes;
+        EXPECT_EQ(nullptr, RenderThroughSampleFilter(temp, "damaged" + std::to_string(n++), row.file));
+        EXPECT_TRUE(boxes.Boxes().empty());
+    }
+}
+
+// A canvas within the limit is rendered, one beyond it is refused before it is
+// made: by default the 60-byte drawing of 12000 x 12000 pixels, and with the
+// host's "maxCanvasPixels" a 96 x 96 drawing one pixel over the value.
+TEST(OfficeToBitmap, RefusesACanvasBeyondTheAreaLimit) {
+    ASSERT_EQ(96, ScreenDpiX());
+    TempFolder temp;
+    ASSERT_TRUE(InstallFilter("wmf", temp.File("cgmimp32.flt")));
+    farimg_test::FarandoleRegistry registry;
+    const farimg_test::Bytes small = test_filter::Placeable({test_filter::Record(0x0201, {0, 0})});
+    struct Row {
+        const char* what;
+        DWORD limit;  // 0: no value
+        farimg_test::Bytes drawing;
+        std::size_t columns;  // 0: refused
+    } const rows[] = {
+        {"12000 x 12000 at the default limit", 0, test_filter::HugeCanvasDrawing(), 0},
+        {"96 x 96 at the default limit", 0, small, 96},
+        {"96 x 96 at a limit of 96 x 96", 96 * 96, small, 96},
+        {"96 x 96 at a limit one pixel less", 96 * 96 - 1, small, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.limit) {
+            ASSERT_TRUE(registry.SetDword("", "maxCanvasPixels", row.limit));
+        } else {
+            registry.DeleteValue("", "maxCanvasPixels");
+        }
+        ImagePtr image = RenderThroughSampleFilter(temp, "canvas", row.drawing);
+        if (!row.columns) {
+            EXPECT_EQ(nullptr, image);
+            continue;
+        }
+        ASSERT_NE(nullptr, image);
+        EXPECT_EQ(row.columns, image->columns);
+    }
+}
+
+// A canvas the image library cannot take is a failure, not an image with
+// rows it never received: with no memory, map or disk for pixels, the row
+// copy fails.
+TEST(RenderPicture, FailsWhenTheImageCannotTakeTheCanvas) {
+    ImagePtr image = NewImage(100, 50);
+    ASSERT_NE(nullptr, image);
+    const ResourceType kinds[] = {AreaResource, MemoryResource, MapResource, DiskResource};
+    MagickSizeType before[4];
+    for (int i = 0; i < 4; ++i) {
+        before[i] = GetMagickResourceLimit(kinds[i]);
+        SetMagickResourceLimit(kinds[i], 0);
+    }
+    farimg::FilterPicture picture = TestPicture(600, 300, 300);
+    bool rendered = farimg::RenderPicture(image.get(), picture);
+    for (int i = 0; i < 4; ++i) SetMagickResourceLimit(kinds[i], before[i]);
+    EXPECT_FALSE(rendered);
+    EXPECT_EQ(0u, GetObjectType(picture.metafile)) << "the metafile was not deleted";
 }
 
 }  // namespace
