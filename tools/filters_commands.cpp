@@ -12,6 +12,7 @@
 #include "host.h"
 #include "filters/metafile_walk.h"
 #include "frame/path.h"
+#include "frame/whole_file.h"
 
 namespace host {
 namespace {
@@ -72,43 +73,13 @@ bool Refused(const char* drawing) {
     return true;
 }
 
-// Writes `bytes` to `out` whole: into a new file beside it first, which then
-// takes its name, so that a failed write (a full disk) leaves no partial file
-// and leaves a file that was there before as it was. False after a message
-// that names the file and the system's reason.
+// Writes `bytes` to `out` whole, as the library writes its files: a failed
+// write (a full disk) leaves no partial file and a file that was there before
+// as it was. False after a message that names the file and the system's reason.
 bool WriteWholeFile(const char* out, const void* bytes, std::size_t size) {
-    char folder[MAX_PATH];
-    if (std::strlen(out) >= sizeof folder) {
-        Fail("%s: path too long", out);
-        return false;
-    }
-    std::strcpy(folder, out);
-    // The folder part of `out`, or the current folder for a bare name.
-    if (!farimg::ReplaceFileName(folder, sizeof folder, ".")) std::strcpy(folder, ".");
-    char part[MAX_PATH];
-    if (!GetTempFileNameA(folder, "fim", 0, part)) {
-        DWORD error = GetLastError();
-        Fail("%s: not written: %s", out, ErrorText(error, folder).c_str());
-        return false;
-    }
-    HANDLE file = CreateFileA(part, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
-    if (file != INVALID_HANDLE_VALUE) {
-        const auto* at = static_cast<const std::uint8_t*>(bytes);
-        for (std::size_t left = size; left && error == ERROR_SUCCESS;) {
-            DWORD chunk = left > (1u << 20) ? (1u << 20) : static_cast<DWORD>(left);
-            DWORD written = 0;
-            // A write that takes fewer bytes than asked (a full disk) is a failure too.
-            if (!WriteFile(file, at, chunk, &written, nullptr)) error = GetLastError();
-            else if (written != chunk) error = ERROR_DISK_FULL;
-            at += written;
-            left -= written;
-        }
-        if (!CloseHandle(file) && error == ERROR_SUCCESS) error = GetLastError();
-    }
-    if (error == ERROR_SUCCESS && !MoveFileExA(part, out, MOVEFILE_REPLACE_EXISTING)) error = GetLastError();
+    DWORD error = size > MAXDWORD ? ERROR_FILE_TOO_LARGE
+                                  : farimg::ReplaceFileWhole(out, bytes, static_cast<DWORD>(size));
     if (error != ERROR_SUCCESS) {
-        DeleteFileA(part);
         Fail("%s: not written: %s", out, ErrorText(error, out).c_str());
         return false;
     }
