@@ -14,9 +14,10 @@ constexpr std::size_t kPage = 4096;
 // Address space reserved at a time for blocks; larger blocks get a region of
 // their own size.
 constexpr std::size_t kRegionBytes = 64u << 20;
-// Freed blocks stay inaccessible until this many pages of freed blocks are
-// held; the oldest are then decommitted and their pages reused.
+// Freed blocks stay inaccessible until this many pages (64 MiB) or blocks of
+// freed blocks are held; the oldest are then decommitted and their pages reused.
 constexpr std::size_t kQuarantinePages = 16384;
+constexpr std::size_t kQuarantineBlocks = 65536;
 // Bytes of a block's first page before its first byte, and between its end and
 // the guard page after an in-place shrink: checked when the block is freed.
 constexpr std::uint8_t kFence = 0xFD;
@@ -151,7 +152,8 @@ std::uint8_t* TakePages(std::size_t pages) {
 // of them with `all`), making their pages reusable.
 void ReleaseQuarantine(bool all) {
     State& s = S();
-    while (!s.quarantine.empty() && (all || s.quarantinedPages > kQuarantinePages)) {
+    while (!s.quarantine.empty() && (all || s.quarantinedPages > kQuarantinePages ||
+                                     s.quarantine.size() > kQuarantineBlocks)) {
         Freed f = s.quarantine.front();
         s.quarantine.pop_front();
         s.quarantinedPages -= f.pages;
