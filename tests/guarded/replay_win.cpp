@@ -251,6 +251,30 @@ void ReplayMht(const std::string& file, const std::string& out, bool* ok) {
     CheckOutputs(out, ok);
 }
 
+// ---- WMF: through the sample import filter, as a drawing it imports ----------------------
+
+void ReplayWmf(const std::string& file, const std::string& out, bool* ok) {
+    // The host starts MagickCore; the image is the caller's.
+    using Genesis = void(__cdecl*)(const char*, int);
+    using Destroy = void*(__cdecl*)(void*);
+    HMODULE magick = LoadLibraryA((farimg_test::ExeFolder() + "\\libMagickCore-6.Q8-6.dll").c_str());
+    auto genesis = reinterpret_cast<Genesis>(reinterpret_cast<void*>(GetProcAddress(magick, "MagickCoreGenesis")));
+    auto destroy = reinterpret_cast<Destroy>(reinterpret_cast<void*>(GetProcAddress(magick, "DestroyImage")));
+    if (!genesis || !destroy) return Fail(ok, "MagickCore could not be loaded");
+    genesis(nullptr, 0);
+    // The sample filter is the folder's CGM filter: the drawing goes in as a .cgm file.
+    const std::string drawing = out + "\\drawing.cgm";
+    CopyFileA(file.c_str(), drawing.c_str(), FALSE);
+    Calling("OfficeToBitmap");
+    if (struct _Image* image =
+            FARIMG(OfficeToBitmap)(nullptr, drawing.c_str(), (farimg_test::ExeFolder() + "\\sample-filters").c_str())) {
+        std::printf("IMAGE\n");
+        destroy(image);
+    }
+    DeleteFileA(drawing.c_str());
+    CheckOutputs(out, ok);
+}
+
 const Target kTargets[] = {
     {"ani", {".ani", ".cur"}, ReplayAni},
     {"avi", {".avi", ".wav"}, ReplayAvi},
@@ -258,6 +282,7 @@ const Target kTargets[] = {
     {"jpeg", {".jpg", ".jpeg"}, ReplayXmp},
     {"tiff", {".tif", ".tiff"}, ReplayXmp},
     {"mht", {".mht", ".mhtml"}, ReplayMht},
+    {"wmf", {".wmf"}, ReplayWmf},
 };
 
 const Target* FindTarget(const std::string& name) {
