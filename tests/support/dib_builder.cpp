@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "support/guarded_heap.h"
+
 namespace farimg_test {
 namespace {
 
@@ -80,24 +82,28 @@ Bytes MakeCoreDib(std::uint16_t width, std::uint16_t height, std::uint16_t bitCo
     return b;
 }
 
+// In guarded mode the block ends against an inaccessible page, whether or not
+// the library is loaded yet. The guarded functions pass the system's handles
+// on to the system, so they serve both.
 DibHandle::DibHandle(const Bytes& bytes)
-    : handle_(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes.size() ? bytes.size() : 1)) {
+    : handle_((GuardedMode() ? guarded::GlobalAlloc : ::GlobalAlloc)(GMEM_MOVEABLE | GMEM_ZEROINIT,
+                                                                        bytes.size() ? bytes.size() : 1)) {
     if (handle_ && !bytes.empty()) {
-        void* p = GlobalLock(handle_);
+        void* p = guarded::GlobalLock(handle_);
         std::memcpy(p, bytes.data(), bytes.size());
-        GlobalUnlock(handle_);
+        guarded::GlobalUnlock(handle_);
     }
 }
 
 DibHandle::~DibHandle() {
-    if (handle_) GlobalFree(handle_);
+    if (handle_) guarded::GlobalFree(handle_);
 }
 
 Bytes DibHandle::Contents() const {
-    Bytes bytes(GlobalSize(handle_));
-    void* p = GlobalLock(handle_);
+    Bytes bytes(guarded::GlobalSize(handle_));
+    void* p = guarded::GlobalLock(handle_);
     if (p) std::memcpy(bytes.data(), p, bytes.size());
-    GlobalUnlock(handle_);
+    guarded::GlobalUnlock(handle_);
     return bytes;
 }
 

@@ -1,5 +1,7 @@
 #include "support/library.h"
 
+#include "support/guarded_heap.h"
+
 namespace farimg_test {
 
 std::string ExeFolder() {
@@ -9,8 +11,25 @@ std::string ExeFolder() {
     return folder.substr(0, folder.find_last_of('\\'));
 }
 
+namespace {
+
+HMODULE Load() {
+    HMODULE module = LoadLibraryA((ExeFolder() + "\\farimg.dll").c_str());
+    // In guarded mode the library's memory imports go to the guarded heap from
+    // here on; a run that could not be guarded must not pass as one.
+    if (module && GuardedMode() && !InstallGuard(module)) {
+        static const char kText[] = "guarded run: the memory imports of farimg.dll could not be patched\n";
+        DWORD written;
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), kText, sizeof kText - 1, &written, nullptr);
+        ExitProcess(kGuardFaultExit);
+    }
+    return module;
+}
+
+}  // namespace
+
 HMODULE Farimg() {
-    static HMODULE module = LoadLibraryA((ExeFolder() + "\\farimg.dll").c_str());
+    static HMODULE module = Load();
     return module;
 }
 
