@@ -182,14 +182,16 @@ WINE_SESSION_FULL_DISK_SLOTS="dib ani avi extract filters capture tool hostile g
 wine_session_full_disks() {
     base="$1/full-disk"
     for slot in $WINE_SESSION_FULL_DISK_SLOTS; do
-        mkdir -p "$base/$slot"
-        if ! mountpoint -q "$base/$slot"; then
-            if ! mount -t tmpfs -o size=1m,mode=0777 farimg-full-disk "$base/$slot"; then
-                echo "wine-session: cannot mount the full disk $base/$slot (root is needed)" >&2
+        # Each slot has a twin for the suite's guarded run, which runs beside it.
+        for disk in "$base/$slot" "$base/$slot-guarded"; do
+            mkdir -p "$disk"
+            mountpoint -q "$disk" && continue
+            if ! mount -t tmpfs -o size=1m,mode=0777 farimg-full-disk "$disk"; then
+                echo "wine-session: cannot mount the full disk $disk (root is needed)" >&2
                 return 1
             fi
-            WINE_SESSION_FULL_DISKS="$WINE_SESSION_FULL_DISKS $base/$slot"
-        fi
+            WINE_SESSION_FULL_DISKS="$WINE_SESSION_FULL_DISKS $disk"
+        done
     done
     export FARIMG_FULL_DISK="$base"
 }

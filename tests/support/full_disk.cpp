@@ -16,7 +16,10 @@ NearlyFullDisk::NearlyFullDisk(const std::string& slot, std::uint64_t freeBytes)
         why_ = "FARIMG_FULL_DISK is not set: run through scripts/test.sh, which mounts the full disks";
         return;
     }
-    root_ = WinePathOf(std::string(base) + "/" + slot);
+    // A suite's guarded run goes beside its plain run: it has a twin slot.
+    const char* guarded = std::getenv("FARIMG_GUARDED");
+    std::string name = slot + (guarded && std::string(guarded) == "1" ? "-guarded" : "");
+    root_ = WinePathOf(std::string(base) + "/" + name);
     if (GetFileAttributesA(root_.c_str()) == INVALID_FILE_ATTRIBUTES) {
         why_ = "no full-disk slot " + root_;
         return;

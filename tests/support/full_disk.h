@@ -4,7 +4,8 @@
 // FARIMG_FULL_DISK. The fixture fills its slot with a filler file, leaving about
 // `freeBytes` free (tmpfs counts whole 4 KiB pages), and removes the filler and
 // everything written beside it when it ends. A suite uses its own slot, so suites
-// running at the same time never eat each other's room.
+// running at the same time never eat each other's room (a suite's guarded run,
+// FARIMG_GUARDED=1, uses the slot's twin "<slot>-guarded").
 #pragma once
 
 #include <cstdint>
