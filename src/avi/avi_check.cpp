@@ -27,6 +27,7 @@ constexpr std::uint32_t kIndexEntrySize = 16;
 constexpr std::int64_t kMaxFrameSide = 32768;
 constexpr std::uint64_t kMaxFrameBytes = 1ull << 28;
 constexpr std::uint64_t kMaxStreamSpan = 0x7FFFFFFFu;
+constexpr std::uint32_t kHasIndex = 0x10;  // AVIF_HASINDEX
 
 constexpr std::uint64_t Padded(std::uint64_t size) { return (size + 1) & ~1ull; }
 
@@ -44,6 +45,7 @@ struct Check {
     AviUse use;
     std::uint32_t streamCount;
     std::uint32_t totalFrames;  // avih dwTotalFrames
+    bool hasIndex;              // avih dwFlags holds AVIF_HASINDEX
     Stream streams[kAviMaxStreams];
 };
 
@@ -129,7 +131,7 @@ AviFault CheckNesting(const std::uint8_t* h, std::uint64_t begin, std::uint64_t 
     return AviFault::Accepted;
 }
 
-AviFault CheckStreamList(const std::uint8_t* h, std::uint64_t begin, std::uint64_t end, Stream* s) {
+AviFault CheckStreamList(const std::uint8_t* h, std::uint64_t begin, std::uint64_t end, AviUse use, Stream* s) {
     const std::uint8_t* header = nullptr;
     const std::uint8_t* format = nullptr;
     std::uint32_t formatSize = 0;
@@ -152,10 +154,18 @@ AviFault CheckStreamList(const std::uint8_t* h, std::uint64_t begin, std::uint64
     s->length = ReadU32(header + 32);
     s->sampleSize = ReadU32(header + 44);
     if (s->start + s->length > kMaxStreamSpan) return AviFault::StreamSpan;
+    if (use == AviUse::Written) {
+        if (type == kAuds && format && formatSize >= kWaveFormatSize && ReadU16(format) == 1)
+            s->pcmBlock = ReadU16(format + 12);
+        return AviFault::Accepted;
+    }
     if (type == kVids || type == kAuds) {
         if (!format || formatSize == 0) return AviFault::StreamFormat;
         AviFault f = type == kVids ? CheckBitmapFormat(format, formatSize) : CheckWaveFormat(format, formatSize);
         if (f != AviFault::Accepted) return f;
+        // A frame of no rows: Wine's frame decoder faults on such a stream. The
+        // save copies its chunks as they are, so it keeps such a file.
+        if (type == kVids && use == AviUse::Export && ReadI32(format + 8) == 0) return AviFault::FrameHeight;
         if (type == kAuds && ReadU16(format) == 1) s->pcmBlock = ReadU16(format + 12);
     }
     // The readers divide by the time base of every stream but audio, whose
@@ -185,11 +195,12 @@ AviFault CheckHeaderList(Check* c, std::uint64_t position, std::uint64_t size) {
                 fault = AviFault::MainHeader;
                 break;
             }
+            c->hasIndex = (ReadU32(h + at + 8 + 12) & kHasIndex) != 0;
             c->totalFrames = ReadU32(h + at + 8 + 16);
             c->streamCount = ReadU32(h + at + 8 + 24);
             if (c->streamCount == 0 || c->streamCount > kAviMaxStreams) fault = AviFault::MainHeader;
         } else if (id == kList && ReadU32(h + at + 8) == kStrl && mainHeader && lists < c->streamCount) {
-            fault = CheckStreamList(h, at + 12, at + 8 + chunkSize, &c->streams[lists++]);
+            fault = CheckStreamList(h, at + 12, at + 8 + chunkSize, c->use, &c->streams[lists++]);
         }
     }
     if (fault == AviFault::Accepted && !mainHeader) fault = AviFault::MainHeader;
@@ -248,12 +259,12 @@ AviFault WalkMovie(Check* c, std::uint64_t begin, std::uint64_t end, int depth) 
     if (depth > kAviListDepthCap) return AviFault::NestingTooDeep;
     for (std::uint64_t at = begin; at + 8 <= end;) {
         std::uint8_t head[12];
-        if (at + 8 > c->source->size) return c->use == AviUse::Save ? AviFault::CutFile : AviFault::Accepted;
+        if (at + 8 > c->source->size) return c->use != AviUse::Export ? AviFault::CutFile : AviFault::Accepted;
         if (!ReadAt(*c, at, head, 8)) return AviFault::Unreadable;
         const std::uint32_t id = ReadU32(head);
         const std::uint64_t size = ReadU32(head + 4);
         if (at + 8 + size > end) return AviFault::EntryOutside;
-        if (at + 8 + size > c->source->size) return c->use == AviUse::Save ? AviFault::CutFile : AviFault::Accepted;
+        if (at + 8 + size > c->source->size) return c->use != AviUse::Export ? AviFault::CutFile : AviFault::Accepted;
         if (id == kList) {
             if (size < 4) return AviFault::ListTooShort;
             if (!ReadAt(*c, at + 8, head + 8, 4)) return AviFault::Unreadable;
@@ -281,11 +292,14 @@ std::uint64_t HeldSamples(const Stream& s) {
 }
 
 AviFault CheckLengths(const Check& c) {
-    if (c.use == AviUse::Save) {
+    if (c.use != AviUse::Export) {
         // Only the first two streams are saved; the save reads every sample
-        // they declare.
-        for (std::uint32_t i = 0; i < c.streamCount && i < 2; ++i)
+        // they declare. Wine's save ends the process with an assertion on an
+        // audio stream whose dwStart is above 0.
+        for (std::uint32_t i = 0; i < c.streamCount && i < 2; ++i) {
+            if (c.streams[i].audio && c.streams[i].start > 0) return AviFault::AudioStart;
             if (HeldSamples(c.streams[i]) < c.streams[i].length) return AviFault::SamplesMissing;
+        }
         return AviFault::Accepted;
     }
     std::uint64_t mostFrames = 0;
@@ -344,14 +358,19 @@ AviFault CheckAvi(Check* c, std::uint64_t riffEnd) {
     }
     if (!header) return AviFault::NoHeaderList;
     if (!movie) return AviFault::NoMovieList;
-    if (c->use == AviUse::Save && riffEnd > fileSize) return AviFault::CutFile;
+    if (c->use != AviUse::Export && riffEnd > fileSize) return AviFault::CutFile;
     // An index is usable when the file holds it whole and it has an entry.
+    const bool usableIndex = index && indexSize >= kIndexEntrySize && indexPosition + 8 + indexSize <= fileSize;
     AviFault f;
-    if (index && indexSize >= kIndexEntrySize && indexPosition + 8 + indexSize <= fileSize)
+    if (usableIndex)
         f = CheckIndex(c, indexPosition, indexSize, moviPosition, moviEnd);
     else
         f = WalkMovie(c, moviPosition + 12, moviEnd, 1);
     if (f != AviFault::Accepted) return f;
+    // Wine's AVI reader takes the main header's word for an index, and its save
+    // ends the process with an assertion when there is none to read (no idx1,
+    // or one without an entry). The export reads such a file by its movie data.
+    if (c->use != AviUse::Export && c->hasIndex && !usableIndex) return AviFault::IndexMissing;
     return CheckLengths(*c);
 }
 
@@ -417,6 +436,9 @@ const char* AviFaultName(AviFault fault) {
         case AviFault::CutFile: return "file cut short";
         case AviFault::SamplesMissing: return "stream holds fewer samples than it declares";
         case AviFault::LengthBeyondFrames: return "length far beyond the frames held";
+        case AviFault::IndexMissing: return "avih names an index the file does not hold";
+        case AviFault::AudioStart: return "audio stream starting after its first sample";
+        case AviFault::FrameHeight: return "video frames of height 0";
     }
     return "?";
 }
@@ -437,7 +459,7 @@ AviFault CheckAviFile(const AviSource& source, AviUse use) {
         const std::uint32_t form = ReadU32(head + 8);
         if (riffEnd < 12) fault = AviFault::ChunkOutsideRiff;
         else if (form == kAvi) fault = CheckAvi(c, riffEnd);
-        else if (form == kWave && use == AviUse::Save) fault = CheckWave(c, riffEnd);
+        else if (form == kWave && use != AviUse::Export) fault = CheckWave(c, riffEnd);
         else fault = AviFault::NotRiffAvi;
     }
     std::free(c);

@@ -53,7 +53,12 @@ bool ReadStreamList(Walk& w, std::uint64_t at, std::uint64_t end) {
     std::memset(&s, 0, sizeof s);
     for (std::uint8_t h[8]; at + 8 <= end; at += 8 + Padded(ReadU32(h + 4))) {
         if (!ReadAt(w, at, h, 8)) return false;
+        // Only a strh the list holds whole: the fields a fix rewrites must lie in
+        // the stream header itself. One that runs past its list lies over what
+        // follows (the next stream's header, the movie data's chunk sizes), and
+        // rewriting its dwLength would change what the walk counts.
         if (ReadU32(h) != kStrh || ReadU32(h + 4) < kStreamHeaderSize || s.lengthOffset) continue;
+        if (at + 8 + ReadU32(h + 4) > end) continue;
         std::uint8_t strh[kStreamHeaderSize];
         if (!ReadAt(w, at + 8, strh, sizeof strh)) return false;
         s.audio = ReadU32(strh) == kAuds;

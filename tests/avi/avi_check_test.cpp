@@ -353,8 +353,25 @@ TEST(AviCheck, EachRuleRefusesItsDamage) {
         {"dwTotalFrames 0x7FFFFFFF", [](Clip* c) { Put32(&c->bytes, c->at.avihTotalFrames, 0x7FFFFFFF); },
          AviFault::LengthBeyondFrames, AviFault::Accepted},
         {"no idx1, movi walked",
+         [](Clip* c) {
+             std::memcpy(&c->bytes[c->at.idx1Size - 4], "JUNK", 4);
+             Put32(&c->bytes, c->at.avihTotalFrames - 4, 0);  // no AVIF_HASINDEX
+         },
+         AviFault::Accepted, AviFault::Accepted},
+        {"no idx1 while avih says AVIF_HASINDEX",
          [](Clip* c) { std::memcpy(&c->bytes[c->at.idx1Size - 4], "JUNK", 4); }, AviFault::Accepted,
+         AviFault::IndexMissing},
+        {"idx1 of 0 bytes while avih says AVIF_HASINDEX",
+         [](Clip* c) {
+             c->bytes.resize(c->at.idx1Size + 4);
+             Put32(&c->bytes, c->at.idx1Size, 0);
+             Put32(&c->bytes, c->at.riffSize, static_cast<std::uint32_t>(c->bytes.size() - 8));
+         },
+         AviFault::Accepted, AviFault::IndexMissing},
+        {"video height 0", [](Clip* c) { Put32(&c->bytes, c->at.videoStrf + 8, 0); }, AviFault::FrameHeight,
          AviFault::Accepted},
+        {"audio dwStart 1", [](Clip* c) { Put32(&c->bytes, c->at.audioStrh + 28, 1); }, AviFault::Accepted,
+         AviFault::AudioStart},
         {"no idx1, a movi chunk names stream 7",
          [](Clip* c) {
              std::memcpy(&c->bytes[c->at.idx1Size - 4], "JUNK", 4);
@@ -560,11 +577,12 @@ TEST_F(CheckedExportsTest, FailedSaveLeavesNoPartialDestination) {
     std::string out = inputs_.File("out.wav");
     EXPECT_EQ(0, Save(out, video));
     EXPECT_FALSE(FileExists(out));
-    // An older file of that name is gone too: the failed save had already
-    // emptied it.
+    // An older file of that name stays as it was: the save is made beside it
+    // and takes its place only once it is whole.
     ASSERT_TRUE(WriteFileBytes(out, {'o', 'l', 'd'}));
     EXPECT_EQ(0, Save(out, video));
-    EXPECT_FALSE(FileExists(out));
+    EXPECT_EQ(Bytes({'o', 'l', 'd'}), ReadFileBytes(out));
+    EXPECT_EQ((std::vector<std::string>{"out.wav", "video.avi"}), inputs_.List());
 
     // A file the save cannot even open stays as it was.
     const std::string held = inputs_.File("held.avi");
