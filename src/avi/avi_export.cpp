@@ -32,10 +32,14 @@ bool WriteFrameFile(LPBITMAPINFOHEADER dib, const char* name, DWORD* failure) {
     const farimg::FileStamp before = farimg::StampOf(name);
     SetLastError(ERROR_SUCCESS);
     if (SaveDIB_fromLPBI(dib, name) == 0) return true;
-    DWORD error = GetLastError();
-    if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
+    const DWORD error = GetLastError();
     farimg::RemoveFailedWrite(name, before);
-    if (*failure == ERROR_SUCCESS) *failure = error;
+    // A BMP file: its 14-byte file header, then the packed DIB.
+    const auto* header = reinterpret_cast<const std::uint8_t*>(dib);
+    std::uint64_t pixels = farimg::UncompressedFrameBytes(header, sizeof(BITMAPINFOHEADER));
+    if (pixels == 0) pixels = dib->biSizeImage;
+    const std::uint64_t needed = 14 + farimg::PackedDibBytes(header, pixels);
+    if (*failure == ERROR_SUCCESS) *failure = farimg::WriteFailure(name, error, needed);
     return false;
 }
 

@@ -34,6 +34,20 @@ void RemoveFailedWrite(const char* path, const FileStamp& before) {
     if (!SameStamp(before, StampOf(path))) DeleteFileA(path);
 }
 
+DWORD WriteFailure(const char* path, DWORD error, unsigned long long needed) {
+    if (error != ERROR_SUCCESS && error != ERROR_WRITE_FAULT) return error;
+    char folder[kPathSize];
+    const std::size_t length = std::strlen(path);
+    ULARGE_INTEGER room = {};
+    if (length < sizeof folder) {
+        std::memcpy(folder, path, length + 1);
+        if (ReplaceFileName(folder, sizeof folder, "") &&
+            GetDiskFreeSpaceExA(folder[0] ? folder : nullptr, &room, nullptr, nullptr) && room.QuadPart < needed)
+            return ERROR_DISK_FULL;
+    }
+    return ERROR_WRITE_FAULT;
+}
+
 bool SaveFileBeside(const char* destination, char* out) {
     const std::size_t length = std::strlen(destination);
     if (length >= static_cast<std::size_t>(kPathSize)) return false;

@@ -210,31 +210,7 @@ namespace {
 // of headers and 0.05 s of sound, its RIFF claiming 14 KiB). A saved file is
 // taken as written only when the structural check finds it whole: it holds its
 // whole RIFF, its index, and every stream the samples it declares.
-DWORD CheckSavedFile(const char* path) {
-    if (CheckAviPath(path, AviUse::Written) == AviFault::Accepted) return ERROR_SUCCESS;
-    // Our choice of reason: a disk without room for what the file lacks is full.
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    std::uint64_t declared = 0;
-    if (file != INVALID_HANDLE_VALUE) {
-        BYTE head[8];
-        DWORD got = 0;
-        if (ReadFile(file, head, sizeof head, &got, nullptr) && got == sizeof head)
-            declared = 8ull + (head[4] | head[5] << 8 | head[6] << 16 | static_cast<std::uint32_t>(head[7]) << 24);
-        CloseHandle(file);
-    }
-    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return ERROR_WRITE_FAULT;
-    const std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    char folder[kPathSize];
-    std::memcpy(folder, path, std::strlen(path) + 1);
-    ULARGE_INTEGER free = {};
-    if (declared > size && ReplaceFileName(folder, sizeof folder, "") &&
-        GetDiskFreeSpaceExA(folder[0] ? folder : nullptr, &free, nullptr, nullptr) &&
-        free.QuadPart < declared - size)
-        return ERROR_DISK_FULL;
-    return ERROR_WRITE_FAULT;
-}
+bool SavedFileIsWhole(const char* path) { return CheckAviPath(path, AviUse::Written) == AviFault::Accepted; }
 
 // Why AVISaveVA failed, as an error of the system.
 DWORD SaveError(HRESULT saved) {
@@ -258,9 +234,14 @@ DWORD SaveInto(const char* target, const char* sourcePath) {
         error = GetLastError();
         if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
     }
-    if (error == ERROR_SUCCESS) error = CheckSavedFile(target);
-    if (error != ERROR_SUCCESS) RemoveFailedWrite(target, before);
-    return error;
+    if (error == ERROR_SUCCESS && !SavedFileIsWhole(target)) error = ERROR_WRITE_FAULT;
+    if (error == ERROR_SUCCESS) return error;
+    RemoveFailedWrite(target, before);
+    // Our choice: a save wants about as much room as its source file takes.
+    WIN32_FILE_ATTRIBUTE_DATA source = {};
+    GetFileAttributesExA(sourcePath, GetFileExInfoStandard, &source);
+    return WriteFailure(target, error, (static_cast<unsigned long long>(source.nFileSizeHigh) << 32) |
+                                           source.nFileSizeLow);
 }
 
 }  // namespace
