@@ -86,6 +86,46 @@ TEST(FormatFrameStatus, IndexAndCount) {
     EXPECT_STREQ("Lecture frame #5 / -1", text);
 }
 
+TEST(UncompressedFrames, FrameBytesAndWhatAChunkHolds) {
+    struct Case {
+        const char* name;
+        std::int32_t width, height;
+        std::uint16_t bits;
+        std::uint32_t compression;
+        std::uint64_t frameBytes;
+    };
+    const Case kCases[] = {
+        {"64 x 48 x 24", 64, 48, 24, BI_RGB, 9216},
+        {"rows padded to 4 bytes", 5, 3, 24, BI_RGB, 16 * 3},
+        {"top-down rows", 5, -3, 8, BI_RGB, 8 * 3},
+        {"1 bit", 33, 2, 1, BI_RGB, 8 * 2},
+        {"16-bit BI_BITFIELDS", 64, 48, 16, BI_BITFIELDS, 6144},
+        {"no rows", 64, 0, 24, BI_RGB, 0},
+        {"RLE8: compressed", 64, 48, 8, BI_RLE8, 0},
+        {"a codec", 64, 48, 24, mmioFOURCC('c', 'v', 'i', 'd'), 0},
+        {"width 0", 0, 48, 24, BI_RGB, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        BITMAPINFOHEADER h = {};
+        h.biSize = sizeof h;
+        h.biWidth = c.width;
+        h.biHeight = c.height;
+        h.biPlanes = 1;
+        h.biBitCount = c.bits;
+        h.biCompression = c.compression;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&h);
+        EXPECT_EQ(c.frameBytes, farimg::UncompressedFrameBytes(bytes, sizeof h));
+        EXPECT_EQ(0u, farimg::UncompressedFrameBytes(bytes, sizeof h - 1)) << "a header cut short";
+    }
+    using farimg::FrameChunk;
+    EXPECT_EQ(FrameChunk::Whole, farimg::ClassifyFrameChunk(9216, 9216));
+    EXPECT_EQ(FrameChunk::Whole, farimg::ClassifyFrameChunk(9300, 9216));
+    EXPECT_EQ(FrameChunk::Short, farimg::ClassifyFrameChunk(9215, 9216));
+    EXPECT_EQ(FrameChunk::Short, farimg::ClassifyFrameChunk(16, 9216));
+    EXPECT_EQ(FrameChunk::Dropped, farimg::ClassifyFrameChunk(0, 9216));
+}
+
 // ---- the export -----------------------------------------------------------------
 
 // One exported file: its number (n.bmp) and the frame it must show.
