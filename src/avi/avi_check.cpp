@@ -4,7 +4,6 @@
 #include "avi/avi_check.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "frame/bytes.h"
 
@@ -29,8 +28,6 @@ constexpr std::uint64_t kMaxFrameBytes = 1ull << 28;
 constexpr std::uint64_t kMaxStreamSpan = 0x7FFFFFFFu;
 constexpr std::uint32_t kHasIndex = 0x10;  // AVIF_HASINDEX
 
-constexpr std::uint64_t Padded(std::uint64_t size) { return (size + 1) & ~1ull; }
-
 struct Stream {
     bool audio;
     std::uint32_t sampleSize;  // strh dwSampleSize
@@ -50,8 +47,7 @@ struct Check {
 };
 
 bool ReadAt(const Check& c, std::uint64_t offset, void* destination, std::uint32_t size) {
-    if (offset > c.source->size || size > c.source->size - offset) return false;
-    return c.source->read(c.source->context, offset, destination, size);
+    return RiffRead(*c.source, offset, destination, size);
 }
 
 // The stream a chunk identifier names ("00dc", "01wb"), or -1 when its first two
@@ -126,7 +122,7 @@ AviFault CheckNesting(const std::uint8_t* h, std::uint64_t begin, std::uint64_t 
             AviFault f = CheckNesting(h, at + 12, at + 8 + size, depth + 1);
             if (f != AviFault::Accepted) return f;
         }
-        at += 8 + Padded(size);
+        at += 8 + RiffPadded(size);
     }
     return AviFault::Accepted;
 }
@@ -136,7 +132,7 @@ AviFault CheckStreamList(const std::uint8_t* h, std::uint64_t begin, std::uint64
     const std::uint8_t* format = nullptr;
     std::uint32_t formatSize = 0;
     int headers = 0;
-    for (std::uint64_t at = begin; at + 8 <= end; at += 8 + Padded(ReadU32(h + at + 4))) {
+    for (std::uint64_t at = begin; at + 8 <= end; at += 8 + RiffPadded(ReadU32(h + at + 4))) {
         const std::uint32_t id = ReadU32(h + at), size = ReadU32(h + at + 4);
         if (id == kStrh) {
             ++headers;
@@ -187,7 +183,7 @@ AviFault CheckHeaderList(Check* c, std::uint64_t position, std::uint64_t size) {
     if (fault == AviFault::Accepted) fault = CheckNesting(h, 4, length, 1);
     bool mainHeader = false;
     std::uint32_t lists = 0;
-    for (std::uint64_t at = 4; fault == AviFault::Accepted && at + 8 <= length; at += 8 + Padded(ReadU32(h + at + 4))) {
+    for (std::uint64_t at = 4; fault == AviFault::Accepted && at + 8 <= length; at += 8 + RiffPadded(ReadU32(h + at + 4))) {
         const std::uint32_t id = ReadU32(h + at), chunkSize = ReadU32(h + at + 4);
         if (id == kAvih && !mainHeader) {
             mainHeader = true;
@@ -276,7 +272,7 @@ AviFault WalkMovie(Check* c, std::uint64_t begin, std::uint64_t end, int depth) 
             AviFault f = CountEntry(c, id, at, size, begin, end);
             if (f != AviFault::Accepted) return f;
         }
-        at += 8 + Padded(size);
+        at += 8 + RiffPadded(size);
     }
     return AviFault::Accepted;
 }
@@ -328,7 +324,7 @@ AviFault CheckAvi(Check* c, std::uint64_t riffEnd) {
         const std::uint64_t size = ReadU32(head + 4);
         const std::uint64_t end = at + 8 + size;
         if (end > riffEnd) return AviFault::ChunkOutsideRiff;
-        if (at + 8 + Padded(size) >= k4GiB) return AviFault::ChunkBeyond4GiB;
+        if (at + 8 + RiffPadded(size) >= k4GiB) return AviFault::ChunkBeyond4GiB;
         if (id == kList && size < 4) return AviFault::ListTooShort;
         const bool list = id == kList && ReadAt(*c, at + 8, head + 8, 4);
         const std::uint32_t type = list ? ReadU32(head + 8) : 0;
@@ -354,7 +350,7 @@ AviFault CheckAvi(Check* c, std::uint64_t riffEnd) {
             indexPosition = at;
             indexSize = static_cast<std::uint32_t>(size);
         }
-        at += 8 + Padded(size);
+        at += 8 + RiffPadded(size);
     }
     if (!header) return AviFault::NoHeaderList;
     if (!movie) return AviFault::NoMovieList;
@@ -398,7 +394,7 @@ AviFault CheckWave(Check* c, std::uint64_t riffEnd) {
             if (!format) return AviFault::AudioFormat;
             data = true;
         }
-        at += 8 + Padded(size);
+        at += 8 + RiffPadded(size);
     }
     if (!format) return AviFault::AudioFormat;
     if (!data) return AviFault::SamplesMissing;
@@ -464,21 +460,6 @@ AviFault CheckAviFile(const AviSource& source, AviUse use) {
     }
     std::free(c);
     return fault;
-}
-
-namespace {
-
-bool ReadMemory(void* context, std::uint64_t offset, void* destination, std::uint32_t size) {
-    const auto* m = static_cast<const AviMemory*>(context);
-    if (offset > m->size || size > m->size - offset) return false;
-    if (size) std::memcpy(destination, m->data + offset, size);
-    return true;
-}
-
-}  // namespace
-
-AviSource AviMemorySource(const AviMemory* memory) {
-    return AviSource{const_cast<AviMemory*>(memory), memory->size, ReadMemory};
 }
 
 AviFault CheckAviBytes(const std::uint8_t* data, std::size_t size, AviUse use) {

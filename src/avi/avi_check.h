@@ -8,16 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/riff.h"
+
 namespace farimg {
 
-// Where the file's bytes come from.
-struct AviSource {
-    void* context;
-    std::uint64_t size;  // the file's size in bytes
-    // Reads exactly `size` bytes at `offset` into `destination`; false when they
-    // cannot all be read.
-    bool (*read)(void* context, std::uint64_t offset, void* destination, std::uint32_t size);
-};
+// Where the file's bytes come from: the shared RIFF reader.
+using AviSource = RiffSource;
 
 // What the file is checked for: the frame export reads the first video stream;
 // the save copies every sample of the first two streams into a new file; a file
@@ -77,11 +73,8 @@ constexpr std::uint64_t kAviFrameSlack = 1u << 20;
 
 // Bytes held in memory, read as an AviSource (AviMemorySource): the record must
 // outlive the source.
-struct AviMemory {
-    const std::uint8_t* data;
-    std::size_t size;
-};
-AviSource AviMemorySource(const AviMemory* memory);
+using AviMemory = RiffMemory;
+inline AviSource AviMemorySource(const AviMemory* memory) { return RiffMemorySource(memory); }
 
 AviFault CheckAviFile(const AviSource& source, AviUse use);
 // The same over a file held in memory.
