@@ -170,7 +170,12 @@ extern "C" int WINAPI AVItoBMP(LPCSTR lpFileName, DWORD /*unused*/, HWND hDlg, i
     HWND progress = GetDlgItem(hDlg, kProgressItem);
 
     char folder[farimg::kPathSize];
-    if (!farimg::FindTempFolder(folder)) return 0;
+    // Every return leaves the thread's last error saying whether a frame file
+    // could not be written: none was, when the call writes nothing.
+    if (!farimg::FindTempFolder(folder)) {
+        SetLastError(ERROR_SUCCESS);
+        return 0;
+    }
 
     AVIFileInit();
     PAVIFILE file = nullptr;
@@ -178,6 +183,7 @@ extern "C" int WINAPI AVItoBMP(LPCSTR lpFileName, DWORD /*unused*/, HWND hDlg, i
     if (farimg::OpenCheckedAviFile(&file, lpFileName, farimg::AviUse::Export) != AVIERR_OK) {
         ShowError(hDlg, kCannotOpen);
         AVIFileExit();
+        SetLastError(ERROR_SUCCESS);
         return 0;
     }
     AVIFILEINFOA info = {};
@@ -187,6 +193,7 @@ extern "C" int WINAPI AVItoBMP(LPCSTR lpFileName, DWORD /*unused*/, HWND hDlg, i
         ShowError(hDlg, kCannotOpen);
         AVIFileRelease(file);
         AVIFileExit();
+        SetLastError(ERROR_SUCCESS);
         return 0;
     }
 
@@ -203,6 +210,7 @@ extern "C" int WINAPI AVItoBMP(LPCSTR lpFileName, DWORD /*unused*/, HWND hDlg, i
         AVIStreamRelease(stream);
         AVIFileRelease(file);
         AVIFileExit();
+        SetLastError(ERROR_SUCCESS);
         return 0;
     }
 

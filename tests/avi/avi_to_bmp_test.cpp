@@ -499,7 +499,9 @@ TEST_F(AviToBmpTest, NoVideoStreamShowsCannotOpen) {
         HostDialog dialog;
         boxes_.Ignore(dialog.Get());
         std::size_t before = boxes_.Boxes().size();
+        SetLastError(ERROR_INVALID_DATA);
         EXPECT_EQ(0, FARIMG(AVItoBMP)(input.c_str(), 0, dialog.Get(), -1, -1));
+        EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), GetLastError()) << "no frame file failed";
         ASSERT_EQ(before + 1, boxes_.Boxes().size());
         const MessageBoxRecord& box = boxes_.Boxes().back();
         EXPECT_EQ("Farandole", box.title);
