@@ -160,11 +160,19 @@ int ExportFrames(const char* clip, int first, int end, bool shown) {
         return kExitFailed;
     }
     AviProgress.started = GetTickCount();
+    SetLastError(ERROR_SUCCESS);
     int written = aviToBmp(clip, 0, dialog, first, end);
+    // The library leaves the error of a frame file it could not write (a full
+    // disk) as the thread's last error, ERROR_SUCCESS when it wrote them all.
+    const DWORD writeError = GetLastError();
     if (AviProgress.frames) DrawProgress(true);
     DestroyWindow(dialog);
     std::printf("folder: %s\n", folder);
     std::printf("frames: %d\n", written);
+    if (writeError != ERROR_SUCCESS) {
+        Fail("%s: frame files of %s could not be written: %s", folder, clip, ErrorText(writeError, nullptr).c_str());
+        return kExitFailed;
+    }
     bool emptyRange = !(first == -1 && end == -1) && first >= end;
     if (written == 0 && !emptyRange) {
         // A box of the library has said why already.
@@ -197,12 +205,23 @@ int AddWav(const Arguments& arguments) {
         Fail("%s: %s", in, source == INVALID_FILE_ATTRIBUTES ? ErrorText(GetLastError(), in).c_str() : "is a folder");
         return kExitFailed;
     }
-    // A failed save may leave the file it began: take away only one it made.
-    bool existed = GetFileAttributesA(out) != INVALID_FILE_ATTRIBUTES;
+    // A failed save leaves no file of its own, and an older file of that name
+    // as it was. The library leaves why as the thread's last error:
+    // ERROR_BAD_FORMAT for a source it cannot read, another for the file it
+    // could not read or write.
+    SetLastError(ERROR_SUCCESS);
     if (!addWavToAvi(out, in)) {
-        if (!existed) DeleteFileA(out);
-        Fail("%s: not saved from %s (not a WAV or AVI file the system can read, or %s cannot be written)", out, in,
-             out);
+        const DWORD error = GetLastError();
+        HANDLE source = CreateFileA(in, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
+        const DWORD openError = source == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+        if (source != INVALID_HANDLE_VALUE) CloseHandle(source);
+        if (error == ERROR_BAD_FORMAT)
+            Fail("%s: not saved from %s: %s is not a WAV or AVI file the system can read, or is damaged", out, in, in);
+        else if (openError != ERROR_SUCCESS)
+            Fail("%s: not saved from %s: %s cannot be read: %s", out, in, in, ErrorText(openError, in).c_str());
+        else
+            Fail("%s: not saved from %s: %s cannot be written: %s", out, in, out, ErrorText(error, out).c_str());
         return kExitFailed;
     }
     std::printf("saved the first two streams of %s into %s\n", in, out);

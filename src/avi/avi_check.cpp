@@ -4,7 +4,6 @@
 #include "avi/avi_check.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "frame/bytes.h"
 
@@ -27,8 +26,7 @@ constexpr std::uint32_t kIndexEntrySize = 16;
 constexpr std::int64_t kMaxFrameSide = 32768;
 constexpr std::uint64_t kMaxFrameBytes = 1ull << 28;
 constexpr std::uint64_t kMaxStreamSpan = 0x7FFFFFFFu;
-
-constexpr std::uint64_t Padded(std::uint64_t size) { return (size + 1) & ~1ull; }
+constexpr std::uint32_t kHasIndex = 0x10;  // AVIF_HASINDEX
 
 struct Stream {
     bool audio;
@@ -44,12 +42,12 @@ struct Check {
     AviUse use;
     std::uint32_t streamCount;
     std::uint32_t totalFrames;  // avih dwTotalFrames
+    bool hasIndex;              // avih dwFlags holds AVIF_HASINDEX
     Stream streams[kAviMaxStreams];
 };
 
 bool ReadAt(const Check& c, std::uint64_t offset, void* destination, std::uint32_t size) {
-    if (offset > c.source->size || size > c.source->size - offset) return false;
-    return c.source->read(c.source->context, offset, destination, size);
+    return RiffRead(*c.source, offset, destination, size);
 }
 
 // The stream a chunk identifier names ("00dc", "01wb"), or -1 when its first two
@@ -124,17 +122,17 @@ AviFault CheckNesting(const std::uint8_t* h, std::uint64_t begin, std::uint64_t 
             AviFault f = CheckNesting(h, at + 12, at + 8 + size, depth + 1);
             if (f != AviFault::Accepted) return f;
         }
-        at += 8 + Padded(size);
+        at += 8 + RiffPadded(size);
     }
     return AviFault::Accepted;
 }
 
-AviFault CheckStreamList(const std::uint8_t* h, std::uint64_t begin, std::uint64_t end, Stream* s) {
+AviFault CheckStreamList(const std::uint8_t* h, std::uint64_t begin, std::uint64_t end, AviUse use, Stream* s) {
     const std::uint8_t* header = nullptr;
     const std::uint8_t* format = nullptr;
     std::uint32_t formatSize = 0;
     int headers = 0;
-    for (std::uint64_t at = begin; at + 8 <= end; at += 8 + Padded(ReadU32(h + at + 4))) {
+    for (std::uint64_t at = begin; at + 8 <= end; at += 8 + RiffPadded(ReadU32(h + at + 4))) {
         const std::uint32_t id = ReadU32(h + at), size = ReadU32(h + at + 4);
         if (id == kStrh) {
             ++headers;
@@ -152,10 +150,18 @@ AviFault CheckStreamList(const std::uint8_t* h, std::uint64_t begin, std::uint64
     s->length = ReadU32(header + 32);
     s->sampleSize = ReadU32(header + 44);
     if (s->start + s->length > kMaxStreamSpan) return AviFault::StreamSpan;
+    if (use == AviUse::Written) {
+        if (type == kAuds && format && formatSize >= kWaveFormatSize && ReadU16(format) == 1)
+            s->pcmBlock = ReadU16(format + 12);
+        return AviFault::Accepted;
+    }
     if (type == kVids || type == kAuds) {
         if (!format || formatSize == 0) return AviFault::StreamFormat;
         AviFault f = type == kVids ? CheckBitmapFormat(format, formatSize) : CheckWaveFormat(format, formatSize);
         if (f != AviFault::Accepted) return f;
+        // A frame of no rows: Wine's frame decoder faults on such a stream. The
+        // save copies its chunks as they are, so it keeps such a file.
+        if (type == kVids && use == AviUse::Export && ReadI32(format + 8) == 0) return AviFault::FrameHeight;
         if (type == kAuds && ReadU16(format) == 1) s->pcmBlock = ReadU16(format + 12);
     }
     // The readers divide by the time base of every stream but audio, whose
@@ -177,7 +183,7 @@ AviFault CheckHeaderList(Check* c, std::uint64_t position, std::uint64_t size) {
     if (fault == AviFault::Accepted) fault = CheckNesting(h, 4, length, 1);
     bool mainHeader = false;
     std::uint32_t lists = 0;
-    for (std::uint64_t at = 4; fault == AviFault::Accepted && at + 8 <= length; at += 8 + Padded(ReadU32(h + at + 4))) {
+    for (std::uint64_t at = 4; fault == AviFault::Accepted && at + 8 <= length; at += 8 + RiffPadded(ReadU32(h + at + 4))) {
         const std::uint32_t id = ReadU32(h + at), chunkSize = ReadU32(h + at + 4);
         if (id == kAvih && !mainHeader) {
             mainHeader = true;
@@ -185,11 +191,12 @@ AviFault CheckHeaderList(Check* c, std::uint64_t position, std::uint64_t size) {
                 fault = AviFault::MainHeader;
                 break;
             }
+            c->hasIndex = (ReadU32(h + at + 8 + 12) & kHasIndex) != 0;
             c->totalFrames = ReadU32(h + at + 8 + 16);
             c->streamCount = ReadU32(h + at + 8 + 24);
             if (c->streamCount == 0 || c->streamCount > kAviMaxStreams) fault = AviFault::MainHeader;
         } else if (id == kList && ReadU32(h + at + 8) == kStrl && mainHeader && lists < c->streamCount) {
-            fault = CheckStreamList(h, at + 12, at + 8 + chunkSize, &c->streams[lists++]);
+            fault = CheckStreamList(h, at + 12, at + 8 + chunkSize, c->use, &c->streams[lists++]);
         }
     }
     if (fault == AviFault::Accepted && !mainHeader) fault = AviFault::MainHeader;
@@ -248,12 +255,12 @@ AviFault WalkMovie(Check* c, std::uint64_t begin, std::uint64_t end, int depth) 
     if (depth > kAviListDepthCap) return AviFault::NestingTooDeep;
     for (std::uint64_t at = begin; at + 8 <= end;) {
         std::uint8_t head[12];
-        if (at + 8 > c->source->size) return c->use == AviUse::Save ? AviFault::CutFile : AviFault::Accepted;
+        if (at + 8 > c->source->size) return c->use != AviUse::Export ? AviFault::CutFile : AviFault::Accepted;
         if (!ReadAt(*c, at, head, 8)) return AviFault::Unreadable;
         const std::uint32_t id = ReadU32(head);
         const std::uint64_t size = ReadU32(head + 4);
         if (at + 8 + size > end) return AviFault::EntryOutside;
-        if (at + 8 + size > c->source->size) return c->use == AviUse::Save ? AviFault::CutFile : AviFault::Accepted;
+        if (at + 8 + size > c->source->size) return c->use != AviUse::Export ? AviFault::CutFile : AviFault::Accepted;
         if (id == kList) {
             if (size < 4) return AviFault::ListTooShort;
             if (!ReadAt(*c, at + 8, head + 8, 4)) return AviFault::Unreadable;
@@ -265,7 +272,7 @@ AviFault WalkMovie(Check* c, std::uint64_t begin, std::uint64_t end, int depth) 
             AviFault f = CountEntry(c, id, at, size, begin, end);
             if (f != AviFault::Accepted) return f;
         }
-        at += 8 + Padded(size);
+        at += 8 + RiffPadded(size);
     }
     return AviFault::Accepted;
 }
@@ -281,11 +288,14 @@ std::uint64_t HeldSamples(const Stream& s) {
 }
 
 AviFault CheckLengths(const Check& c) {
-    if (c.use == AviUse::Save) {
+    if (c.use != AviUse::Export) {
         // Only the first two streams are saved; the save reads every sample
-        // they declare.
-        for (std::uint32_t i = 0; i < c.streamCount && i < 2; ++i)
+        // they declare. Wine's save ends the process with an assertion on an
+        // audio stream whose dwStart is above 0.
+        for (std::uint32_t i = 0; i < c.streamCount && i < 2; ++i) {
+            if (c.streams[i].audio && c.streams[i].start > 0) return AviFault::AudioStart;
             if (HeldSamples(c.streams[i]) < c.streams[i].length) return AviFault::SamplesMissing;
+        }
         return AviFault::Accepted;
     }
     std::uint64_t mostFrames = 0;
@@ -314,7 +324,7 @@ AviFault CheckAvi(Check* c, std::uint64_t riffEnd) {
         const std::uint64_t size = ReadU32(head + 4);
         const std::uint64_t end = at + 8 + size;
         if (end > riffEnd) return AviFault::ChunkOutsideRiff;
-        if (at + 8 + Padded(size) >= k4GiB) return AviFault::ChunkBeyond4GiB;
+        if (at + 8 + RiffPadded(size) >= k4GiB) return AviFault::ChunkBeyond4GiB;
         if (id == kList && size < 4) return AviFault::ListTooShort;
         const bool list = id == kList && ReadAt(*c, at + 8, head + 8, 4);
         const std::uint32_t type = list ? ReadU32(head + 8) : 0;
@@ -340,18 +350,23 @@ AviFault CheckAvi(Check* c, std::uint64_t riffEnd) {
             indexPosition = at;
             indexSize = static_cast<std::uint32_t>(size);
         }
-        at += 8 + Padded(size);
+        at += 8 + RiffPadded(size);
     }
     if (!header) return AviFault::NoHeaderList;
     if (!movie) return AviFault::NoMovieList;
-    if (c->use == AviUse::Save && riffEnd > fileSize) return AviFault::CutFile;
+    if (c->use != AviUse::Export && riffEnd > fileSize) return AviFault::CutFile;
     // An index is usable when the file holds it whole and it has an entry.
+    const bool usableIndex = index && indexSize >= kIndexEntrySize && indexPosition + 8 + indexSize <= fileSize;
     AviFault f;
-    if (index && indexSize >= kIndexEntrySize && indexPosition + 8 + indexSize <= fileSize)
+    if (usableIndex)
         f = CheckIndex(c, indexPosition, indexSize, moviPosition, moviEnd);
     else
         f = WalkMovie(c, moviPosition + 12, moviEnd, 1);
     if (f != AviFault::Accepted) return f;
+    // Wine's AVI reader takes the main header's word for an index, and its save
+    // ends the process with an assertion when there is none to read (no idx1,
+    // or one without an entry). The export reads such a file by its movie data.
+    if (c->use != AviUse::Export && c->hasIndex && !usableIndex) return AviFault::IndexMissing;
     return CheckLengths(*c);
 }
 
@@ -379,7 +394,7 @@ AviFault CheckWave(Check* c, std::uint64_t riffEnd) {
             if (!format) return AviFault::AudioFormat;
             data = true;
         }
-        at += 8 + Padded(size);
+        at += 8 + RiffPadded(size);
     }
     if (!format) return AviFault::AudioFormat;
     if (!data) return AviFault::SamplesMissing;
@@ -417,6 +432,9 @@ const char* AviFaultName(AviFault fault) {
         case AviFault::CutFile: return "file cut short";
         case AviFault::SamplesMissing: return "stream holds fewer samples than it declares";
         case AviFault::LengthBeyondFrames: return "length far beyond the frames held";
+        case AviFault::IndexMissing: return "avih names an index the file does not hold";
+        case AviFault::AudioStart: return "audio stream starting after its first sample";
+        case AviFault::FrameHeight: return "video frames of height 0";
     }
     return "?";
 }
@@ -437,26 +455,11 @@ AviFault CheckAviFile(const AviSource& source, AviUse use) {
         const std::uint32_t form = ReadU32(head + 8);
         if (riffEnd < 12) fault = AviFault::ChunkOutsideRiff;
         else if (form == kAvi) fault = CheckAvi(c, riffEnd);
-        else if (form == kWave && use == AviUse::Save) fault = CheckWave(c, riffEnd);
+        else if (form == kWave && use != AviUse::Export) fault = CheckWave(c, riffEnd);
         else fault = AviFault::NotRiffAvi;
     }
     std::free(c);
     return fault;
-}
-
-namespace {
-
-bool ReadMemory(void* context, std::uint64_t offset, void* destination, std::uint32_t size) {
-    const auto* m = static_cast<const AviMemory*>(context);
-    if (offset > m->size || size > m->size - offset) return false;
-    if (size) std::memcpy(destination, m->data + offset, size);
-    return true;
-}
-
-}  // namespace
-
-AviSource AviMemorySource(const AviMemory* memory) {
-    return AviSource{const_cast<AviMemory*>(memory), memory->size, ReadMemory};
 }
 
 AviFault CheckAviBytes(const std::uint8_t* data, std::size_t size, AviUse use) {

@@ -8,20 +8,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/riff.h"
+
 namespace farimg {
 
-// Where the file's bytes come from.
-struct AviSource {
-    void* context;
-    std::uint64_t size;  // the file's size in bytes
-    // Reads exactly `size` bytes at `offset` into `destination`; false when they
-    // cannot all be read.
-    bool (*read)(void* context, std::uint64_t offset, void* destination, std::uint32_t size);
-};
+// Where the file's bytes come from: the shared RIFF reader.
+using AviSource = RiffSource;
 
 // What the file is checked for: the frame export reads the first video stream;
-// the save copies every sample of the first two streams into a new file.
-enum class AviUse { Export, Save };
+// the save copies every sample of the first two streams into a new file; a file
+// the save has written is checked for being whole: its layout as for the save
+// (the whole RIFF, its lists and index, every sample its streams declare), not
+// its formats, which are its source's as the AVI services wrote them.
+enum class AviUse { Export, Save, Written };
 
 // Why a file is refused; Accepted when it may go to the AVI services.
 enum class AviFault {
@@ -52,6 +51,9 @@ enum class AviFault {
     CutFile,              // save: the file ends before its RIFF does
     SamplesMissing,       // save: a stream holds fewer samples than it declares
     LengthBeyondFrames,   // export: the declared length far exceeds the frames held
+    IndexMissing,         // save: avih says the file has an index, and it has no usable idx1
+    AudioStart,           // save: an audio stream starting after sample 0 (dwStart above 0)
+    FrameHeight,          // export: a video format of height 0
 };
 
 // The name of a fault, for messages.
@@ -71,11 +73,8 @@ constexpr std::uint64_t kAviFrameSlack = 1u << 20;
 
 // Bytes held in memory, read as an AviSource (AviMemorySource): the record must
 // outlive the source.
-struct AviMemory {
-    const std::uint8_t* data;
-    std::size_t size;
-};
-AviSource AviMemorySource(const AviMemory* memory);
+using AviMemory = RiffMemory;
+inline AviSource AviMemorySource(const AviMemory* memory) { return RiffMemorySource(memory); }
 
 AviFault CheckAviFile(const AviSource& source, AviUse use);
 // The same over a file held in memory.

@@ -4,6 +4,10 @@
 #include <commctrl.h>
 #include <vfw.h>
 
+#include <cstdlib>
+#include <cstring>
+
+#include "avi/avi_files.h"
 #include "avi/avi_frames.h"
 #include "avi/avi_open.h"
 #include "farimg.h"
@@ -21,15 +25,119 @@ constexpr char kNoDecompressor[] = "Impossible de trouver le d\xE9" "compresseur
 
 void ShowError(HWND dialog, const char* text) { MessageBoxA(dialog, text, kTitle, MB_ICONERROR); }
 
+// Writes one frame file. A write that fails part-way (a full disk) leaves a
+// header and part of the pixels: that file is removed, and the failure's error
+// kept in `*failure` (the first one only) for the host.
+bool WriteFrameFile(LPBITMAPINFOHEADER dib, const char* name, DWORD* failure) {
+    const farimg::FileStamp before = farimg::StampOf(name);
+    SetLastError(ERROR_SUCCESS);
+    if (SaveDIB_fromLPBI(dib, name) == 0) return true;
+    const DWORD error = GetLastError();
+    farimg::RemoveFailedWrite(name, before);
+    // A BMP file: its 14-byte file header, then the packed DIB.
+    const auto* header = reinterpret_cast<const std::uint8_t*>(dib);
+    std::uint64_t pixels = farimg::UncompressedFrameBytes(header, sizeof(BITMAPINFOHEADER));
+    if (pixels == 0) pixels = dib->biSizeImage;
+    const std::uint64_t needed = 14 + farimg::PackedDibBytes(header, pixels);
+    if (*failure == ERROR_SUCCESS) *failure = farimg::WriteFailure(name, error, needed);
+    return false;
+}
+
+// What the walk keeps of the stream: its format, when it is uncompressed, and
+// the last frame written, which a dropped frame repeats.
+struct FrameWalkState {
+    std::uint8_t* format;       // the stream's format (null: a compressed stream)
+    std::uint64_t frameBytes;   // the bytes of one whole frame of it
+    std::uint8_t* previous;     // a copy of the last packed DIB written, or null
+    DWORD writeFailure;         // the error of the first frame file not written
+};
+
+void StartWalkState(PAVISTREAM stream, FrameWalkState* w) {
+    *w = FrameWalkState{};
+    const LONG start = AVIStreamStart(stream);
+    LONG size = 0;
+    if (AVIStreamReadFormat(stream, start, nullptr, &size) != AVIERR_OK || size <= 0) return;
+    auto* format = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size)));
+    if (!format) return;
+    if (AVIStreamReadFormat(stream, start, format, &size) == AVIERR_OK) {
+        w->frameBytes = farimg::UncompressedFrameBytes(format, static_cast<std::size_t>(size));
+        if (w->frameBytes) {
+            w->format = format;
+            return;
+        }
+    }
+    std::free(format);
+}
+
+void EndWalkState(FrameWalkState* w) {
+    std::free(w->format);
+    std::free(w->previous);
+    *w = FrameWalkState{};
+}
+
+// Keeps a copy of a frame written, for a dropped frame after it.
+void KeepFrame(FrameWalkState* w, const BITMAPINFOHEADER* dib) {
+    const std::uint64_t bytes = farimg::PackedDibBytes(reinterpret_cast<const std::uint8_t*>(dib), w->frameBytes);
+    auto* copy = static_cast<std::uint8_t*>(std::realloc(w->previous, static_cast<std::size_t>(bytes)));
+    if (!copy) {
+        std::free(w->previous);
+        w->previous = nullptr;
+        return;
+    }
+    std::memcpy(copy, dib, static_cast<std::size_t>(bytes));
+    w->previous = copy;
+}
+
+// The packed DIB to write for the decoder's answer `dib` at `index`, or null
+// when the frame is not to be written.
+//
+// Of an uncompressed stream, Wine's decoder hands back the chunk read behind
+// the stream's format whatever the chunk holds: of a chunk shorter than a frame
+// the block holds the chunk's bytes only (a 16-byte chunk of a 1024 x 1024
+// frame: a block of 56 bytes), and the rest of the frame would come from
+// whatever memory lies beyond. So the chunk's size is asked for first: a whole
+// frame is written as decoded; a chunk of 0 bytes is a dropped frame, for which
+// the frame before it stands (our choice: a dropped frame before any frame
+// written by this call is skipped); a chunk holding part of a frame is no frame
+// and is skipped.
+//
+// Wine's decoder also converts a stream it need not decode into the display's
+// format when the two differ, and checks no result of it: a 16-bit BI_BITFIELDS
+// stream comes back as a 32-bit frame of stale heap bytes. A block of an
+// uncompressed stream that is not in the stream's own format is no decoding of
+// the chunk, and is not written.
+const BITMAPINFOHEADER* FrameToWrite(PAVISTREAM stream, FrameWalkState* w, const BITMAPINFOHEADER* dib, LONG index) {
+    if (!w->format) return dib;
+    LONG bytes = 0;
+    if (AVIStreamRead(stream, index, 1, nullptr, 0, &bytes, nullptr) != AVIERR_OK || bytes < 0) return nullptr;
+    switch (farimg::ClassifyFrameChunk(static_cast<std::uint64_t>(bytes), w->frameBytes)) {
+        case farimg::FrameChunk::Dropped:
+            return reinterpret_cast<const BITMAPINFOHEADER*>(w->previous);
+        case farimg::FrameChunk::Short:
+            return nullptr;
+        case farimg::FrameChunk::Whole:
+            break;
+    }
+    if (!farimg::DecodedAsStored(reinterpret_cast<const std::uint8_t*>(dib), w->format)) return nullptr;
+    return dib;
+}
+
 // Decodes and writes one frame; true when its BMP file was written. A frame that
 // cannot be decoded or whose file cannot be written leaves no trace in the
 // progress and is not counted.
-bool ExportFrame(PGETFRAME decoder, LONG index, LONG number, const char* folder) {
-    auto* dib = static_cast<LPBITMAPINFOHEADER>(AVIStreamGetFrame(decoder, index));
+bool ExportFrame(PAVISTREAM stream, PGETFRAME decoder, FrameWalkState* w, LONG index, LONG number,
+                 const char* folder) {
+    // The decoder is asked for every frame, written or not: its walk over the
+    // stream goes on from the last frame it handed back (see ReadyDecoderFor).
+    auto* decoded = static_cast<LPBITMAPINFOHEADER>(AVIStreamGetFrame(decoder, index));
+    if (!decoded) return false;
+    const BITMAPINFOHEADER* dib = FrameToWrite(stream, w, decoded, index);
     if (!dib) return false;
     char name[farimg::kPathSize];
     if (!farimg::FormatFrameFileName(folder, number, name)) return false;
-    return SaveDIB_fromLPBI(dib, name) == 0;
+    if (!WriteFrameFile(const_cast<LPBITMAPINFOHEADER>(dib), name, &w->writeFailure)) return false;
+    if (w->format && dib == decoded) KeepFrame(w, dib);
+    return true;
 }
 
 // Readies the decoder for a walk that starts at frame `first`.
@@ -62,7 +170,12 @@ extern "C" int WINAPI AVItoBMP(LPCSTR lpFileName, DWORD /*unused*/, HWND hDlg, i
     HWND progress = GetDlgItem(hDlg, kProgressItem);
 
     char folder[farimg::kPathSize];
-    if (!farimg::FindTempFolder(folder)) return 0;
+    // Every return leaves the thread's last error saying whether a frame file
+    // could not be written: none was, when the call writes nothing.
+    if (!farimg::FindTempFolder(folder)) {
+        SetLastError(ERROR_SUCCESS);
+        return 0;
+    }
 
     AVIFileInit();
     PAVIFILE file = nullptr;
@@ -70,6 +183,7 @@ extern "C" int WINAPI AVItoBMP(LPCSTR lpFileName, DWORD /*unused*/, HWND hDlg, i
     if (farimg::OpenCheckedAviFile(&file, lpFileName, farimg::AviUse::Export) != AVIERR_OK) {
         ShowError(hDlg, kCannotOpen);
         AVIFileExit();
+        SetLastError(ERROR_SUCCESS);
         return 0;
     }
     AVIFILEINFOA info = {};
@@ -79,6 +193,7 @@ extern "C" int WINAPI AVItoBMP(LPCSTR lpFileName, DWORD /*unused*/, HWND hDlg, i
         ShowError(hDlg, kCannotOpen);
         AVIFileRelease(file);
         AVIFileExit();
+        SetLastError(ERROR_SUCCESS);
         return 0;
     }
 
@@ -95,17 +210,20 @@ extern "C" int WINAPI AVItoBMP(LPCSTR lpFileName, DWORD /*unused*/, HWND hDlg, i
         AVIStreamRelease(stream);
         AVIFileRelease(file);
         AVIFileExit();
+        SetLastError(ERROR_SUCCESS);
         return 0;
     }
 
     const farimg::FrameWalk walk = farimg::PlanFrameWalk(first, end, count);
     if (walk.first < walk.end) ReadyDecoderFor(stream, decoder, walk.first);
+    FrameWalkState state;
+    StartWalkState(stream, &state);
     int written = 0;
     for (std::int32_t i = walk.first; i < walk.end; ++i) {
         // Unsigned difference: defined for any pair of bounds.
         auto number = static_cast<std::int32_t>(static_cast<std::uint32_t>(i) -
                                                 static_cast<std::uint32_t>(walk.numberOffset));
-        if (!ExportFrame(decoder, i, number, folder)) continue;
+        if (!ExportFrame(stream, decoder, &state, i, number, folder)) continue;
         char status[farimg::kStatusTextSize];
         farimg::FormatFrameStatus(i, count, status);
         SetDlgItemTextA(hDlg, kStatusItem, status);
@@ -113,9 +231,14 @@ extern "C" int WINAPI AVItoBMP(LPCSTR lpFileName, DWORD /*unused*/, HWND hDlg, i
         ++written;
     }
 
+    const DWORD failure = state.writeFailure;
+    EndWalkState(&state);
     AVIStreamGetFrameClose(decoder);
     AVIStreamRelease(stream);
     AVIFileRelease(file);
     AVIFileExit();
+    // The thread's last error tells the host whether a frame file could not be
+    // written, and why: ERROR_SUCCESS when every frame decoded was written.
+    SetLastError(failure);
     return written;
 }

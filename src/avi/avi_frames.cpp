@@ -4,9 +4,16 @@
 #include <cstdio>
 #include <limits>
 
+#include "frame/bytes.h"
 #include "frame/path.h"
 
 namespace farimg {
+namespace {
+
+constexpr std::uint32_t kBitmapInfoSize = 40;
+constexpr std::uint32_t kRgb = 0, kBitfields = 3;
+
+}  // namespace
 
 std::int32_t FrameRateHundredths(std::uint32_t rate, std::uint32_t scale) {
     const auto signedScale = static_cast<std::int32_t>(scale);
@@ -52,6 +59,34 @@ bool FormatFrameFileName(const char* folder, std::int32_t number, char* out) {
 void FormatFrameStatus(std::int32_t index, std::int32_t count, char* out) {
     std::snprintf(out, kStatusTextSize, "Lecture frame #%d / %d", static_cast<int>(index),
                   static_cast<int>(count));
+}
+
+std::uint64_t UncompressedFrameBytes(const std::uint8_t* format, std::size_t size) {
+    if (size < kBitmapInfoSize) return 0;
+    const std::uint32_t compression = ReadU32(format + 16);
+    if (compression != kRgb && compression != kBitfields) return 0;
+    const std::int64_t width = ReadI32(format + 4), height = ReadI32(format + 8);
+    const std::uint64_t bits = ReadU16(format + 14);
+    if (width <= 0) return 0;
+    const std::uint64_t rows = static_cast<std::uint64_t>(height < 0 ? -height : height);
+    return (bits * static_cast<std::uint64_t>(width) + 31) / 32 * 4 * rows;
+}
+
+FrameChunk ClassifyFrameChunk(std::uint64_t chunkBytes, std::uint64_t frameBytes) {
+    if (chunkBytes >= frameBytes) return FrameChunk::Whole;
+    return chunkBytes == 0 ? FrameChunk::Dropped : FrameChunk::Short;
+}
+
+bool DecodedAsStored(const std::uint8_t* decoded, const std::uint8_t* format) {
+    return ReadI32(decoded + 4) == ReadI32(format + 4) && ReadI32(decoded + 8) == ReadI32(format + 8) &&
+           ReadU16(decoded + 14) == ReadU16(format + 14) && ReadU32(decoded + 16) == ReadU32(format + 16);
+}
+
+std::uint64_t PackedDibBytes(const std::uint8_t* header, std::uint64_t pixelBytes) {
+    const std::uint32_t size = ReadU32(header), bits = ReadU16(header + 14), used = ReadU32(header + 32);
+    std::uint64_t entries = used ? used : (bits >= 1 && bits <= 8 ? 1u << bits : 0u);
+    if (ReadU32(header + 16) == kBitfields && size == kBitmapInfoSize) entries += 3;
+    return size + 4 * entries + pixelBytes;
 }
 
 }  // namespace farimg

@@ -40,4 +40,33 @@ bool FormatFrameFileName(const char* folder, std::int32_t number, char* out);
 constexpr std::size_t kStatusTextSize = 512;
 void FormatFrameStatus(std::int32_t index, std::int32_t count, char* out);
 
+// ---- uncompressed frames -----------------------------------------------------------
+//
+// Of an uncompressed video stream (BI_RGB or BI_BITFIELDS) the frame decoder
+// hands back each chunk as it stands, behind the stream's format, however few
+// bytes the chunk holds: a frame is written only when its chunk holds it whole.
+
+// The bytes of one frame of the video format `format` (`size` bytes, a
+// BITMAPINFOHEADER and what follows it): rows padded to 4 bytes, times the
+// rows. 0 when the format is not an uncompressed one, or is shorter than a
+// BITMAPINFOHEADER.
+std::uint64_t UncompressedFrameBytes(const std::uint8_t* format, std::size_t size);
+
+// What a chunk of `chunkBytes` holds of a frame of `frameBytes`: the frame; no
+// frame at all, which in AVI is a dropped frame (the frame before it stands);
+// or part of one, which is no frame.
+enum class FrameChunk { Whole, Dropped, Short };
+FrameChunk ClassifyFrameChunk(std::uint64_t chunkBytes, std::uint64_t frameBytes);
+
+// Whether the decoded header `decoded` (a BITMAPINFOHEADER) is in the stream's
+// own format `format`: same size, bit depth and compression. For an
+// uncompressed stream only such a block is the chunk itself; another format is
+// the decoder's conversion of it.
+bool DecodedAsStored(const std::uint8_t* decoded, const std::uint8_t* format);
+
+// The bytes of a packed DIB with the header `header`: the header, its colour
+// table (biClrUsed entries, or 2^bits up to 8 bits), the three masks of a
+// BI_BITFIELDS header of 40 bytes, then `pixelBytes` of pixels.
+std::uint64_t PackedDibBytes(const std::uint8_t* header, std::uint64_t pixelBytes);
+
 }  // namespace farimg

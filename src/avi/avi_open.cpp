@@ -46,15 +46,25 @@ AviFault CheckAviPath(const char* path, AviUse use) {
     if (GetFileSizeEx(file, &size)) {
         fault = CheckAviFile(AviFileSource(&file, static_cast<std::uint64_t>(size.QuadPart)), use);
     }
+    const DWORD error = GetLastError();
     CloseHandle(file);
+    SetLastError(error);
     return fault;
 }
 
 HRESULT OpenCheckedAviFile(PAVIFILE* file, const char* path, AviUse use) {
     *file = nullptr;
-    if (CheckAviPath(path, use) != AviFault::Accepted) return AVIERR_BADFORMAT;
+    SetLastError(ERROR_SUCCESS);
+    const AviFault fault = CheckAviPath(path, use);
+    if (fault != AviFault::Accepted) {
+        // A file that cannot be opened keeps the system's reason.
+        if (fault != AviFault::Unreadable || GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_BAD_FORMAT);
+        return AVIERR_BADFORMAT;
+    }
     char shortPath[kPathSize];
-    return AVIFileOpenA(file, PathToOpen(path, shortPath), OF_READ, nullptr);
+    const HRESULT opened = AVIFileOpenA(file, PathToOpen(path, shortPath), OF_READ, nullptr);
+    if (opened != AVIERR_OK) SetLastError(ERROR_BAD_FORMAT);
+    return opened;
 }
 
 }  // namespace farimg

@@ -4,10 +4,12 @@
 
 #include <cstring>
 
+#include "avi/avi_files.h"
 #include "avi/avi_open.h"
 #include "avi/avi_save_keys.h"
 #include "avi/avi_save_length.h"
 #include "farimg.h"
+#include "frame/path.h"
 
 namespace farimg {
 namespace {
@@ -113,39 +115,6 @@ bool TakeFileStreams(const char* path) {
 
 namespace {
 
-// What a file looked like before the save, so that a failed save removes only
-// what it wrote itself.
-struct FileStamp {
-    bool exists;
-    WIN32_FILE_ATTRIBUTE_DATA data;
-};
-
-FileStamp StampOf(const char* path) {
-    FileStamp stamp = {};
-    stamp.exists = GetFileAttributesExA(path, GetFileExInfoStandard, &stamp.data) != FALSE;
-    return stamp;
-}
-
-bool SameTime(const FILETIME& a, const FILETIME& b) {
-    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
-}
-
-// Size and write time: reading or opening a file without writing changes
-// neither.
-bool SameStamp(const FileStamp& a, const FileStamp& b) {
-    if (a.exists != b.exists) return false;
-    if (!a.exists) return true;
-    return a.data.nFileSizeHigh == b.data.nFileSizeHigh && a.data.nFileSizeLow == b.data.nFileSizeLow &&
-           SameTime(a.data.ftLastWriteTime, b.data.ftLastWriteTime) &&
-           SameTime(a.data.ftCreationTime, b.data.ftCreationTime);
-}
-
-// A save that fails part-way leaves an empty or cut file: it is removed, unless
-// the save never touched it (a file that was there and is unchanged stays).
-void RemoveFailedSave(const char* path, const FileStamp& before) {
-    if (!SameStamp(before, StampOf(path))) DeleteFileA(path);
-}
-
 bool WriteField(HANDLE file, std::uint64_t offset, std::uint32_t value) {
     BYTE field[4];
     for (int b = 0; b < 4; ++b) field[b] = static_cast<BYTE>(value >> (8 * b));
@@ -225,7 +194,7 @@ bool CorrectSavedFile(const char* path, const char* sourcePath) {
         if (source != INVALID_HANDLE_VALUE) CloseHandle(source);
         for (int i = 0; done && i < count; ++i) done = WriteField(file, fixes[i].offset, fixes[i].length);
     }
-    CloseHandle(file);
+    if (!CloseHandle(file)) done = false;
     return done;
 }
 
@@ -233,25 +202,84 @@ bool CorrectSavedFile(const char* path, const char* sourcePath) {
 
 }  // namespace farimg
 
+namespace farimg {
+namespace {
+
+// Wine's AVI writer checks none of its writes: on a full disk its save says
+// done and leaves a file cut where the disk ran out (a 2 s clip saved as 8 KiB
+// of headers and 0.05 s of sound, its RIFF claiming 14 KiB). A saved file is
+// taken as written only when the structural check finds it whole: it holds its
+// whole RIFF, its index, and every stream the samples it declares.
+bool SavedFileIsWhole(const char* path) { return CheckAviPath(path, AviUse::Written) == AviFault::Accepted; }
+
+// Why AVISaveVA failed, as an error of the system.
+DWORD SaveError(HRESULT saved) {
+    const DWORD error = GetLastError();
+    if (saved == AVIERR_UNSUPPORTED || saved == AVIERR_BADFORMAT) return ERROR_NOT_SUPPORTED;
+    return error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT;
+}
+
+// The save of the table's streams into `target`, made right and checked;
+// ERROR_SUCCESS when the file is whole.
+DWORD SaveInto(const char* target, const char* sourcePath) {
+    AviStreamTable& t = StreamTable();
+    const FileStamp before = StampOf(target);
+    SetLastError(ERROR_SUCCESS);
+    // No handler class: the system picks one from the file's name.
+    const HRESULT saved = AVISaveVA(target, nullptr, nullptr, t.count, t.streams, t.optionPointers);
+    DWORD error = saved == AVIERR_OK ? ERROR_SUCCESS : SaveError(saved);
+    ReleaseStreamTable();
+    // A saved file whose fields cannot be made right is a failed save.
+    if (error == ERROR_SUCCESS && !CorrectSavedFile(target, sourcePath)) {
+        error = GetLastError();
+        if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
+    }
+    if (error == ERROR_SUCCESS && !SavedFileIsWhole(target)) error = ERROR_WRITE_FAULT;
+    if (error == ERROR_SUCCESS) return error;
+    RemoveFailedWrite(target, before);
+    // Our choice: a save wants about as much room as its source file takes.
+    WIN32_FILE_ATTRIBUTE_DATA source = {};
+    GetFileAttributesExA(sourcePath, GetFileExInfoStandard, &source);
+    return WriteFailure(target, error, (static_cast<unsigned long long>(source.nFileSizeHigh) << 32) |
+                                           source.nFileSizeLow);
+}
+
+}  // namespace
+}  // namespace farimg
+
 extern "C" int WINAPI addWAVtoAVI(LPCSTR lpDestFile, LPCSTR lpSrcFile) {
     AVIFileInit();
     if (!farimg::TakeFileStreams(lpSrcFile)) {
+        const DWORD error = GetLastError();
         AVIFileExit();
+        SetLastError(error);
         return 0;
     }
     farimg::AviStreamTable& t = farimg::StreamTable();
     // A source without streams has nothing to save: the destination is not
     // touched and the call fails. (Wine's AVI reader does not open such a file
     // at all, so there TakeFileStreams has already failed.)
-    HRESULT saved = AVIERR_NODATA;
-    const farimg::FileStamp before = farimg::StampOf(lpDestFile);
-    // No handler class: the system picks one from the destination's name.
-    if (t.count > 0) saved = AVISaveVA(lpDestFile, nullptr, nullptr, t.count, t.streams, t.optionPointers);
-    farimg::ReleaseStreamTable();
-    // A saved file whose fields cannot be made right is a failed save.
-    if (saved == AVIERR_OK && !farimg::CorrectSavedFile(lpDestFile, lpSrcFile)) saved = AVIERR_FILEWRITE;
-    if (saved != AVIERR_OK) farimg::RemoveFailedSave(lpDestFile, before);
+    DWORD error = ERROR_BAD_FORMAT;
+    // The save is made into a file of its own beside the destination, which
+    // takes the destination's place only once it is whole: a save that fails
+    // leaves an older file of that name as it was. Where no such name fits,
+    // the save goes into the destination itself.
+    char beside[farimg::kPathSize];
+    const bool separate = farimg::SaveFileBeside(lpDestFile, beside);
+    if (t.count > 0) {
+        error = farimg::SaveInto(separate ? beside : lpDestFile, lpSrcFile);
+        if (error == ERROR_SUCCESS && separate && !MoveFileExA(beside, lpDestFile, MOVEFILE_REPLACE_EXISTING)) {
+            error = GetLastError();
+            if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
+            DeleteFileA(beside);
+        }
+    } else {
+        farimg::ReleaseStreamTable();
+    }
     AVIFileExit();
-    // Only a save that succeeded counts as done.
-    return saved == AVIERR_OK ? 1 : 0;
+    // The thread's last error tells the host why a save failed: ERROR_BAD_FORMAT
+    // for a source the save cannot read, another for a destination that could
+    // not be written. Only a save that succeeded counts as done.
+    SetLastError(error);
+    return error == ERROR_SUCCESS ? 1 : 0;
 }

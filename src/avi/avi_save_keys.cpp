@@ -10,18 +10,12 @@
 namespace farimg {
 namespace {
 
-constexpr std::uint32_t kRiff = FourCC("RIFF"), kAvi = FourCC("AVI "), kList = FourCC("LIST");
+constexpr std::uint32_t kAvi = FourCC("AVI ");
 constexpr std::uint32_t kHdrl = FourCC("hdrl"), kStrl = FourCC("strl"), kStrh = FourCC("strh");
 constexpr std::uint32_t kMovi = FourCC("movi"), kIdx1 = FourCC("idx1"), kVids = FourCC("vids");
 constexpr std::uint32_t kKeyFrame = 0x10;  // AVIIF_KEYFRAME
 constexpr std::uint32_t kEntrySize = 16, kBlockEntries = 256;
 constexpr std::uint32_t kFlagsAt = 4;  // in an index entry
-
-constexpr std::uint64_t Padded(std::uint64_t size) { return (size + 1) & ~1ull; }
-
-bool ReadAt(const AviSource& s, std::uint64_t offset, void* destination, std::uint32_t size) {
-    return offset + size <= s.size && s.read(s.context, offset, destination, size);
-}
 
 // What the walk needs of a file: the types of its first streams and where its
 // index lies.
@@ -32,61 +26,57 @@ struct Layout {
     std::uint32_t entries;
 };
 
-// The strh fccType of the strl list [at, end), or 0.
-bool ReadStreamType(const AviSource& s, std::uint64_t at, std::uint64_t end, std::uint32_t* type) {
+// The strh fccType of the strl list, or 0.
+bool ReadStreamType(const AviSource& s, const RiffChunk& list, std::uint32_t* type) {
     *type = 0;
-    for (std::uint8_t h[12]; at + 12 <= end; at += 8 + Padded(ReadU32(h + 4))) {
-        if (!ReadAt(s, at, h, 12)) return false;
-        if (ReadU32(h) == kStrh && ReadU32(h + 4) >= 4) {
-            *type = ReadU32(h + 8);
-            return true;
-        }
+    RiffWalk chunks = ListWalk(s, list);
+    RiffChunk c;
+    int r = 0;
+    while ((r = NextRiffChunk(&chunks, &c)) == 1) {
+        if (c.id != kStrh || c.size < 4 || c.at + 12 > chunks.end) continue;
+        std::uint8_t field[4];
+        if (!RiffRead(s, c.at + 8, field, sizeof field)) return false;
+        *type = ReadU32(field);
+        return true;
     }
-    return true;
+    return r == 0;
 }
 
-bool ReadHeaderList(const AviSource& s, std::uint64_t at, std::uint64_t end, Layout* layout) {
+bool ReadHeaderList(const AviSource& s, const RiffChunk& list, Layout* layout) {
     int stream = 0;
-    for (std::uint8_t h[12]; at + 12 <= end && stream < kKeyFrameStreams; at += 8 + Padded(ReadU32(h + 4))) {
-        if (!ReadAt(s, at, h, 12)) return false;
-        if (ReadU32(h) != kList || ReadU32(h + 8) != kStrl) continue;
-        const std::uint64_t listEnd = at + 8 + ReadU32(h + 4);
-        if (!ReadStreamType(s, at + 12, listEnd < end ? listEnd : end, &layout->types[stream++])) return false;
+    RiffWalk chunks = ListWalk(s, list);
+    RiffChunk c;
+    int r = 0;
+    while (stream < kKeyFrameStreams && (r = NextRiffChunk(&chunks, &c)) == 1) {
+        if (c.type == kStrl && !ReadStreamType(s, c, &layout->types[stream++])) return false;
     }
-    return true;
+    return stream == kKeyFrameStreams || r == 0;
 }
 
 // False when the file cannot be read as a RIFF AVI with a header list. The
 // index is the first idx1 after the movie list, when the file holds it whole.
 bool ReadLayout(const AviSource& s, Layout* layout) {
     std::memset(layout, 0, sizeof *layout);
-    std::uint8_t h[12];
-    if (!ReadAt(s, 0, h, 12) || ReadU32(h) != kRiff || ReadU32(h + 8) != kAvi) return false;
-    std::uint64_t riffEnd = 8ull + ReadU32(h + 4);
-    if (riffEnd > s.size) riffEnd = s.size;
+    std::uint64_t riffEnd = 0;
+    if (!RiffForm(s, kAvi, &riffEnd)) return false;
     bool header = false, movie = false;
-    for (std::uint64_t at = 12; at + 8 <= riffEnd; at += 8 + Padded(ReadU32(h + 4))) {
-        if (!ReadAt(s, at, h, 8)) return false;
-        const std::uint32_t id = ReadU32(h), size = ReadU32(h + 4);
-        if (id == kIdx1 && movie && !layout->index) {
-            if (size < kEntrySize || at + 8 + size > riffEnd) continue;
+    RiffWalk top = StartRiffWalk(s, 12, riffEnd);
+    RiffChunk c;
+    int r = 0;
+    while ((r = NextRiffChunk(&top, &c)) == 1) {
+        if (c.id == kIdx1 && movie && !layout->index) {
+            if (c.size < kEntrySize || !c.whole) continue;
             layout->index = true;
-            layout->entriesAt = at + 8;
-            layout->entries = size / kEntrySize;
-            continue;
-        }
-        if (id != kList || at + 12 > riffEnd || !ReadAt(s, at + 8, h + 8, 4)) continue;
-        std::uint64_t end = at + 8 + size;
-        if (end > riffEnd) end = riffEnd;
-        const std::uint32_t type = ReadU32(h + 8);
-        if (type == kHdrl && !header) {
+            layout->entriesAt = c.at + 8;
+            layout->entries = c.size / kEntrySize;
+        } else if (c.type == kHdrl && !header) {
             header = true;
-            if (!ReadHeaderList(s, at + 12, end, layout)) return false;
-        } else if (type == kMovi && header) {
+            if (!ReadHeaderList(s, c, layout)) return false;
+        } else if (c.type == kMovi && header) {
             movie = true;
         }
     }
-    return header;
+    return r == 0 && header;
 }
 
 // The frame entries of one stream of an index, in order.
@@ -122,7 +112,7 @@ int NextFrame(Cursor* c, std::uint32_t* number, std::uint32_t* flags) {
             const std::uint32_t left = c->layout->entries - c->next;
             c->blockFirst = c->next;
             c->blockCount = left < kBlockEntries ? left : kBlockEntries;
-            if (!ReadAt(*c->source, c->layout->entriesAt + static_cast<std::uint64_t>(c->next) * kEntrySize, c->block,
+            if (!RiffRead(*c->source, c->layout->entriesAt + static_cast<std::uint64_t>(c->next) * kEntrySize, c->block,
                         c->blockCount * kEntrySize))
                 return -1;
         }
@@ -140,7 +130,7 @@ int NextFrame(Cursor* c, std::uint32_t* number, std::uint32_t* flags) {
 std::int64_t CountFrames(Cursor* c) {
     std::int64_t count = 0;
     std::uint32_t number, flags;
-    int r;
+    int r = 0;
     while ((r = NextFrame(c, &number, &flags)) == 1) ++count;
     return r < 0 ? -1 : count;
 }

@@ -10,14 +10,12 @@
 namespace farimg {
 namespace {
 
-constexpr std::uint32_t kRiff = FourCC("RIFF"), kAvi = FourCC("AVI "), kList = FourCC("LIST");
+constexpr std::uint32_t kAvi = FourCC("AVI "), kList = FourCC("LIST");
 constexpr std::uint32_t kHdrl = FourCC("hdrl"), kStrl = FourCC("strl"), kStrh = FourCC("strh");
 constexpr std::uint32_t kMovi = FourCC("movi"), kRec = FourCC("rec "), kAuds = FourCC("auds");
 constexpr std::uint32_t kVids = FourCC("vids"), kAvih = FourCC("avih");
 constexpr std::uint32_t kStreamHeaderSize = 48, kMainHeaderSize = 56;
 constexpr std::size_t kScaleAt = 20, kRateAt = 24, kLengthAt = 32, kSampleSizeAt = 44;  // in strh
-
-constexpr std::uint64_t Padded(std::uint64_t size) { return (size + 1) & ~1ull; }
 
 struct Stream {
     bool audio, video;
@@ -35,10 +33,6 @@ struct Walk {
     std::uint32_t frameTime;
 };
 
-bool ReadAt(const Walk& w, std::uint64_t offset, void* destination, std::uint32_t size) {
-    return offset + size <= w.source->size && w.source->read(w.source->context, offset, destination, size);
-}
-
 // The "NN" of a movie chunk id "NNxx", or -1.
 int StreamOfChunk(std::uint32_t id) {
     const int a = static_cast<int>(id & 0xFF) - '0', b = static_cast<int>((id >> 8) & 0xFF) - '0';
@@ -47,63 +41,67 @@ int StreamOfChunk(std::uint32_t id) {
 }
 
 // The strh of one strl list: stream w.count.
-bool ReadStreamList(Walk& w, std::uint64_t at, std::uint64_t end) {
+bool ReadStreamList(Walk& w, const RiffChunk& list) {
     if (w.count == kAviMaxStreams) return true;
     Stream& s = w.streams[w.count++];
     std::memset(&s, 0, sizeof s);
-    for (std::uint8_t h[8]; at + 8 <= end; at += 8 + Padded(ReadU32(h + 4))) {
-        if (!ReadAt(w, at, h, 8)) return false;
-        if (ReadU32(h) != kStrh || ReadU32(h + 4) < kStreamHeaderSize || s.lengthOffset) continue;
+    RiffWalk chunks = ListWalk(*w.source, list);
+    RiffChunk c;
+    int r = 0;
+    while ((r = NextRiffChunk(&chunks, &c)) == 1) {
+        // Only a strh the list holds whole: the fields a fix rewrites must lie in
+        // the stream header itself. One that runs past its list lies over what
+        // follows (the next stream's header, the movie data's chunk sizes), and
+        // rewriting its dwLength would change what the walk counts.
+        if (c.id != kStrh || c.size < kStreamHeaderSize || !c.whole || s.lengthOffset) continue;
         std::uint8_t strh[kStreamHeaderSize];
-        if (!ReadAt(w, at + 8, strh, sizeof strh)) return false;
+        if (!RiffRead(*w.source, c.at + 8, strh, sizeof strh)) return false;
         s.audio = ReadU32(strh) == kAuds;
         s.video = ReadU32(strh) == kVids;
         s.scale = ReadU32(strh + kScaleAt);
         s.rate = ReadU32(strh + kRateAt);
         s.length = ReadU32(strh + kLengthAt);
         s.sampleSize = ReadU32(strh + kSampleSizeAt);
-        s.lengthOffset = at + 8 + kLengthAt;
+        s.lengthOffset = c.at + 8 + kLengthAt;
     }
-    return true;
+    return r == 0;
 }
 
-bool ReadHeaderList(Walk& w, std::uint64_t at, std::uint64_t end) {
+bool ReadHeaderList(Walk& w, const RiffChunk& list) {
     w.header = true;
-    for (std::uint8_t h[12]; at + 12 <= end; at += 8 + Padded(ReadU32(h + 4))) {
-        if (!ReadAt(w, at, h, 12)) return false;
-        const std::uint64_t listEnd = at + 8 + ReadU32(h + 4);
+    RiffWalk chunks = ListWalk(*w.source, list);
+    RiffChunk c;
+    int r = 0;
+    while ((r = NextRiffChunk(&chunks, &c)) == 1) {
         // The first avih whole in the list: its first field is the frame time.
-        if (ReadU32(h) == kAvih && ReadU32(h + 4) >= kMainHeaderSize && !w.frameTimeOffset &&
-            listEnd <= end) {
-            w.frameTimeOffset = at + 8;
-            w.frameTime = ReadU32(h + 8);
-            continue;
-        }
-        if (ReadU32(h) == kList && ReadU32(h + 8) == kStrl &&
-            !ReadStreamList(w, at + 12, listEnd < end ? listEnd : end))
+        if (c.id == kAvih && c.size >= kMainHeaderSize && c.whole && !w.frameTimeOffset) {
+            std::uint8_t field[4];
+            if (!RiffRead(*w.source, c.at + 8, field, sizeof field)) return false;
+            w.frameTimeOffset = c.at + 8;
+            w.frameTime = ReadU32(field);
+        } else if (c.type == kStrl && !ReadStreamList(w, c)) {
             return false;
+        }
     }
-    return true;
+    return r == 0;
 }
 
 // The chunks of the movie list, and of the "rec " lists in it.
-bool ReadMovie(Walk& w, std::uint64_t at, std::uint64_t end, bool inRecord) {
+bool ReadMovie(Walk& w, const RiffChunk& list, bool inRecord) {
     w.movie = true;
-    for (std::uint8_t h[12]; at + 8 <= end; at += 8 + Padded(ReadU32(h + 4))) {
-        if (!ReadAt(w, at, h, 8)) return false;
-        const std::uint32_t id = ReadU32(h), size = ReadU32(h + 4);
-        if (id == kList) {
-            if (inRecord || at + 12 > end || !ReadAt(w, at + 8, h + 8, 4)) continue;
-            const std::uint64_t listEnd = at + 8 + size;
-            if (ReadU32(h + 8) == kRec && !ReadMovie(w, at + 12, listEnd < end ? listEnd : end, true)) return false;
+    RiffWalk chunks = ListWalk(*w.source, list);
+    RiffChunk c;
+    int r = 0;
+    while ((r = NextRiffChunk(&chunks, &c)) == 1) {
+        if (c.id == kList) {
+            if (!inRecord && c.type == kRec && !ReadMovie(w, c, true)) return false;
             continue;
         }
-        const int n = StreamOfChunk(id);
+        const int n = StreamOfChunk(c.id);
         // A chunk the file holds only in part counts for the part it holds.
-        const std::uint64_t dataEnd = at + 8 + size < end ? at + 8 + size : end;
-        if (n >= 0 && static_cast<std::uint32_t>(n) < w.count) w.streams[n].bytes += dataEnd - (at + 8);
+        if (n >= 0 && static_cast<std::uint32_t>(n) < w.count) w.streams[n].bytes += c.dataEnd - (c.at + 8);
     }
-    return true;
+    return r == 0;
 }
 
 // The header list and the movie list of the file into `w`; false when the file
@@ -114,20 +112,16 @@ bool WalkFile(const AviSource& source, Walk& w) {
     w.header = w.movie = false;
     w.frameTimeOffset = 0;
     w.frameTime = 0;
-    std::uint8_t h[12];
-    if (!ReadAt(w, 0, h, 12) || ReadU32(h) != kRiff || ReadU32(h + 8) != kAvi) return false;
-    std::uint64_t riffEnd = 8ull + ReadU32(h + 4);
-    if (riffEnd > source.size) riffEnd = source.size;
-    for (std::uint64_t at = 12; at + 8 <= riffEnd; at += 8 + Padded(ReadU32(h + 4))) {
-        if (!ReadAt(w, at, h, 8)) return false;
-        if (ReadU32(h) != kList || at + 12 > riffEnd || !ReadAt(w, at + 8, h + 8, 4)) continue;
-        std::uint64_t end = at + 8 + ReadU32(h + 4);
-        if (end > riffEnd) end = riffEnd;
-        const std::uint32_t type = ReadU32(h + 8);
-        if (type == kHdrl && !w.header && !ReadHeaderList(w, at + 12, end)) return false;
-        if (type == kMovi && w.header && !w.movie && !ReadMovie(w, at + 12, end, false)) return false;
+    std::uint64_t riffEnd = 0;
+    if (!RiffForm(source, kAvi, &riffEnd)) return false;
+    RiffWalk top = StartRiffWalk(source, 12, riffEnd);
+    RiffChunk c;
+    int r = 0;
+    while ((r = NextRiffChunk(&top, &c)) == 1) {
+        if (c.type == kHdrl && !w.header && !ReadHeaderList(w, c)) return false;
+        if (c.type == kMovi && w.header && !w.movie && !ReadMovie(w, c, false)) return false;
     }
-    return w.header && w.movie;
+    return r == 0 && w.header && w.movie;
 }
 
 }  // namespace

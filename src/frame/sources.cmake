@@ -1,5 +1,6 @@
-# The frame: path rules, the temporary folder, the hook slot, the entry point.
+# The frame: path rules, the RIFF reader, the temporary folder, the hook slot,
+# whole-file writes, the entry point.
 farimg_sources(frame
-    BYTES path.cpp
+    BYTES path.cpp riff.cpp
     EDGE instance.cpp temp_folder.cpp hook_slot.cpp whole_file.cpp
     ENTRY dllmain.cpp)

@@ -194,6 +194,57 @@ AviFault Check(const Bytes& bytes, AviUse use) { return farimg::CheckAviBytes(by
 
 std::string Name(AviFault f) { return farimg::AviFaultName(f); }
 
+// ---- the shared chunk walk -----------------------------------------------------------
+
+// The walk gives each chunk whose header lies in its span, steps over padded
+// data, enters nothing by itself, and cuts a chunk that runs past its span.
+TEST(RiffWalk, ChunksOfASpan) {
+    Clip c = MakeClip();
+    const farimg::RiffMemory memory{c.bytes.data(), c.bytes.size()};
+    const farimg::RiffSource source = farimg::RiffMemorySource(&memory);
+    std::uint64_t end = 0;
+    ASSERT_TRUE(farimg::RiffForm(source, mmioFOURCC('A', 'V', 'I', ' '), &end));
+    EXPECT_EQ(c.bytes.size(), end);
+    EXPECT_FALSE(farimg::RiffForm(source, mmioFOURCC('W', 'A', 'V', 'E'), &end));
+
+    auto walk = [&](farimg::RiffWalk w) {
+        std::vector<std::string> seen;
+        farimg::RiffChunk k;
+        int r;
+        while ((r = farimg::NextRiffChunk(&w, &k)) == 1) {
+            std::string id(reinterpret_cast<const char*>(&k.id), 4);
+            if (k.type) id += ":" + std::string(reinterpret_cast<const char*>(&k.type), 4);
+            if (!k.whole) id += " cut";
+            seen.push_back(id);
+        }
+        EXPECT_EQ(0, r);
+        return seen;
+    };
+    EXPECT_EQ((std::vector<std::string>{"LIST:hdrl", "LIST:movi", "idx1"}),
+              walk(farimg::StartRiffWalk(source, 12, end)));
+    farimg::RiffWalk top = farimg::StartRiffWalk(source, 12, end);
+    farimg::RiffChunk hdrl;
+    ASSERT_EQ(1, farimg::NextRiffChunk(&top, &hdrl));
+    EXPECT_EQ((std::vector<std::string>{"avih", "LIST:strl", "LIST:strl"}), walk(farimg::ListWalk(source, hdrl)));
+    // A span that ends inside the first strl: the list is cut, and so is its walk.
+    EXPECT_EQ((std::vector<std::string>{"avih", "LIST:strl cut"}),
+              walk(farimg::StartRiffWalk(source, 24, c.at.videoStrf)));
+    // An odd size is padded: "00db" chunks of 5 bytes, then the next one.
+    Bytes odd;
+    for (int i = 0; i < 2; ++i) {
+        std::size_t size = Open(&odd, "00db");
+        for (int k = 0; k < 5; ++k) odd.push_back(static_cast<std::uint8_t>(k));
+        Close(&odd, size);
+    }
+    ASSERT_EQ(28u, odd.size());
+    const farimg::RiffMemory oddMemory{odd.data(), odd.size()};
+    const farimg::RiffSource oddSource = farimg::RiffMemorySource(&oddMemory);
+    EXPECT_EQ((std::vector<std::string>{"00db", "00db"}), walk(farimg::StartRiffWalk(oddSource, 0, 1000)));
+    // A size that would wrap 32 bits ends the walk at the span's end.
+    Put32(&odd, 4, 0xFFFFFFFF);
+    EXPECT_EQ((std::vector<std::string>{"00db cut"}), walk(farimg::StartRiffWalk(oddSource, 0, odd.size())));
+}
+
 // ---- the rules ----------------------------------------------------------------------
 
 TEST(AviCheck, TheClipOfTheseTestsIsAccepted) {
@@ -353,8 +404,25 @@ TEST(AviCheck, EachRuleRefusesItsDamage) {
         {"dwTotalFrames 0x7FFFFFFF", [](Clip* c) { Put32(&c->bytes, c->at.avihTotalFrames, 0x7FFFFFFF); },
          AviFault::LengthBeyondFrames, AviFault::Accepted},
         {"no idx1, movi walked",
+         [](Clip* c) {
+             std::memcpy(&c->bytes[c->at.idx1Size - 4], "JUNK", 4);
+             Put32(&c->bytes, c->at.avihTotalFrames - 4, 0);  // no AVIF_HASINDEX
+         },
+         AviFault::Accepted, AviFault::Accepted},
+        {"no idx1 while avih says AVIF_HASINDEX",
          [](Clip* c) { std::memcpy(&c->bytes[c->at.idx1Size - 4], "JUNK", 4); }, AviFault::Accepted,
+         AviFault::IndexMissing},
+        {"idx1 of 0 bytes while avih says AVIF_HASINDEX",
+         [](Clip* c) {
+             c->bytes.resize(c->at.idx1Size + 4);
+             Put32(&c->bytes, c->at.idx1Size, 0);
+             Put32(&c->bytes, c->at.riffSize, static_cast<std::uint32_t>(c->bytes.size() - 8));
+         },
+         AviFault::Accepted, AviFault::IndexMissing},
+        {"video height 0", [](Clip* c) { Put32(&c->bytes, c->at.videoStrf + 8, 0); }, AviFault::FrameHeight,
          AviFault::Accepted},
+        {"audio dwStart 1", [](Clip* c) { Put32(&c->bytes, c->at.audioStrh + 28, 1); }, AviFault::Accepted,
+         AviFault::AudioStart},
         {"no idx1, a movi chunk names stream 7",
          [](Clip* c) {
              std::memcpy(&c->bytes[c->at.idx1Size - 4], "JUNK", 4);
@@ -560,11 +628,12 @@ TEST_F(CheckedExportsTest, FailedSaveLeavesNoPartialDestination) {
     std::string out = inputs_.File("out.wav");
     EXPECT_EQ(0, Save(out, video));
     EXPECT_FALSE(FileExists(out));
-    // An older file of that name is gone too: the failed save had already
-    // emptied it.
+    // An older file of that name stays as it was: the save is made beside it
+    // and takes its place only once it is whole.
     ASSERT_TRUE(WriteFileBytes(out, {'o', 'l', 'd'}));
     EXPECT_EQ(0, Save(out, video));
-    EXPECT_FALSE(FileExists(out));
+    EXPECT_EQ(Bytes({'o', 'l', 'd'}), ReadFileBytes(out));
+    EXPECT_EQ((std::vector<std::string>{"out.wav", "video.avi"}), inputs_.List());
 
     // A file the save cannot even open stays as it was.
     const std::string held = inputs_.File("held.avi");

@@ -297,6 +297,98 @@ bool BreakIndexEntry(const std::string& path, int frame) {
     return false;
 }
 
+std::uint32_t RawFrameBytes(const RawClip& clip) {
+    const std::uint32_t rows = static_cast<std::uint32_t>(clip.height < 0 ? -clip.height : clip.height);
+    return ((clip.bitCount * static_cast<std::uint32_t>(clip.width) + 31) / 32) * 4 * rows;
+}
+
+Bytes RawFrame(const RawClip& clip, int frame) {
+    Bytes data(RawFrameBytes(clip));
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>((i * 7 + frame * 31 + 1) & 0xFF);
+    return data;
+}
+
+Bytes RawClipBytes(const RawClip& clip) {
+    Bytes b;
+    auto open = [&b](const char* id) {
+        PutTag(&b, id);
+        PutU32(&b, 0);
+        return b.size() - 4;
+    };
+    auto close = [&b](std::size_t size) {
+        const auto n = static_cast<std::uint32_t>(b.size() - size - 4);
+        std::memcpy(&b[size], &n, 4);
+        if (b.size() & 1) b.push_back(0);
+    };
+    const auto frames = static_cast<std::uint32_t>(clip.frames.size());
+    const std::size_t riff = open("RIFF");
+    PutTag(&b, "AVI ");
+    const std::size_t hdrl = open("LIST");
+    PutTag(&b, "hdrl");
+    const std::size_t avih = open("avih");
+    PutU32(&b, 40000);  // 25 fps
+    PutU32(&b, 0);
+    PutU32(&b, 0);
+    PutU32(&b, 0x10);  // AVIF_HASINDEX
+    PutU32(&b, frames);
+    PutU32(&b, 0);
+    PutU32(&b, 1);  // streams
+    PutU32(&b, clip.suggestedBuffer);
+    PutU32(&b, static_cast<std::uint32_t>(clip.width));
+    PutU32(&b, static_cast<std::uint32_t>(clip.height < 0 ? -clip.height : clip.height));
+    for (int i = 0; i < 4; ++i) PutU32(&b, 0);
+    close(avih);
+    const std::size_t strl = open("LIST");
+    PutTag(&b, "strl");
+    const std::size_t strh = open("strh");
+    PutTag(&b, "vids");
+    PutTag(&b, "DIB ");
+    for (int i = 0; i < 3; ++i) PutU32(&b, 0);  // flags, priority and language, initial frames
+    PutU32(&b, 1);   // dwScale
+    PutU32(&b, 25);  // dwRate
+    PutU32(&b, 0);   // dwStart
+    PutU32(&b, frames);
+    PutU32(&b, clip.suggestedBuffer);
+    PutU32(&b, 0xFFFFFFFFu);
+    PutU32(&b, 0);  // dwSampleSize
+    for (int i = 0; i < 4; ++i) PutU16(&b, 0);
+    close(strh);
+    const std::size_t strf = open("strf");
+    PutU32(&b, 40);
+    PutU32(&b, static_cast<std::uint32_t>(clip.width));
+    PutU32(&b, static_cast<std::uint32_t>(clip.height));
+    PutU16(&b, 1);
+    PutU16(&b, clip.bitCount);
+    PutU32(&b, clip.compression);
+    PutU32(&b, RawFrameBytes(clip));
+    for (int i = 0; i < 4; ++i) PutU32(&b, 0);
+    for (DWORD mask : clip.masks) PutU32(&b, mask);
+    close(strf);
+    close(strl);
+    close(hdrl);
+    const std::size_t movi = open("LIST");
+    const std::size_t moviType = b.size();
+    PutTag(&b, "movi");
+    std::vector<std::uint32_t> offsets;
+    for (const Bytes& frame : clip.frames) {
+        offsets.push_back(static_cast<std::uint32_t>(b.size() - moviType));
+        const std::size_t chunk = open(clip.chunkId);
+        b.insert(b.end(), frame.begin(), frame.end());
+        close(chunk);
+    }
+    close(movi);
+    const std::size_t idx1 = open("idx1");
+    for (std::size_t i = 0; i < clip.frames.size(); ++i) {
+        PutTag(&b, clip.chunkId);
+        PutU32(&b, AVIIF_KEYFRAME);
+        PutU32(&b, offsets[i]);
+        PutU32(&b, static_cast<std::uint32_t>(clip.frames[i].size()));
+    }
+    close(idx1);
+    close(riff);
+    return b;
+}
+
 bool ReadAviStreams(const std::string& path, std::vector<StreamContents>* streams) {
     streams->clear();
     PAVIFILE file = nullptr;

@@ -84,6 +84,25 @@ bool WriteWav(const std::string& path, const AudioStream& audio);
 // of the file: the frame can no longer be read, the others still can.
 bool BreakIndexEntry(const std::string& path, int frame);
 
+// An uncompressed video clip built byte by byte, so that its chunks may disagree
+// with its format: one stream, an avih and an idx1 (every frame a key frame).
+struct RawClip {
+    LONG width = 64;
+    LONG height = 48;
+    WORD bitCount = 24;
+    DWORD compression = BI_RGB;
+    std::vector<DWORD> masks;    // BI_BITFIELDS masks, written after the header
+    DWORD suggestedBuffer = 0;   // dwSuggestedBufferSize of avih and strh
+    const char* chunkId = "00db";
+    std::vector<Bytes> frames;   // the chunks' data, in order
+};
+// The bytes of a whole frame of the clip's format: rows padded to 4 bytes.
+std::uint32_t RawFrameBytes(const RawClip& clip);
+// A frame of the clip's format whose bytes all differ from those of `frame`'s
+// neighbours: byte i of frame f is (i * 7 + f * 31 + 1) & 0xFF.
+Bytes RawFrame(const RawClip& clip, int frame);
+Bytes RawClipBytes(const RawClip& clip);
+
 // What a test reads back of an AVI file through the AVIFile functions.
 struct StreamContents {
     DWORD type = 0;

@@ -10,6 +10,7 @@
 #include "avi/avi_save.h"
 #include "avi/avi_save_keys.h"
 #include "avi/avi_save_length.h"
+#include "support/full_disk.h"
 #include "support/library.h"
 #include "support/temp_folder.h"
 
@@ -187,6 +188,57 @@ TEST_F(AddWavToAviTest, FailedSaveGivesZero) {
     ASSERT_TRUE(WriteAvi(empty, {}));
     EXPECT_EQ(0, Save(folder_.File("out.avi"), empty));
     EXPECT_FALSE(FileExists(folder_.File("out.avi")));
+}
+
+// On a disk that runs out, Wine's save says done and leaves a file cut short.
+// The call gives 0, leaves no file of its own, an older destination as it was,
+// and the disk's error as the thread's last error. With room enough the save
+// takes an older destination's place.
+TEST_F(AddWavToAviTest, FullDiskLeavesNoFileAndKeepsAnOlderOne) {
+    AudioStream audio;
+    audio.channels = 1;
+    audio.samplesPerSec = 8000;
+    audio.samples = 16000;  // 2 s, 64 KB of samples
+    std::string wav = folder_.File("in.wav");
+    ASSERT_TRUE(WriteWav(wav, audio));
+    const Bytes kOld = {'o', 'l', 'd'};
+    struct Case {
+        const char* name;
+        std::uint64_t room;
+        bool older;  // a destination is there before the call
+        int result;
+    };
+    const Case kCases[] = {
+        {"8 KiB free", 8192, false, 0},
+        {"8 KiB free, an older destination", 8192, true, 0},
+        {"no room at all, an older destination", 0, true, 0},
+        {"room enough, an older destination", 256 * 1024, true, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        NearlyFullDisk disk("avi", c.room + (c.older ? 4096 : 0));
+        FARIMG_NEED_FULL_DISK(disk);
+        const std::string out = disk.File("out.avi");
+        if (c.older) {
+            ASSERT_TRUE(WriteFileBytes(out, kOld));
+        }
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(c.result, Save(out, wav));
+        const DWORD error = GetLastError();
+        const std::vector<std::string> left = ListFolder(disk.Folder());
+        EXPECT_EQ(c.older || c.result ? std::vector<std::string>{"out.avi"} : std::vector<std::string>{}, left);
+        if (c.result == 1) {
+            EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), error);
+            std::vector<StreamContents> saved = Streams(out);
+            ASSERT_EQ(1u, saved.size());
+            ExpectAudioSaved(out, saved[0], "00wb", audio);
+        } else {
+            EXPECT_EQ(static_cast<DWORD>(ERROR_DISK_FULL), error);
+            if (c.older) {
+                EXPECT_EQ(kOld, ReadFileBytes(out));
+            }
+        }
+    }
 }
 
 TEST_F(AddWavToAviTest, SecondCallStartsFromAnEmptyTable) {

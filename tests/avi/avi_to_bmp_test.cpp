@@ -9,6 +9,7 @@
 
 #include "avi/avi_fixtures.h"
 #include "avi/avi_frames.h"
+#include "support/full_disk.h"
 #include "support/library.h"
 #include "support/message_boxes.h"
 #include "support/registry.h"
@@ -83,6 +84,46 @@ TEST(FormatFrameStatus, IndexAndCount) {
     EXPECT_STREQ("Lecture frame #98 / 99", text);
     farimg::FormatFrameStatus(5, -1, text);
     EXPECT_STREQ("Lecture frame #5 / -1", text);
+}
+
+TEST(UncompressedFrames, FrameBytesAndWhatAChunkHolds) {
+    struct Case {
+        const char* name;
+        std::int32_t width, height;
+        std::uint16_t bits;
+        std::uint32_t compression;
+        std::uint64_t frameBytes;
+    };
+    const Case kCases[] = {
+        {"64 x 48 x 24", 64, 48, 24, BI_RGB, 9216},
+        {"rows padded to 4 bytes", 5, 3, 24, BI_RGB, 16 * 3},
+        {"top-down rows", 5, -3, 8, BI_RGB, 8 * 3},
+        {"1 bit", 33, 2, 1, BI_RGB, 8 * 2},
+        {"16-bit BI_BITFIELDS", 64, 48, 16, BI_BITFIELDS, 6144},
+        {"no rows", 64, 0, 24, BI_RGB, 0},
+        {"RLE8: compressed", 64, 48, 8, BI_RLE8, 0},
+        {"a codec", 64, 48, 24, mmioFOURCC('c', 'v', 'i', 'd'), 0},
+        {"width 0", 0, 48, 24, BI_RGB, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        BITMAPINFOHEADER h = {};
+        h.biSize = sizeof h;
+        h.biWidth = c.width;
+        h.biHeight = c.height;
+        h.biPlanes = 1;
+        h.biBitCount = c.bits;
+        h.biCompression = c.compression;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&h);
+        EXPECT_EQ(c.frameBytes, farimg::UncompressedFrameBytes(bytes, sizeof h));
+        EXPECT_EQ(0u, farimg::UncompressedFrameBytes(bytes, sizeof h - 1)) << "a header cut short";
+    }
+    using farimg::FrameChunk;
+    EXPECT_EQ(FrameChunk::Whole, farimg::ClassifyFrameChunk(9216, 9216));
+    EXPECT_EQ(FrameChunk::Whole, farimg::ClassifyFrameChunk(9300, 9216));
+    EXPECT_EQ(FrameChunk::Short, farimg::ClassifyFrameChunk(9215, 9216));
+    EXPECT_EQ(FrameChunk::Short, farimg::ClassifyFrameChunk(16, 9216));
+    EXPECT_EQ(FrameChunk::Dropped, farimg::ClassifyFrameChunk(0, 9216));
 }
 
 // ---- the export -----------------------------------------------------------------
@@ -309,6 +350,111 @@ TEST_F(AviToBmpTest, FrameWhoseFileCannotBeWrittenIsNotCounted) {
     ExpectProgress(4, {0, 2, 3});
 }
 
+// Uncompressed clips whose chunks disagree with their format. A frame file
+// holds only bytes of the clip: a chunk holding the whole frame is written as it
+// stands; a chunk of 0 bytes is a dropped frame, written as the frame before it;
+// a chunk holding part of a frame is no frame. Each file's pixel bytes are
+// compared with the chunk they must come from, so a byte of any other memory
+// shows.
+TEST_F(AviToBmpTest, ChunksShorterThanAFrameGiveNoBytesOfMemory) {
+    struct Case {
+        const char* name;
+        RawClip clip;
+        std::vector<Exported> files;  // file number, and the chunk its pixels are
+    };
+    auto clip = [](LONG width, LONG height, WORD bits, DWORD compression, std::vector<DWORD> masks,
+                   DWORD suggested, std::vector<int> chunks) {
+        RawClip c;
+        c.width = width;
+        c.height = height;
+        c.bitCount = bits;
+        c.compression = compression;
+        c.masks = masks;
+        c.suggestedBuffer = suggested;
+        // -1: a whole frame; any other value: a chunk of that many bytes.
+        for (std::size_t f = 0; f < chunks.size(); ++f)
+            c.frames.push_back(chunks[f] < 0 ? RawFrame(c, static_cast<int>(f))
+                                             : Bytes(static_cast<std::size_t>(chunks[f]), 0xAB));
+        return c;
+    };
+    const Case kCases[] = {
+        // Indices 0 to 5 of 7 frames: 16 bytes at 1, dropped frames at 2 and 4.
+        {"64 x 48 x 24, chunks of 16 and 0 bytes", clip(64, 48, 24, BI_RGB, {}, 0, {-1, 16, 0, -1, 0, -1, -1}),
+         {{0, 0}, {2, 0}, {3, 3}, {4, 3}, {5, 5}}},
+        {"a chunk one byte short", clip(64, 48, 24, BI_RGB, {}, 0, {-1, 64 * 48 * 3 - 1, -1}), {{0, 0}}},
+        {"a dropped frame first", clip(64, 48, 24, BI_RGB, {}, 0, {0, -1, -1}), {{1, 1}}},
+        // The decoder's buffer as large as the header says, the chunks not.
+        {"1024 x 1024, 16 and 0 bytes, a buffer of 4 MiB", clip(1024, 1024, 24, BI_RGB, {}, 1u << 22, {16, 0, 0}),
+         {}},
+        // Wine's decoder hands such a stream back as 32-bit frames it has not
+        // converted.
+        {"16-bit 5-6-5 BI_BITFIELDS", clip(64, 48, 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 0, {-1, -1, -1}),
+         {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : frames_.List()) DeleteFileA(frames_.File(name).c_str());
+        std::string path = inputs_.File("raw.avi");
+        ASSERT_TRUE(WriteFileBytes(path, RawClipBytes(c.clip)));
+        HostDialog dialog;
+        EXPECT_EQ(static_cast<int>(c.files.size()), FARIMG(AVItoBMP)(path.c_str(), 0, dialog.Get(), -1, -1));
+        std::vector<std::string> names;
+        for (const Exported& e : c.files) names.push_back(std::to_string(e.number) + ".bmp");
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, frames_.List());
+        for (const Exported& e : c.files) {
+            const Bytes file = ReadFileBytes(frames_.File(std::to_string(e.number) + ".bmp"));
+            ASSERT_GE(file.size(), 54u);
+            const Bytes pixels(file.begin() + U32At(file, 10), file.end());
+            EXPECT_EQ(c.clip.frames[static_cast<std::size_t>(e.frame)], pixels) << e.number << ".bmp";
+        }
+    }
+    EXPECT_TRUE(boxes_.Boxes().empty());
+}
+
+// On a disk that runs out part-way, only whole frame files stay: the frame
+// whose file could not be written leaves nothing, is not counted nor shown, and
+// the disk's error is the thread's last error when the call returns (it is
+// ERROR_SUCCESS when every frame was written).
+TEST_F(AviToBmpTest, FullDiskLeavesOnlyWholeFrameFiles) {
+    RawClip clip;  // 64 x 48 x 24: 9,270-byte files, three pages of the disk
+    for (int f = 0; f < 5; ++f) clip.frames.push_back(RawFrame(clip, f));
+    std::string path = inputs_.File("raw.avi");
+    ASSERT_TRUE(WriteFileBytes(path, RawClipBytes(clip)));
+    struct Case {
+        const char* name;
+        std::uint64_t room;
+        int written;
+    };
+    const Case kCases[] = {
+        {"room for one frame and a half", 20 * 1024, 1},
+        {"room for a header only", 4096, 0},
+        {"room for every frame", 64 * 1024, 4},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        NearlyFullDisk disk("avi", c.room);
+        FARIMG_NEED_FULL_DISK(disk);
+        ASSERT_TRUE(registry_.SetString("", "pathTemp", disk.Folder()));
+        HostDialog dialog;
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(c.written, FARIMG(AVItoBMP)(path.c_str(), 0, dialog.Get(), -1, -1));
+        const DWORD error = GetLastError();
+        EXPECT_EQ(static_cast<DWORD>(c.written == 4 ? ERROR_SUCCESS : ERROR_DISK_FULL), error);
+        std::vector<std::string> names;
+        for (int n = 0; n < c.written; ++n) names.push_back(std::to_string(n) + ".bmp");
+        EXPECT_EQ(names, ListFolder(disk.Folder()));
+        for (int n = 0; n < c.written; ++n) {
+            const Bytes file = ReadFileBytes(disk.File(std::to_string(n) + ".bmp"));
+            ASSERT_GE(file.size(), 54u);
+            EXPECT_EQ(clip.frames[static_cast<std::size_t>(n)], Bytes(file.begin() + U32At(file, 10), file.end()));
+        }
+        // The progress shows the frames written, and those only.
+        EXPECT_EQ(2u + 2u * static_cast<unsigned>(c.written), dialog.Messages().size());
+    }
+    EXPECT_TRUE(boxes_.Boxes().empty());
+}
+
 TEST_F(AviToBmpTest, TempFolderWithOrWithoutFinalBackslash) {
     VideoStream video;
     video.frames = 2;
@@ -353,7 +499,9 @@ TEST_F(AviToBmpTest, NoVideoStreamShowsCannotOpen) {
         HostDialog dialog;
         boxes_.Ignore(dialog.Get());
         std::size_t before = boxes_.Boxes().size();
+        SetLastError(ERROR_INVALID_DATA);
         EXPECT_EQ(0, FARIMG(AVItoBMP)(input.c_str(), 0, dialog.Get(), -1, -1));
+        EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), GetLastError()) << "no frame file failed";
         ASSERT_EQ(before + 1, boxes_.Boxes().size());
         const MessageBoxRecord& box = boxes_.Boxes().back();
         EXPECT_EQ("Farandole", box.title);

@@ -10,6 +10,7 @@
 #include "avi/avi_fixtures.h"
 #include "support/child_process.h"
 #include "support/files.h"
+#include "support/full_disk.h"
 #include "support/library.h"
 #include "support/process.h"
 #include "support/registry.h"
@@ -215,6 +216,50 @@ TEST_F(FarimgAviCommandsTest, AddwavThatFailsLeavesNoNewFile) {
     EXPECT_EQ(0u, run.errors.find("farimg: " + out + ": not saved from " + text)) << run.errors;
     EXPECT_FALSE(FileExists(out)) << "a failed save left " << out;
     EXPECT_EQ(std::vector<std::string>{"notes.wav"}, inputs_.List());
+}
+
+// The system's words for an error, as a message goes on with them: without the
+// final full stop and line end.
+std::string SystemText(DWORD error) {
+    char text[512] = {};
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                             sizeof text, nullptr);
+    while (n && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ' || text[n - 1] == '.')) text[--n] = '\0';
+    return text;
+}
+
+// On a full disk each command fails, names the file or folder it could not
+// write and says why, and leaves no part of a file.
+TEST_F(FarimgAviCommandsTest, FullDiskSaysWhichFileCouldNotBeWrittenAndWhy) {
+    NearlyFullDisk disk("avi", 4096);
+    FARIMG_NEED_FULL_DISK(disk);
+    const std::string full = SystemText(ERROR_DISK_FULL);
+    ASSERT_FALSE(full.empty());
+
+    ASSERT_TRUE(registry_.SetString("", "pathTemp", disk.Folder()));
+    VideoStream video;
+    video.width = 64;
+    video.height = 48;  // 9,270-byte frame files
+    std::string clip = inputs_.File("clip.avi");
+    ASSERT_TRUE(WriteAvi(clip, {video}));
+    ToolRun frames = RunFarimg("avi2bmp " + Quoted(clip));
+    EXPECT_EQ(1u, frames.exitCode);
+    EXPECT_EQ("folder: " + disk.Folder() + "\nframes: 0\n", frames.output);
+    EXPECT_EQ("farimg: " + disk.Folder() + ": frame files of " + clip + " could not be written: " + full + "\n",
+              frames.errors);
+    EXPECT_TRUE(ListFolder(disk.Folder()).empty());
+
+    AudioStream audio;
+    audio.samples = 22050;  // 1 s, 88 KB
+    std::string wav = inputs_.File("in.wav");
+    ASSERT_TRUE(WriteWav(wav, audio));
+    const std::string out = disk.File("out.avi");
+    ToolRun saved = RunFarimg("addwav " + Quoted(out) + " " + Quoted(wav));
+    EXPECT_EQ(1u, saved.exitCode);
+    EXPECT_EQ("", saved.output);
+    EXPECT_EQ("farimg: " + out + ": not saved from " + wav + ": " + out + " cannot be written: " + full + "\n",
+              saved.errors);
+    EXPECT_TRUE(ListFolder(disk.Folder()).empty());
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ namespace {
 
 using farimg_test::Bytes;
 using farimg_test::ListFolder;
+using farimg_test::U32At;
 using hostile_test::Variant;
 
 constexpr char kCannotOpen[] = "Impossible d'ouvrir le fichier!";
@@ -85,12 +86,63 @@ std::vector<Seed> Seeds() {
     return seeds;
 }
 
+// Offset of the first `tag` at or after `from` (std::string::npos when none).
+std::size_t Find(const Bytes& bytes, const char* tag, std::size_t from = 0) {
+    for (std::size_t i = from; i + 4 <= bytes.size(); ++i)
+        if (std::memcmp(&bytes[i], tag, 4) == 0) return i;
+    return std::string::npos;
+}
+
+void Put32(Bytes* b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) (*b)[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Files that disagree with themselves where the structural check once let them
+// through and the AVI services ended the process: a main header that names an
+// index (AVIF_HASINDEX) the file lacks, or whose idx1 is empty (the save
+// asserted); a video format of height 0 (the Cinepak decoder faulted in the
+// export); an audio stream whose dwStart is above 0 (the save asserted).
+std::vector<Variant> SelfContradictions(const Bytes& seed) {
+    std::vector<Variant> v;
+    const std::size_t avih = Find(seed, "avih"), idx1 = Find(seed, "idx1"), vids = Find(seed, "vids"),
+                      auds = Find(seed, "auds");
+    if (avih == std::string::npos) return v;
+    Bytes flagged = seed;
+    Put32(&flagged, avih + 8 + 12, U32At(seed, avih + 8 + 12) | 0x10);  // AVIF_HASINDEX
+    if (idx1 != std::string::npos) {
+        Bytes none = flagged;
+        std::memcpy(&none[idx1], "JUNK", 4);
+        v.push_back({"idx1 renamed, avih naming an index", none});
+        Bytes empty(flagged.begin(), flagged.begin() + static_cast<std::ptrdiff_t>(idx1 + 8));
+        Put32(&empty, idx1 + 4, 0);
+        Put32(&empty, 4, static_cast<std::uint32_t>(empty.size() - 8));
+        v.push_back({"idx1 of 0 bytes, avih naming an index", empty});
+    }
+    const std::size_t strf = vids == std::string::npos ? vids : Find(seed, "strf", vids);
+    if (strf != std::string::npos && strf + 8 + 12 <= seed.size()) {
+        Bytes flat = seed;
+        Put32(&flat, strf + 8 + 8, 0);  // biHeight
+        v.push_back({"video height 0", flat});
+    }
+    if (auds != std::string::npos && auds >= 8 && Find(seed, "strh", auds - 8) == auds - 8 &&
+        auds + 32 <= seed.size()) {
+        for (std::uint32_t start : {1u, 100u}) {
+            Bytes late = seed;
+            Put32(&late, auds + 28, start);  // strh dwStart
+            v.push_back({"audio dwStart " + std::to_string(start), late});
+        }
+    }
+    return v;
+}
+
 // Every variant of a seed, in the same order in both processes.
 std::vector<Variant> VariantsOf(const Seed& seed) {
     std::vector<Variant> all =
         hostile_test::RiffVariants(seed.bytes, 10, static_cast<std::uint32_t>(seed.bytes.size()));
     std::vector<Variant> avi = hostile_test::AviVariants(seed.bytes);
     all.insert(all.end(), avi.begin(), avi.end());
+    std::vector<Variant> contradictions = SelfContradictions(seed.bytes);
+    all.insert(all.end(), contradictions.begin(), contradictions.end());
     return all;
 }
 
