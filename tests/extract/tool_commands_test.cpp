@@ -138,7 +138,7 @@ std::string WriteMht(const farimg_test::TempFolder& temp, const std::string& tex
 // when it could be written (here beside the archive, or on the full disk too).
 TEST(FarimgTool, MhtSaysWhichFileTheDiskHadNoRoomFor) {
     farimg_test::TempFolder temp;
-    // Part 1 decodes to 3000 bytes: no room once part 0 takes the last page.
+    // MHT part 1 decodes to 3000 bytes: no room once part 0 takes the last page.
     std::string archive = WriteMht(temp, MhtArchive({{"a.gif", "QUJD"}, {"b.png", std::string(4000, 'Q')},
                                                       {"c.gif", "QUJD"}}));
     for (bool indexOnTheDisk : {false, true}) {
