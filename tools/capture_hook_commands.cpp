@@ -127,9 +127,10 @@ void CaptureToFile(HotKeySession* session) {
         return;
     }
     WORD status = session->saveDib(dib, path);
+    // The reason is the thread's last error, which the free must not change first.
+    if (status != 0) ReportNotWritten(path, status);
     GlobalFree(dib);
     if (status != 0) {
-        Fail("%s: not written: %s", path, SaveStatusText(status));
         session->failed = true;
         return;
     }
