@@ -47,8 +47,11 @@ bool WriteFrameFile(LPBITMAPINFOHEADER dib, const char* name, DWORD* failure) {
 // the last frame written, which a dropped frame repeats.
 struct FrameWalkState {
     std::uint8_t* format;       // the stream's format (null: a compressed stream)
+    std::size_t formatBytes;    // its size
     std::uint64_t frameBytes;   // the bytes of one whole frame of it
     std::uint8_t* previous;     // a copy of the last packed DIB written, or null
+    std::uint8_t* capped;       // the frame with its colour table cut, or null
+    std::uint8_t* stored;       // the stream's format and a chunk read as stored, or null
     DWORD writeFailure;         // the error of the first frame file not written
 };
 
@@ -63,6 +66,7 @@ void StartWalkState(PAVISTREAM stream, FrameWalkState* w) {
         w->frameBytes = farimg::UncompressedFrameBytes(format, static_cast<std::size_t>(size));
         if (w->frameBytes) {
             w->format = format;
+            w->formatBytes = static_cast<std::size_t>(size);
             return;
         }
     }
@@ -72,6 +76,8 @@ void StartWalkState(PAVISTREAM stream, FrameWalkState* w) {
 void EndWalkState(FrameWalkState* w) {
     std::free(w->format);
     std::free(w->previous);
+    std::free(w->capped);
+    std::free(w->stored);
     *w = FrameWalkState{};
 }
 
@@ -86,6 +92,23 @@ void KeepFrame(FrameWalkState* w, const BITMAPINFOHEADER* dib) {
     }
     std::memcpy(copy, dib, static_cast<std::size_t>(bytes));
     w->previous = copy;
+}
+
+// An uncompressed frame as stored: the stream's format, then the chunk at
+// `index` (of `chunkBytes`, a whole frame or more) read as it is; null when it
+// cannot be read.
+const std::uint8_t* ReadStoredFrame(PAVISTREAM stream, FrameWalkState* w, LONG index, LONG chunkBytes) {
+    const std::uint64_t size = w->formatBytes + static_cast<std::uint64_t>(chunkBytes);
+    auto* stored = static_cast<std::uint8_t*>(std::realloc(w->stored, static_cast<std::size_t>(size)));
+    if (!stored) return nullptr;
+    w->stored = stored;
+    std::memcpy(stored, w->format, w->formatBytes);
+    LONG read = 0;
+    if (AVIStreamRead(stream, index, 1, stored + w->formatBytes, chunkBytes, &read, nullptr) !=
+            AVIERR_OK ||
+        static_cast<std::uint64_t>(read) < w->frameBytes)
+        return nullptr;
+    return stored;
 }
 
 // The packed DIB to write for the decoder's answer `dib` at `index`, or null
@@ -105,12 +128,13 @@ void KeepFrame(FrameWalkState* w, const BITMAPINFOHEADER* dib) {
 // format when the two differ, and checks no result of it: a 16-bit BI_BITFIELDS
 // stream comes back as a 32-bit frame of stale heap bytes. A block of an
 // uncompressed stream that is not in the stream's own format is no decoding of
-// the chunk, and is not written.
+// the chunk: the frame is then the chunk itself, read as stored behind the
+// stream's format.
 const BITMAPINFOHEADER* FrameToWrite(PAVISTREAM stream, FrameWalkState* w, const BITMAPINFOHEADER* dib, LONG index) {
     if (!w->format) return dib;
-    LONG bytes = 0;
-    if (AVIStreamRead(stream, index, 1, nullptr, 0, &bytes, nullptr) != AVIERR_OK || bytes < 0) return nullptr;
-    switch (farimg::ClassifyFrameChunk(static_cast<std::uint64_t>(bytes), w->frameBytes)) {
+    LONG chunkBytes = 0;
+    if (AVIStreamRead(stream, index, 1, nullptr, 0, &chunkBytes, nullptr) != AVIERR_OK || chunkBytes < 0) return nullptr;
+    switch (farimg::ClassifyFrameChunk(static_cast<std::uint64_t>(chunkBytes), w->frameBytes)) {
         case farimg::FrameChunk::Dropped:
             return reinterpret_cast<const BITMAPINFOHEADER*>(w->previous);
         case farimg::FrameChunk::Short:
@@ -118,8 +142,21 @@ const BITMAPINFOHEADER* FrameToWrite(PAVISTREAM stream, FrameWalkState* w, const
         case farimg::FrameChunk::Whole:
             break;
     }
-    if (!farimg::DecodedAsStored(reinterpret_cast<const std::uint8_t*>(dib), w->format)) return nullptr;
-    return dib;
+    const auto* frame = reinterpret_cast<const std::uint8_t*>(dib);
+    if (!farimg::DecodedAsStored(frame, w->format)) {
+        frame = ReadStoredFrame(stream, w, index, chunkBytes);
+        if (!frame) return nullptr;
+        dib = reinterpret_cast<const BITMAPINFOHEADER*>(frame);
+    }
+    if (!farimg::CappedTableEntries(frame)) return dib;
+    // A table longer than the bit count can index: the frame is written with the
+    // table cut as its readers read it, and the pixels that follow the whole table.
+    const std::uint64_t size = farimg::CappedFrameBytes(frame, w->frameBytes);
+    auto* capped = static_cast<std::uint8_t*>(std::realloc(w->capped, static_cast<std::size_t>(size)));
+    if (!capped) return nullptr;
+    w->capped = capped;
+    farimg::CapFrameTable(frame, w->frameBytes, capped);
+    return reinterpret_cast<const BITMAPINFOHEADER*>(capped);
 }
 
 // Decodes and writes one frame; true when its BMP file was written. A frame that
@@ -136,7 +173,7 @@ bool ExportFrame(PAVISTREAM stream, PGETFRAME decoder, FrameWalkState* w, LONG i
     char name[farimg::kPathSize];
     if (!farimg::FormatFrameFileName(folder, number, name)) return false;
     if (!WriteFrameFile(const_cast<LPBITMAPINFOHEADER>(dib), name, &w->writeFailure)) return false;
-    if (w->format && dib == decoded) KeepFrame(w, dib);
+    if (w->format && dib != reinterpret_cast<const BITMAPINFOHEADER*>(w->previous)) KeepFrame(w, dib);
     return true;
 }
 

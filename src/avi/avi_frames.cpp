@@ -2,6 +2,7 @@
 #include "avi/avi_frames.h"
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "frame/bytes.h"
@@ -87,6 +88,26 @@ std::uint64_t PackedDibBytes(const std::uint8_t* header, std::uint64_t pixelByte
     std::uint64_t entries = used ? used : (bits >= 1 && bits <= 8 ? 1u << bits : 0u);
     if (ReadU32(header + 16) == kBitfields && size == kBitmapInfoSize) entries += 3;
     return size + 4 * entries + pixelBytes;
+}
+
+std::uint32_t CappedTableEntries(const std::uint8_t* header) {
+    const std::uint32_t bits = ReadU16(header + 14), used = ReadU32(header + 32);
+    if (bits < 1 || bits > 8) return 0;
+    const std::uint32_t most = 1u << bits;
+    return used > most ? most : 0;
+}
+
+std::uint64_t CappedFrameBytes(const std::uint8_t* header, std::uint64_t pixelBytes) {
+    return static_cast<std::uint64_t>(ReadU32(header)) + 4ull * CappedTableEntries(header) + pixelBytes;
+}
+
+void CapFrameTable(const std::uint8_t* decoded, std::uint64_t pixelBytes, std::uint8_t* out) {
+    const std::uint32_t size = ReadU32(decoded), entries = CappedTableEntries(decoded);
+    const std::uint64_t storedTable = 4ull * ReadU32(decoded + 32);
+    std::memcpy(out, decoded, size);
+    WriteU32(out + 32, entries);  // biClrUsed
+    std::memcpy(out + size, decoded + size, 4ull * entries);
+    std::memcpy(out + size + 4ull * entries, decoded + size + storedTable, static_cast<std::size_t>(pixelBytes));
 }
 
 }  // namespace farimg

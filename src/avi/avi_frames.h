@@ -69,4 +69,17 @@ bool DecodedAsStored(const std::uint8_t* decoded, const std::uint8_t* format);
 // BI_BITFIELDS header of 40 bytes, then `pixelBytes` of pixels.
 std::uint64_t PackedDibBytes(const std::uint8_t* header, std::uint64_t pixelBytes);
 
+// Wine's decoder hands an uncompressed frame back behind the stream's format as
+// stored, whose colour table has biClrUsed entries; a DIB's readers (the
+// system's and the library's own writers) read no more than 2^bits entries of
+// a 1-, 4- or 8-bit table, and would take the rest of the table for the pixels.
+// CappedTableEntries gives 2^bits for such a header whose biClrUsed is larger,
+// and 0 for any other (nothing to change). CapFrameTable copies the frame
+// `decoded` into `out` (CappedFrameBytes long) with biClrUsed set to 2^bits, the
+// table's first 2^bits entries and the `pixelBytes` of pixels after the whole
+// stored table.
+std::uint32_t CappedTableEntries(const std::uint8_t* header);
+std::uint64_t CappedFrameBytes(const std::uint8_t* header, std::uint64_t pixelBytes);
+void CapFrameTable(const std::uint8_t* decoded, std::uint64_t pixelBytes, std::uint8_t* out);
+
 }  // namespace farimg

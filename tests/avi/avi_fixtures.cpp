@@ -361,8 +361,12 @@ Bytes RawClipBytes(const RawClip& clip) {
     PutU16(&b, clip.bitCount);
     PutU32(&b, clip.compression);
     PutU32(&b, RawFrameBytes(clip));
-    for (int i = 0; i < 4; ++i) PutU32(&b, 0);
+    PutU32(&b, 0);
+    PutU32(&b, 0);
+    PutU32(&b, static_cast<std::uint32_t>(clip.table.size()));  // biClrUsed
+    PutU32(&b, 0);
     for (DWORD mask : clip.masks) PutU32(&b, mask);
+    for (DWORD entry : clip.table) PutU32(&b, entry);
     close(strf);
     close(strl);
     close(hdrl);

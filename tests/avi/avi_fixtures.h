@@ -92,6 +92,7 @@ struct RawClip {
     WORD bitCount = 24;
     DWORD compression = BI_RGB;
     std::vector<DWORD> masks;    // BI_BITFIELDS masks, written after the header
+    std::vector<DWORD> table;    // colour-table entries after them (biClrUsed: their count)
     DWORD suggestedBuffer = 0;   // dwSuggestedBufferSize of avih and strh
     const char* chunkId = "00db";
     std::vector<Bytes> frames;   // the chunks' data, in order

@@ -377,6 +377,10 @@ TEST_F(AviToBmpTest, ChunksShorterThanAFrameGiveNoBytesOfMemory) {
                                              : Bytes(static_cast<std::size_t>(chunks[f]), 0xAB));
         return c;
     };
+    auto tabled = [](RawClip c, std::size_t entries) {
+        for (std::size_t i = 0; i < entries; ++i) c.table.push_back(0x00C00000u | static_cast<DWORD>(i));
+        return c;
+    };
     const Case kCases[] = {
         // Indices 0 to 5 of 7 frames: 16 bytes at 1, dropped frames at 2 and 4.
         {"64 x 48 x 24, chunks of 16 and 0 bytes", clip(64, 48, 24, BI_RGB, {}, 0, {-1, 16, 0, -1, 0, -1, -1}),
@@ -387,9 +391,14 @@ TEST_F(AviToBmpTest, ChunksShorterThanAFrameGiveNoBytesOfMemory) {
         {"1024 x 1024, 16 and 0 bytes, a buffer of 4 MiB", clip(1024, 1024, 24, BI_RGB, {}, 1u << 22, {16, 0, 0}),
          {}},
         // Wine's decoder hands such a stream back as 32-bit frames it has not
-        // converted.
+        // converted: the frames are the chunks as stored.
         {"16-bit 5-6-5 BI_BITFIELDS", clip(64, 48, 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 0, {-1, -1, -1}),
-         {}},
+         {{0, 0}, {1, 1}}},
+        // Wine hands the frame back behind the whole stored table; the system
+        // reads 256 entries of an 8-bit table, so the file has those and then
+        // the pixels.
+        {"8 bits, a table of 16,384 entries", tabled(clip(16, 16, 8, BI_RGB, {}, 0, {-1, -1, -1}), 16384),
+         {{0, 0}, {1, 1}}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -407,6 +416,12 @@ TEST_F(AviToBmpTest, ChunksShorterThanAFrameGiveNoBytesOfMemory) {
             ASSERT_GE(file.size(), 54u);
             const Bytes pixels(file.begin() + U32At(file, 10), file.end());
             EXPECT_EQ(c.clip.frames[static_cast<std::size_t>(e.frame)], pixels) << e.number << ".bmp";
+            // The table written is the one a reader reads: at most 2^bits entries
+            // of an 8-bit frame, the clip's own.
+            const std::uint32_t entries = U32At(file, 14 + 32);
+            if (c.clip.bitCount <= 8) EXPECT_LE(entries, 1u << c.clip.bitCount) << e.number << ".bmp";
+            for (std::uint32_t i = 0; i < entries && i < c.clip.table.size(); ++i)
+                ASSERT_EQ(c.clip.table[i], U32At(file, 54 + 4 * i)) << e.number << ".bmp entry " << i;
         }
     }
     EXPECT_TRUE(boxes_.Boxes().empty());
