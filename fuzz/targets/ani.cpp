@@ -1,41 +1,15 @@
 // The ANI chunk walk and the icon-directory arithmetic of its frames: the input
-// is an ANI file, read as ReadANI and ReadOneANI read it, through a reader over
-// memory that behaves as the file reader does (moves past the end succeed, the
-// next read then finds the end).
+// is an ANI file, read as ReadANI and ReadOneANI read it, through the shared
+// RIFF reader over memory (the file reader reads at offsets the same way).
 #include <cstring>
 
 #include "ani/ani_walk.h"
 #include "ani/icon_frame.h"
 #include "frame/bytes.h"
+#include "frame/riff.h"
 #include "../fuzz_target.h"
 
 namespace {
-
-struct MemoryFile {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::uint64_t position;
-};
-
-bool Read(void* context, void* destination, std::uint32_t size, std::uint32_t* got) {
-    auto* file = static_cast<MemoryFile*>(context);
-    std::uint64_t left = file->position < file->size ? file->size - file->position : 0;
-    std::uint32_t n = size < left ? size : static_cast<std::uint32_t>(left);
-    if (n) std::memcpy(destination, file->data + file->position, n);
-    file->position += n;
-    *got = n;
-    return true;
-}
-
-bool Skip(void* context, std::uint32_t distance) {
-    static_cast<MemoryFile*>(context)->position += distance;
-    return true;
-}
-
-std::uint64_t Remaining(void* context) {
-    auto* file = static_cast<MemoryFile*>(context);
-    return file->position < file->size ? file->size - file->position : 0;
-}
 
 // The frames one walk made; the harness keeps no cache, so that memory stays
 // bounded over millions of inputs.
@@ -102,9 +76,10 @@ std::uint32_t ReadAsTheSystemDoes(const std::uint8_t* block, bool icon) {
     return sum;
 }
 
-farimg::IconFrame* ReadFrame(void* context, farimg::ChunkReader* reader, std::uint32_t size) {
+farimg::IconFrame* ReadFrame(void* context, const farimg::RiffSource& source, std::uint64_t offset,
+                             std::uint32_t size) {
     auto* frames = static_cast<Frames*>(context);
-    farimg::IconFrame* frame = farimg::ReadFrameBytes(reader, size);
+    farimg::IconFrame* frame = farimg::ReadFrameBytes(source, offset, size);
     if (!frame) return nullptr;
     FUZZ_CHECK(frame->chunkSize == size && size <= frames->inputSize);
     frame->checksum = farimg::FrameChecksum(farimg::FrameBytes(frame), size);
@@ -141,12 +116,12 @@ void Walk(const std::uint8_t* data, std::size_t size, farimg::AniWalkMode mode) 
     std::memset(farimg::AniTitle, 0, sizeof farimg::AniTitle);
     std::memset(farimg::AniAuthor, 0, sizeof farimg::AniAuthor);
 
-    MemoryFile file{data, size, 0};
-    farimg::ChunkReader reader{&file, Read, Skip, Remaining};
+    const farimg::RiffMemory file{data, size};
+    const farimg::RiffSource source = farimg::RiffMemorySource(&file);
     static Frames frames;
     frames.count = 0;
     frames.inputSize = size;
-    farimg::AniWalkEnd end = farimg::WalkAni(&reader, mode, farimg::AniFrameSource{&frames, ReadFrame});
+    farimg::AniWalkEnd end = farimg::WalkAni(source, mode, farimg::AniFrameSource{&frames, ReadFrame});
 
     if (end == farimg::AniWalkEnd::Ended) {
         // One step record per step, never more steps than the file has bytes.

@@ -7,36 +7,12 @@
 #include "ani/frame_cache.h"
 #include "farimg.h"
 #include "frame/frame.h"
+#include "frame/riff_file.h"
 #include "frame/whole_file.h"
 
 namespace farimg {
 
 namespace {
-
-bool ReadFromFile(void* context, void* destination, std::uint32_t size, std::uint32_t* got) {
-    *got = 0;
-    if (size == 0) return true;
-    DWORD read = 0;
-    BOOL ok = ReadFile(*static_cast<HANDLE*>(context), destination, size, &read, nullptr);
-    *got = read;
-    return ok != FALSE;
-}
-
-bool SkipInFile(void* context, std::uint32_t distance) {
-    // SetFilePointer's 32-bit distance is signed; the 64-bit form keeps every
-    // unsigned 32-bit move a forward one.
-    LARGE_INTEGER move;
-    move.QuadPart = distance;
-    return SetFilePointerEx(*static_cast<HANDLE*>(context), move, nullptr, FILE_CURRENT) != FALSE;
-}
-
-std::uint64_t RemainingInFile(void* context) {
-    HANDLE file = *static_cast<HANDLE*>(context);
-    LARGE_INTEGER size, position, zero;
-    zero.QuadPart = 0;
-    if (!GetFileSizeEx(file, &size) || !SetFilePointerEx(file, zero, &position, FILE_CURRENT)) return UINT64_MAX;
-    return position.QuadPart < size.QuadPart ? static_cast<std::uint64_t>(size.QuadPart - position.QuadPart) : 0;
-}
 
 // Writes the frame file for the frame-file counter's current value and gives 0,
 // or the system's error when it is not written. It counts only when every
@@ -53,11 +29,9 @@ DWORD WriteFrameFile(const char* folder, const char* aniPath, const IconFrame* f
 
 }  // namespace
 
-ChunkReader FileChunkReader(HANDLE* file) { return ChunkReader{file, ReadFromFile, SkipInFile, RemainingInFile}; }
-
-IconFrame* ReadIconFrame(ChunkReader* reader, std::uint32_t size, const char* aniPath, BYTE** bytesOut,
-                         DWORD* lengthOut, DWORD* frameFileError) {
-    IconFrame* frame = ReadFrameBytes(reader, size);
+IconFrame* ReadIconFrame(const RiffSource& source, std::uint64_t offset, std::uint32_t size, const char* aniPath,
+                         BYTE** bytesOut, DWORD* lengthOut, DWORD* frameFileError) {
+    IconFrame* frame = ReadFrameBytes(source, offset, size);
     if (!frame) return nullptr;
 
     if (bytesOut) {
@@ -137,17 +111,20 @@ struct FrameRead {
     DWORD frameFileError;  // why the read's first unwritten frame file was not written
 };
 
-IconFrame* ReadFrameForWalk(void* context, ChunkReader* reader, std::uint32_t size) {
+IconFrame* ReadFrameForWalk(void* context, const RiffSource& source, std::uint64_t offset, std::uint32_t size) {
     auto* read = static_cast<FrameRead*>(context);
-    return ReadIconFrame(reader, size, read->aniPath, read->bytesOut, &read->length, &read->frameFileError);
+    return ReadIconFrame(source, offset, size, read->aniPath, read->bytesOut, &read->length, &read->frameFileError);
 }
 
 AniWalkEnd ReadAniFile(const char* path, AniWalkMode mode, FrameRead* read) {
     FrameFileCounter = 0;
     HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return AniWalkEnd::Failed;
-    ChunkReader reader = FileChunkReader(&file);
-    AniWalkEnd end = WalkAni(&reader, mode, AniFrameSource{read, ReadFrameForWalk});
+    LARGE_INTEGER size;
+    AniWalkEnd end = AniWalkEnd::Failed;
+    if (GetFileSizeEx(file, &size))
+        end = WalkAni(RiffFileSource(&file, static_cast<std::uint64_t>(size.QuadPart)), mode,
+                      AniFrameSource{read, ReadFrameForWalk});
     CloseHandle(file);
     return end;
 }

@@ -5,16 +5,12 @@
 
 #include <windows.h>
 
-#include "ani/chunk.h"
 #include "ani/icon_frame.h"
+#include "frame/riff.h"
 
 namespace farimg {
 
-// A ChunkReader over an open file handle.
-ChunkReader FileChunkReader(HANDLE* file);
-
-// Reads the `size` data bytes of an "icon" chunk at the reader's position (not
-// its pad byte).
+// Reads the `size` data bytes of an "icon" chunk at `offset` (not its pad byte).
 // Copy-out mode (`bytesOut` not null): on success *bytesOut receives a copy of
 // the bytes from the process heap (the caller frees it with HeapFree on
 // GetProcessHeap()) and *lengthOut the size; the result is always null.
@@ -22,8 +18,8 @@ ChunkReader FileChunkReader(HANDLE* file);
 // the frame, or the frame as a new cache record; null on failure. When the
 // frame file is not written and *frameFileError is still 0, it receives the
 // system's error.
-IconFrame* ReadIconFrame(ChunkReader* reader, std::uint32_t size, const char* aniPath, BYTE** bytesOut,
-                         DWORD* lengthOut, DWORD* frameFileError);
+IconFrame* ReadIconFrame(const RiffSource& source, std::uint64_t offset, std::uint32_t size, const char* aniPath,
+                         BYTE** bytesOut, DWORD* lengthOut, DWORD* frameFileError);
 
 // The cursor or icon handle for the directory entry that best suits the display,
 // or null; sets the frame's hot spot fields.

@@ -38,7 +38,7 @@ void ReleaseTables(StepTables* tables) {
     *tables = StepTables{};
 }
 
-// `sourceSize` is the whole file's size (UINT64_MAX when the reader cannot tell).
+// `sourceSize` is the whole file's size.
 bool MakeTables(StepTables* tables, std::int32_t stepCount, std::uint32_t defaultRate, std::uint64_t sourceSize) {
     ReleaseTables(tables);
     std::uint32_t count = stepCount > 0 ? static_cast<std::uint32_t>(stepCount) : 0;
@@ -74,23 +74,32 @@ bool MakeTables(StepTables* tables, std::int32_t stepCount, std::uint32_t defaul
 enum class Next { Continue, Fail, FirstFrameRead };
 
 struct Walk {
-    ChunkReader* reader;
+    const RiffSource* source;
     AniWalkMode mode;
     const AniFrameSource* frames;
     StepTables tables;
     std::uint32_t frameIndex = 0;
-    std::uint64_t sourceSize = UINT64_MAX;
 };
 
-// A chunk's data into a record of `capacity` bytes: read whole when it fits,
-// else its first `capacity` bytes with the rest of the chunk stepped over, so a
-// chunk larger than its record never overruns it.
-bool ReadIntoRecord(ChunkReader* reader, const ChunkHeader& chunk, void* record, std::uint32_t capacity) {
-    if (chunk.size <= capacity) return ReadChunkData(reader, chunk, record);
-    return ReadChunkClipped(reader, chunk, record, capacity);
+// A chunk's size with its pad byte in 32 bits, as the file's own arithmetic
+// counts it: a size of 0xFFFFFFFF wraps to 0.
+constexpr std::uint32_t WrappedPadded(std::uint32_t size) { return (size + 1u) & ~1u; }
+
+// Where the walk goes on after a chunk it steps over: past the header and the
+// wrapped padded size, so a chunk of size 0xFFFFFFFF is stepped over by its
+// header alone and what follows it is read as chunks. A chunk whose data is
+// read goes on where the shared walk puts it (its padded size in 64 bits).
+constexpr std::uint64_t SteppedOver(const RiffChunk& chunk) { return chunk.at + 8 + WrappedPadded(chunk.size); }
+
+// A chunk's data into a record of `capacity` bytes: its first min(size,
+// capacity) bytes, the rest of the chunk left unread, so a chunk larger than its
+// record never overruns it. What a chunk cut short by the file's end holds is
+// read all the same.
+bool ReadIntoRecord(const RiffSource& source, const RiffChunk& chunk, void* record, std::uint32_t capacity) {
+    return RiffReadAvailable(source, chunk.at + 8, record, chunk.size < capacity ? chunk.size : capacity);
 }
 
-Next ReadHeader(Walk* walk, const ChunkHeader& chunk) {
+Next ReadHeader(Walk* walk, const RiffChunk& chunk) {
     // Our choice: a header chunk larger than 36 bytes is clipped to
     // the record (the rest is stepped over, as newer writers may add fields); a
     // smaller one fills only its first fields, the others keep their values.
@@ -100,7 +109,7 @@ Next ReadHeader(Walk* walk, const ChunkHeader& chunk) {
                                      AniHeader.width, AniHeader.height, AniHeader.bitCount,
                                      AniHeader.planes, AniHeader.defaultRate, AniHeader.flags};
     for (int i = 0; i < 9; ++i) WriteU32(record + 4 * i, fields[i]);
-    bool read = ReadIntoRecord(walk->reader, chunk, record, kAniHeaderSize);
+    bool read = ReadIntoRecord(*walk->source, chunk, record, kAniHeaderSize);
     // What was read stays, even from a chunk cut short.
     AniHeader.headerSize = ReadU32(record);
     AniHeader.frameCount = ReadU32(record + 4);
@@ -112,11 +121,12 @@ Next ReadHeader(Walk* walk, const ChunkHeader& chunk) {
     AniHeader.defaultRate = ReadU32(record + 28);
     AniHeader.flags = ReadU32(record + 32);
     if (!read || !(AniHeader.flags & kAniFlagIcon) || AniHeader.frameCount == 0) return Next::Fail;
-    return MakeTables(&walk->tables, AniHeader.stepCount, AniHeader.defaultRate, walk->sourceSize) ? Next::Continue : Next::Fail;
+    return MakeTables(&walk->tables, AniHeader.stepCount, AniHeader.defaultRate, walk->source->size) ? Next::Continue
+                                                                                                    : Next::Fail;
 }
 
 // A "rate" or "seq " chunk into its step table.
-Next ReadStepTable(Walk* walk, const ChunkHeader& chunk, std::uint32_t* table) {
+Next ReadStepTable(Walk* walk, const RiffChunk& chunk, std::uint32_t* table) {
     if (chunk.size == 0) return Next::Continue;
     // Before any "anih" there is no table to fill.
     if (!walk->tables.exist) return Next::Fail;
@@ -124,7 +134,7 @@ Next ReadStepTable(Walk* walk, const ChunkHeader& chunk, std::uint32_t* table) {
     // clipped to the table and the rest of it stepped over, as for the header.
     std::uint64_t tableBytes = 4ull * walk->tables.count;
     std::uint32_t capacity = tableBytes > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(tableBytes);
-    if (!ReadIntoRecord(walk->reader, chunk, table, capacity)) return Next::Fail;
+    if (!ReadIntoRecord(*walk->source, chunk, table, capacity)) return Next::Fail;
     // The entries are the file's little-endian values.
     std::uint32_t read = chunk.size < capacity ? chunk.size : capacity;
     auto filled = static_cast<std::uint32_t>((static_cast<std::uint64_t>(read) + 3) / 4);
@@ -132,8 +142,8 @@ Next ReadStepTable(Walk* walk, const ChunkHeader& chunk, std::uint32_t* table) {
     return Next::Continue;
 }
 
-Next ReadIcon(Walk* walk, const ChunkHeader& icon) {
-    IconFrame* frame = walk->frames->readFrame(walk->frames->context, walk->reader, icon.size);
+Next ReadIcon(Walk* walk, const RiffChunk& icon) {
+    IconFrame* frame = walk->frames->readFrame(walk->frames->context, *walk->source, icon.at + 8, icon.size);
     if (walk->mode == AniWalkMode::FirstFrame) return Next::FirstFrameRead;
     if (!frame) return Next::Fail;
     // Frames go to the steps that show them by the sequence as it stands now.
@@ -141,62 +151,62 @@ Next ReadIcon(Walk* walk, const ChunkHeader& icon) {
     for (std::uint32_t j = 0; j < t.count; ++j)
         if (t.StepSequence[j] == walk->frameIndex) t.StepFrames[j] = frame;
     ++walk->frameIndex;
-    if (icon.size & 1u) walk->reader->skip(walk->reader->context, 1);
     return Next::Continue;
 }
 
-Next ReadList(Walk* walk, const ChunkHeader& list) {
-    ChunkReader* reader = walk->reader;
+// A LIST's sub-chunks; `*next` receives where the walk goes on after the list.
+Next ReadList(Walk* walk, const RiffChunk& list, std::uint64_t* next) {
+    const RiffSource& source = *walk->source;
+    if (list.at + 12 > source.size) return Next::Fail;  // no type
     // Unsigned 32-bit throughout, as the list's own arithmetic: a sub-chunk that
     // runs past the end of a "fram" list wraps `remaining`, and the walk then goes
-    // on reading sub-chunks until the file ends.
-    std::uint32_t remaining = PaddedSize(list.size);
-    std::uint8_t typeBytes[4];
-    if (!ReadExactly(reader, typeBytes, sizeof typeBytes)) return Next::Fail;
-    remaining -= 4;
-    std::uint32_t type = ReadU32(typeBytes);
+    // on reading sub-chunks until the file ends. So the sub-chunks are walked up
+    // to the file's end, and `remaining` alone tells where the list ends.
+    std::uint32_t remaining = WrappedPadded(list.size) - 4;
+    RiffWalk sub = StartRiffWalk(source, list.at + 12, source.size);
+    RiffChunk chunk;
 
-    if (type == kFramId) {
+    if (list.type == kFramId) {
         while (remaining >= 8) {
-            ChunkHeader sub;
-            if (!ReadChunkHeader(reader, &sub)) return Next::Fail;
+            // A sub-chunk header the file does not hold fails the list.
+            if (NextRiffChunk(&sub, &chunk) != 1) return Next::Fail;
             remaining -= 8;
-            if (sub.id == kIconId) {
-                Next next = ReadIcon(walk, sub);
-                if (next != Next::Continue) return next;
+            if (chunk.id == kIconId) {
+                Next read = ReadIcon(walk, chunk);
+                if (read != Next::Continue) return read;
             } else {
-                SkipChunk(reader, sub);
+                sub.next = SteppedOver(chunk);
             }
-            remaining -= PaddedSize(sub.size);
+            remaining -= WrappedPadded(chunk.size);
         }
-    } else if (type == kInfoId) {
+    } else if (list.type == kInfoId) {
         while (remaining >= 8) {
-            ChunkHeader sub;
-            if (!ReadChunkHeader(reader, &sub)) return Next::Fail;
+            if (NextRiffChunk(&sub, &chunk) != 1) return Next::Fail;
             remaining -= 8;
-            bool done;
-            if (sub.id == kInamId || sub.id == kIartId) {
-                if (remaining < sub.size) return Next::Fail;
-                done = ReadChunkClipped(reader, sub, sub.id == kInamId ? AniTitle : AniAuthor, kAniTextSize);
+            if (chunk.id == kInamId || chunk.id == kIartId) {
+                if (remaining < chunk.size) return Next::Fail;
+                if (!ReadIntoRecord(source, chunk, chunk.id == kInamId ? AniTitle : AniAuthor, kAniTextSize))
+                    return Next::Fail;
             } else {
-                done = SkipChunk(reader, sub);
+                sub.next = SteppedOver(chunk);
             }
-            if (!done) return Next::Fail;
-            remaining -= PaddedSize(sub.size);
+            remaining -= WrappedPadded(chunk.size);
         }
     } else {
-        reader->skip(reader->context, remaining);
+        sub.next += remaining;
     }
+    *next = sub.next;
     return Next::Continue;
 }
 
-Next ReadTopChunk(Walk* walk, const ChunkHeader& chunk) {
-    // Four chunk kinds are read; any other top-level chunk is skipped whole.
+Next ReadTopChunk(Walk* walk, const RiffChunk& chunk, RiffWalk* top) {
+    // Four chunk kinds are read; any other top-level chunk is stepped over whole.
     if (chunk.id == kSeqId) return ReadStepTable(walk, chunk, walk->tables.StepSequence);
-    if (chunk.id == kListId) return ReadList(walk, chunk);
+    if (chunk.id == kListId) return ReadList(walk, chunk, &top->next);
     if (chunk.id == kRateId) return ReadStepTable(walk, chunk, walk->tables.StepRates);
     if (chunk.id == kAnihId) return ReadHeader(walk, chunk);
-    return SkipChunk(walk->reader, chunk) ? Next::Continue : Next::Fail;
+    top->next = SteppedOver(chunk);
+    return Next::Continue;
 }
 
 // One step record per step, in step order; false when one cannot be allocated.
@@ -230,24 +240,21 @@ AniWalkEnd Finish(Walk* walk, AniWalkEnd end) {
 
 }  // namespace
 
-AniWalkEnd WalkAni(ChunkReader* reader, AniWalkMode mode, const AniFrameSource& frames) {
+AniWalkEnd WalkAni(const RiffSource& source, AniWalkMode mode, const AniFrameSource& frames) {
     ReleaseAniSteps();
     BeginFrameRead();
-    Walk walk{reader, mode, &frames, {}};
-    walk.sourceSize = RemainingBytes(reader);
+    Walk walk{&source, mode, &frames, {}};
 
-    ChunkHeader head;
-    std::uint8_t form[4];
-    if (!ReadChunkHeader(reader, &head) || head.id != kRiffId) return Finish(&walk, AniWalkEnd::Failed);
-    if (!ReadExactly(reader, form, sizeof form) || ReadU32(form) != kAconId)
-        return Finish(&walk, AniWalkEnd::Failed);
-
-    for (;;) {
-        ChunkHeader chunk;
-        // No further chunk header, at the end of the file or on a read error:
-        // the walk has ended.
-        if (!ReadChunkHeader(reader, &chunk)) break;
-        Next next = ReadTopChunk(&walk, chunk);
+    // The RIFF's own size is not looked at: the chunks are read up to the
+    // file's end.
+    std::uint64_t riffEnd;
+    if (!RiffForm(source, kAconId, &riffEnd)) return Finish(&walk, AniWalkEnd::Failed);
+    RiffWalk top = StartRiffWalk(source, 12, source.size);
+    RiffChunk chunk;
+    // No further chunk header, at the end of the file or on a read error: the
+    // walk has ended.
+    while (NextRiffChunk(&top, &chunk) == 1) {
+        Next next = ReadTopChunk(&walk, chunk, &top);
         if (next == Next::Fail) return Finish(&walk, AniWalkEnd::Failed);
         if (next == Next::FirstFrameRead) return Finish(&walk, AniWalkEnd::FirstFrameRead);
     }

@@ -22,14 +22,14 @@ IconFrame* NewIconFrame(std::uint32_t size) {
 
 void FreeIconFrame(IconFrame* frame) { std::free(frame); }
 
-IconFrame* ReadFrameBytes(ChunkReader* reader, std::uint32_t size) {
+IconFrame* ReadFrameBytes(const RiffSource& source, std::uint64_t offset, std::uint32_t size) {
     // The size is the file's own field: a chunk that claims more than the file
     // holds would otherwise cost an allocation of up to 4 GiB before the read
     // that is bound to fail.
-    if (size > RemainingBytes(reader)) return nullptr;
+    if (offset > source.size || size > source.size - offset) return nullptr;
     IconFrame* frame = NewIconFrame(size);
     if (!frame) return nullptr;
-    if (!ReadExactly(reader, FrameBytes(frame), size)) {
+    if (!RiffRead(source, offset, FrameBytes(frame), size)) {
         FreeIconFrame(frame);
         return nullptr;
     }

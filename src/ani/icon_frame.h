@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ani/chunk.h"
+#include "frame/riff.h"
 
 namespace farimg {
 
@@ -39,10 +39,10 @@ inline const std::uint8_t* FrameBytes(const IconFrame* frame) {
 // allocated (a size whose block would not fit in the address space included).
 IconFrame* NewIconFrame(std::uint32_t size);
 void FreeIconFrame(IconFrame* frame);
-// Reads the `size` data bytes of an "icon" chunk at the reader's position into a
-// new record (its chunkSize set); null when they cannot all be read. A size larger
-// than the bytes the source has left is refused before anything is allocated.
-IconFrame* ReadFrameBytes(ChunkReader* reader, std::uint32_t size);
+// Reads the `size` data bytes of an "icon" chunk at `offset` into a new record
+// (its chunkSize set); null when they cannot all be read. A size larger than the
+// bytes the file holds from `offset` on is refused before anything is allocated.
+IconFrame* ReadFrameBytes(const RiffSource& source, std::uint64_t offset, std::uint32_t size);
 
 // Sum of the bytes, each 0 to 255, modulo 2^32.
 std::uint32_t FrameChecksum(const std::uint8_t* bytes, std::uint32_t length);

@@ -10,8 +10,8 @@
 namespace farimg {
 namespace {
 
-constexpr std::uint32_t kRiff = FourCC("RIFF"), kAvi = FourCC("AVI "), kWave = FourCC("WAVE");
-constexpr std::uint32_t kList = FourCC("LIST"), kHdrl = FourCC("hdrl"), kMovi = FourCC("movi"), kRec = FourCC("rec ");
+constexpr std::uint32_t kAvi = FourCC("AVI "), kWave = FourCC("WAVE");
+constexpr std::uint32_t kHdrl = FourCC("hdrl"), kMovi = FourCC("movi"), kRec = FourCC("rec ");
 constexpr std::uint32_t kIdx1 = FourCC("idx1"), kAvih = FourCC("avih"), kStrl = FourCC("strl");
 constexpr std::uint32_t kStrh = FourCC("strh"), kStrf = FourCC("strf"), kVids = FourCC("vids"), kAuds = FourCC("auds");
 constexpr std::uint32_t kFmt = FourCC("fmt "), kData = FourCC("data");
@@ -117,7 +117,7 @@ AviFault CheckNesting(const std::uint8_t* h, std::uint64_t begin, std::uint64_t 
         const std::uint32_t id = ReadU32(h + at);
         const std::uint64_t size = ReadU32(h + at + 4);
         if (at + 8 + size > end) return AviFault::ChunkOutsideList;
-        if (id == kList) {
+        if (id == kListId) {
             if (size < 4) return AviFault::ListTooShort;
             AviFault f = CheckNesting(h, at + 12, at + 8 + size, depth + 1);
             if (f != AviFault::Accepted) return f;
@@ -195,7 +195,7 @@ AviFault CheckHeaderList(Check* c, std::uint64_t position, std::uint64_t size) {
             c->totalFrames = ReadU32(h + at + 8 + 16);
             c->streamCount = ReadU32(h + at + 8 + 24);
             if (c->streamCount == 0 || c->streamCount > kAviMaxStreams) fault = AviFault::MainHeader;
-        } else if (id == kList && ReadU32(h + at + 8) == kStrl && mainHeader && lists < c->streamCount) {
+        } else if (id == kListId && ReadU32(h + at + 8) == kStrl && mainHeader && lists < c->streamCount) {
             fault = CheckStreamList(h, at + 12, at + 8 + chunkSize, c->use, &c->streams[lists++]);
         }
     }
@@ -253,28 +253,28 @@ AviFault CheckIndex(Check* c, std::uint64_t position, std::uint32_t size, std::u
 // cut short still gives what it holds) and refuses the save.
 AviFault WalkMovie(Check* c, std::uint64_t begin, std::uint64_t end, int depth) {
     if (depth > kAviListDepthCap) return AviFault::NestingTooDeep;
-    for (std::uint64_t at = begin; at + 8 <= end;) {
-        std::uint8_t head[12];
-        if (at + 8 > c->source->size) return c->use != AviUse::Export ? AviFault::CutFile : AviFault::Accepted;
-        if (!ReadAt(*c, at, head, 8)) return AviFault::Unreadable;
-        const std::uint32_t id = ReadU32(head);
-        const std::uint64_t size = ReadU32(head + 4);
-        if (at + 8 + size > end) return AviFault::EntryOutside;
-        if (at + 8 + size > c->source->size) return c->use != AviUse::Export ? AviFault::CutFile : AviFault::Accepted;
-        if (id == kList) {
-            if (size < 4) return AviFault::ListTooShort;
-            if (!ReadAt(*c, at + 8, head + 8, 4)) return AviFault::Unreadable;
-            if (ReadU32(head + 8) == kRec) {
-                AviFault f = WalkMovie(c, at + 12, at + 8 + size, depth + 1);
+    const AviFault cut = c->use != AviUse::Export ? AviFault::CutFile : AviFault::Accepted;
+    // The walk's span is cut to the file; the list's own end tells a chunk
+    // outside the list from one cut by the file's end.
+    RiffWalk walk = StartRiffWalk(*c->source, begin, end);
+    RiffChunk chunk;
+    int r;
+    while ((r = NextRiffChunk(&walk, &chunk)) == 1) {
+        if (!chunk.whole) return chunk.at + 8 + static_cast<std::uint64_t>(chunk.size) > end ? AviFault::EntryOutside : cut;
+        if (chunk.id == kListId) {
+            if (chunk.size < 4) return AviFault::ListTooShort;
+            if (chunk.type == kRec) {
+                AviFault f = WalkMovie(c, chunk.at + 12, chunk.dataEnd, depth + 1);
                 if (f != AviFault::Accepted) return f;
             }
-        } else if (StreamOf(id) >= 0) {
-            AviFault f = CountEntry(c, id, at, size, begin, end);
+        } else if (StreamOf(chunk.id) >= 0) {
+            AviFault f = CountEntry(c, chunk.id, chunk.at, chunk.size, begin, end);
             if (f != AviFault::Accepted) return f;
         }
-        at += 8 + RiffPadded(size);
     }
-    return AviFault::Accepted;
+    if (r < 0) return AviFault::Unreadable;
+    // A chunk header the list holds and the file does not.
+    return walk.next + 8 <= end ? cut : AviFault::Accepted;
 }
 
 // Samples a stream holds, in its own units: bytes over the sample size for a
@@ -313,45 +313,47 @@ AviFault CheckLengths(const Check& c) {
 
 AviFault CheckAvi(Check* c, std::uint64_t riffEnd) {
     const std::uint64_t fileSize = c->source->size;
-    const std::uint64_t limit = riffEnd < fileSize ? riffEnd : fileSize;
     bool header = false, movie = false, index = false;
     std::uint64_t moviPosition = 0, moviEnd = 0, indexPosition = 0;
     std::uint32_t indexSize = 0;
-    for (std::uint64_t at = 12; at + 8 <= limit;) {
-        std::uint8_t head[12];
-        if (!ReadAt(*c, at, head, 8)) return AviFault::Unreadable;
-        const std::uint32_t id = ReadU32(head);
-        const std::uint64_t size = ReadU32(head + 4);
-        const std::uint64_t end = at + 8 + size;
+    // The walk's span is the RIFF's cut to the file.
+    RiffWalk walk = StartRiffWalk(*c->source, 12, riffEnd);
+    RiffChunk chunk;
+    int r;
+    while ((r = NextRiffChunk(&walk, &chunk)) == 1) {
+        const std::uint64_t size = chunk.size;
+        const std::uint64_t end = chunk.at + 8 + size;
         if (end > riffEnd) return AviFault::ChunkOutsideRiff;
-        if (at + 8 + RiffPadded(size) >= k4GiB) return AviFault::ChunkBeyond4GiB;
-        if (id == kList && size < 4) return AviFault::ListTooShort;
-        const bool list = id == kList && ReadAt(*c, at + 8, head + 8, 4);
-        const std::uint32_t type = list ? ReadU32(head + 8) : 0;
+        if (walk.next >= k4GiB) return AviFault::ChunkBeyond4GiB;
+        if (chunk.id == kListId && size < 4) return AviFault::ListTooShort;
+        // Within the RIFF, a LIST of 4 bytes or more lacks its type only where
+        // the file ends.
+        const bool list = chunk.id == kListId && chunk.at + 12 <= walk.end;
+        const std::uint32_t type = chunk.type;
         // The movie data itself may be cut short (a download cut off): the
         // export then gives what the file holds.
         if (!movie && type != kMovi && end > fileSize) return AviFault::ChunkOutsideFile;
-        if (id == kList) {
+        if (chunk.id == kListId) {
             // A list cut in its type, after the movie data: the file ends there.
             if (!list) break;
             if (type == kHdrl && !header && !movie) {
                 header = true;
-                AviFault f = CheckHeaderList(c, at, size);
+                AviFault f = CheckHeaderList(c, chunk.at, size);
                 if (f != AviFault::Accepted) return f;
             } else if (type == kMovi && !movie) {
                 if (!header) return AviFault::NoHeaderList;
                 movie = true;
-                moviPosition = at;
+                moviPosition = chunk.at;
                 moviEnd = end;
             }
-        } else if (id == kIdx1 && !index) {
+        } else if (chunk.id == kIdx1 && !index) {
             if (!movie) return AviFault::IndexBeforeMovie;
             index = true;
-            indexPosition = at;
-            indexSize = static_cast<std::uint32_t>(size);
+            indexPosition = chunk.at;
+            indexSize = chunk.size;
         }
-        at += 8 + RiffPadded(size);
     }
+    if (r < 0) return AviFault::Unreadable;
     if (!header) return AviFault::NoHeaderList;
     if (!movie) return AviFault::NoMovieList;
     if (c->use != AviUse::Export && riffEnd > fileSize) return AviFault::CutFile;
@@ -375,27 +377,27 @@ AviFault CheckWave(Check* c, std::uint64_t riffEnd) {
     const std::uint64_t fileSize = c->source->size;
     if (riffEnd > fileSize) return AviFault::CutFile;
     bool format = false, data = false;
-    for (std::uint64_t at = 12; at + 8 <= riffEnd;) {
-        std::uint8_t head[8];
-        if (!ReadAt(*c, at, head, 8)) return AviFault::Unreadable;
-        const std::uint32_t id = ReadU32(head);
-        const std::uint64_t size = ReadU32(head + 4);
-        if (at + 8 + size > riffEnd) return AviFault::ChunkOutsideRiff;
-        if (id == kFmt && !format) {
+    RiffWalk walk = StartRiffWalk(*c->source, 12, riffEnd);
+    RiffChunk chunk;
+    int r;
+    while ((r = NextRiffChunk(&walk, &chunk)) == 1) {
+        const std::uint64_t size = chunk.size;
+        if (!chunk.whole) return AviFault::ChunkOutsideRiff;
+        if (chunk.id == kFmt && !format) {
             format = true;
             std::uint8_t f[kWaveFormatExSize] = {};
             const auto n = static_cast<std::uint32_t>(size < kWaveFormatExSize ? size : kWaveFormatExSize);
-            if (!ReadAt(*c, at + 8, f, n)) return AviFault::Unreadable;
+            if (!ReadAt(*c, chunk.at + 8, f, n)) return AviFault::Unreadable;
             if (size < kWaveFormatSize) return AviFault::AudioFormat;
             // Only the cbSize field is needed past the 16 bytes.
             AviFault fault = CheckWaveFormat(f, size > 0xFFFFu ? 0xFFFFu : static_cast<std::uint32_t>(size));
             if (fault != AviFault::Accepted) return fault;
-        } else if (id == kData) {
+        } else if (chunk.id == kData) {
             if (!format) return AviFault::AudioFormat;
             data = true;
         }
-        at += 8 + RiffPadded(size);
     }
+    if (r < 0) return AviFault::Unreadable;
     if (!format) return AviFault::AudioFormat;
     if (!data) return AviFault::SamplesMissing;
     return AviFault::Accepted;
@@ -448,7 +450,7 @@ AviFault CheckAviFile(const AviSource& source, AviUse use) {
     AviFault fault;
     if (!ReadAt(*c, 0, head, sizeof head)) {
         fault = source.size < sizeof head ? AviFault::NotRiffAvi : AviFault::Unreadable;
-    } else if (ReadU32(head) != kRiff) {
+    } else if (ReadU32(head) != kRiffId) {
         fault = AviFault::NotRiffAvi;
     } else {
         const std::uint64_t riffEnd = 8 + static_cast<std::uint64_t>(ReadU32(head + 4));

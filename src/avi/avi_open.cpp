@@ -3,18 +3,10 @@
 #include <cstring>
 
 #include "frame/path.h"
+#include "frame/riff_file.h"
 
 namespace farimg {
 namespace {
-
-bool ReadFromFile(void* context, std::uint64_t offset, void* destination, std::uint32_t size) {
-    HANDLE file = *static_cast<HANDLE*>(context);
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(offset);
-    if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) return false;
-    DWORD got = 0;
-    return ReadFile(file, destination, size, &got, nullptr) && got == size;
-}
 
 // Wine's AVIFileOpenA page-faults or hangs on a file whose name (its last path
 // component) is 56 characters or more; 55 work, and so does the 8.3 short name
@@ -35,7 +27,7 @@ const char* PathToOpen(const char* path, char* shortPath) {
 
 }  // namespace
 
-AviSource AviFileSource(HANDLE* file, std::uint64_t size) { return AviSource{file, size, ReadFromFile}; }
+AviSource AviFileSource(HANDLE* file, std::uint64_t size) { return RiffFileSource(file, size); }
 
 AviFault CheckAviPath(const char* path, AviUse use) {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,

@@ -19,6 +19,13 @@ bool RiffRead(const RiffSource& source, std::uint64_t offset, void* destination,
     return source.read(source.context, offset, destination, size);
 }
 
+bool RiffReadAvailable(const RiffSource& source, std::uint64_t offset, void* destination, std::uint32_t size) {
+    const std::uint64_t left = offset < source.size ? source.size - offset : 0;
+    const std::uint32_t n = size < left ? size : static_cast<std::uint32_t>(left);
+    if (n && !source.read(source.context, offset, destination, n)) return false;
+    return n == size;
+}
+
 RiffSource RiffMemorySource(const RiffMemory* memory) {
     return RiffSource{const_cast<RiffMemory*>(memory), memory->size, ReadMemory};
 }

@@ -26,6 +26,11 @@ struct RiffSource {
 // Reads `size` bytes at `offset`; false when they do not all lie in the file or
 // the read fails.
 bool RiffRead(const RiffSource& source, std::uint64_t offset, void* destination, std::uint32_t size);
+// Reads those of the `size` bytes at `offset` that lie in the file into the
+// start of `destination` (none when `offset` is at or past the file's end); true
+// only when all `size` of them did and were read. A record read this way keeps
+// what a chunk cut short by the file's end still holds.
+bool RiffReadAvailable(const RiffSource& source, std::uint64_t offset, void* destination, std::uint32_t size);
 
 // Bytes held in memory, read as a RiffSource (RiffMemorySource): the record
 // must outlive the source.

@@ -96,6 +96,14 @@ const WalkCase kWalkCases[] = {
     {"icon chunk larger than the rest of the file",
      Riff({Anih(1, 1), List("fram", {ChunkSized("icon", 0x01000000u, kF1)})}), 0, 0, 0},
     {"lists without an icon chunk", Riff({Anih(1, 1), List("fram", {Chunk("junk", Repeat(0, 4))})}), 0, 0, 1},
+    // A chunk that is stepped over moves on by its padded size in 32 bits: for a
+    // size of 0xFFFFFFFF that is 0, and its data is read as the chunks after it.
+    {"skipped chunk of size 0xFFFFFFFF", Riff({Anih(1, 1), ChunkSized("junk", 0xFFFFFFFFu, Fram({kF1}))}), 1, 1,
+     kF1Length},
+    {"skipped sub-chunk of size 0xFFFFFFFF",
+     Riff({Anih(1, 1), List("fram", {ChunkSized("junk", 0xFFFFFFFFu, {}), Icon(kF1)})}), 1, 1, kF1Length},
+    // A chunk whose data is read moves on past all of it: nothing follows.
+    {"anih of size 0xFFFFFFFF", Riff({ChunkSized("anih", 0xFFFFFFFFu, Cat({AnihData({}), Fram({kF1})}))}), 0, 0, 1},
 };
 
 TEST(AniWalk, ResultsAndFrameFilesByShapeOfFile) {
