@@ -121,22 +121,28 @@ bool IniMayHideIndexLines(const char* iniFile) {
     return FileMayHideIndexLines(path);
 }
 
-void WriteIndexEntry(const char* iniFile, const char* entry) {
+// Each index write gives ERROR_SUCCESS or the system's error. (Wine's profile
+// functions report success on a full disk and leave the file cut: what is
+// reported there is what the system says.)
+DWORD ProfileResult(BOOL written) { return written ? ERROR_SUCCESS : GetLastError(); }
+
+DWORD WriteIndexEntry(const char* iniFile, const char* entry) {
     // "key=value": the key is the part number, at most ten digits.
     char key[16];
     const char* equals = std::strchr(entry, '=');
     std::size_t keyLength = static_cast<std::size_t>(equals - entry);
-    if (keyLength >= sizeof key) return;
+    if (keyLength >= sizeof key) return ERROR_INVALID_DATA;
     std::memcpy(key, entry, keyLength);
     key[keyLength] = '\0';
-    WritePrivateProfileStringA(kIndexSection, key, equals + 1, iniFile);
+    return ProfileResult(WritePrivateProfileStringA(kIndexSection, key, equals + 1, iniFile));
 }
 
 // The collected entries into the INI file: merged with its [FILES] section and
 // written once, or one string write per entry where a section write would lose
-// a line of the file. Its results are not looked at, as a string write's are not.
-void WriteIndex(const char* iniFile, const farimg::MhtIndex& index) {
-    if (index.count == 0) return;
+// a line of the file. Gives ERROR_SUCCESS or the first write's error.
+DWORD WriteIndex(const char* iniFile, const farimg::MhtIndex& index) {
+    if (index.count == 0) return ERROR_SUCCESS;
+    DWORD error = ERROR_SUCCESS;
     char* section = nullptr;
     std::size_t length = 0;
     farimg::MhtIndexWrite how = farimg::MhtIndexWrite::PerEntry;
@@ -147,16 +153,19 @@ void WriteIndex(const char* iniFile, const farimg::MhtIndex& index) {
     }
     switch (how) {
         case farimg::MhtIndexWrite::Section:
-            WritePrivateProfileSectionA(kIndexSection, merged, iniFile);
+            error = ProfileResult(WritePrivateProfileSectionA(kIndexSection, merged, iniFile));
             break;
         case farimg::MhtIndexWrite::Unchanged:
             break;
         case farimg::MhtIndexWrite::PerEntry:
-            for (std::size_t at = 0; at < index.length; at += std::strlen(index.text + at) + 1)
-                WriteIndexEntry(iniFile, index.text + at);
+            for (std::size_t at = 0; at < index.length; at += std::strlen(index.text + at) + 1) {
+                DWORD entry = WriteIndexEntry(iniFile, index.text + at);
+                if (error == ERROR_SUCCESS) error = entry;
+            }
             break;
     }
     std::free(merged);
+    return error;
 }
 
 // The output side of one extraction: the part files and their index entries,
@@ -173,18 +182,24 @@ struct PartFiles {
     // Why the part at which the walk ended got no file; ERROR_SUCCESS when the
     // walk ran out of parts.
     DWORD error;
+    // The first index write that failed, ERROR_SUCCESS while none has.
+    DWORD indexError;
 };
+
+void KeepIndexError(PartFiles* files, DWORD error) {
+    if (files->indexError == ERROR_SUCCESS) files->indexError = error;
+}
 
 void ListPart(PartFiles* files, std::int32_t number, const char* path) {
     if (!files->direct) {
         if (farimg::AddMhtIndexEntry(&files->index, number, path)) return;
-        WriteIndex(files->iniFile, files->index);
+        KeepIndexError(files, WriteIndex(files->iniFile, files->index));
         farimg::FreeMhtIndex(&files->index);
         files->direct = true;
     }
     char key[16];
     std::snprintf(key, sizeof key, "%d", static_cast<int>(number));
-    WritePrivateProfileStringA(kIndexSection, key, path, files->iniFile);
+    KeepIndexError(files, ProfileResult(WritePrivateProfileStringA(kIndexSection, key, path, files->iniFile)));
 }
 
 DWORD ErrorOfNaming(farimg::MhtNaming naming) {
@@ -230,16 +245,17 @@ extern "C" int WINAPI extract_from_mht(LPCSTR lpIniFile, LPCSTR lpArchive, LPCST
     std::int32_t size = 0;
     char* text = ReadArchive(lpArchive, &size);
     if (!text) return 0;
-    PartFiles files{lpIniFile, lpFolder, baseName, farimg::MhtIndex{}, false, farimg::MhtNames{}, ERROR_SUCCESS};
+    PartFiles files{lpIniFile, lpFolder, baseName, farimg::MhtIndex{}, false, farimg::MhtNames{}, ERROR_SUCCESS,
+                    ERROR_SUCCESS};
     std::int32_t number = farimg::WalkMht(text, size, farimg::MhtPartSink{&files, TakePart});
     std::free(text);
     farimg::FreeMhtNames(&files.names);
     // After the files, however the walk ended: the entries of the files written.
-    WriteIndex(lpIniFile, files.index);
+    KeepIndexError(&files, WriteIndex(lpIniFile, files.index));
     farimg::FreeMhtIndex(&files.index);
     // The thread's last error says why the part after the last one counted got
-    // no file (ERROR_SUCCESS when there was none), whatever the index writes
-    // left there, so that a host can say it.
-    SetLastError(files.error);
+    // no file, so that a host can say it; when every part got its file, it is
+    // the error of an index write that failed (ERROR_SUCCESS when none did).
+    SetLastError(files.error != ERROR_SUCCESS ? files.error : files.indexError);
     return number;
 }

@@ -420,6 +420,22 @@ TEST(ExtractFromMht, PartTheDiskHasNoRoomForIsNotCounted) {
     EXPECT_EQ(expected, IniEntries(ini));
 }
 
+// Every part written, but an index the system cannot write (its folder is
+// missing): the parts count, and the last error says the index failed.
+TEST(ExtractFromMht, IndexTheSystemCannotWriteIsReported) {
+    farimg_test::TempFolder temp;
+    const std::vector<Part> parts = {Base64Part("image/gif", Pattern(10, 1), "http://example.test/a.gif")};
+    std::string archive = WriteArchive(temp, "page.mht", Archive(kIeBoundary, parts));
+    std::string ini = temp.File("missing\\index.ini");
+    SetLastError(ERROR_SUCCESS);
+    int count = FARIMG(extract_from_mht)(ini.c_str(), archive.c_str(), temp.Path().c_str());
+    DWORD error = GetLastError();
+    EXPECT_EQ(1, count);
+    EXPECT_NE(static_cast<DWORD>(ERROR_SUCCESS), error);
+    EXPECT_EQ(Pattern(10, 1), farimg_test::ReadFileBytes(temp.File("page_0.gif")));
+    EXPECT_FALSE(farimg_test::FileExists(ini));
+}
+
 // Folder and name too long for the 256-byte path: the extraction ends, untouched.
 TEST(ExtractFromMht, PathTooLongForItsBufferEndsTheExtraction) {
     farimg_test::TempFolder temp;

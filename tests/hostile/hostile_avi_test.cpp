@@ -296,6 +296,15 @@ TEST(HostileAvi, ExportsSurviveDamagedFiles) {
         variants.push_back(VariantsOf(s));
         total += variants.back().size();
     }
+    // Each class of self-contradiction is made from some seed: a change of the
+    // seeds cannot drop one unseen.
+    for (const char* name : {"idx1 renamed, avih naming an index", "idx1 of 0 bytes, avih naming an index",
+                             "video height 0", "audio dwStart 1"}) {
+        std::size_t made = 0;
+        for (const Seed& s : seeds)
+            for (const Variant& v : SelfContradictions(s.bytes)) made += v.name == name;
+        EXPECT_GT(made, 0u) << "no seed gives the variant \"" << name << "\"";
+    }
     std::printf("[hostile avi] %u damaged files, each given to AVItoBMP and addWAVtoAVI\n",
                 static_cast<unsigned>(total));
 
