@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "support/child_process.h"
@@ -75,6 +76,29 @@ TEST(GuardedHeap, BlocksEndAgainstAnInaccessiblePageAndHoldPoisonOrZeros) {
             EXPECT_FALSE(IsGuardedBlock(p));
         }
     }
+}
+
+TEST(GuardedHeap, StringCopiesAreGuardedBlocksFreedByFree) {
+    const char* text = "a string the library copies";
+    char* copy = guarded::Strdup(text);
+    ASSERT_NE(nullptr, copy);
+    EXPECT_TRUE(IsGuardedBlock(copy));
+    EXPECT_STREQ(text, copy);
+    EXPECT_EQ(std::strlen(text) + 1, guarded::Msize(copy));
+    EXPECT_FALSE(Readable(copy + std::strlen(text) + 1)) << "the byte after the terminator";
+    guarded::Free(copy);
+    EXPECT_FALSE(Readable(copy));
+
+    const wchar_t* wide = L"wide";
+    wchar_t* wcopy = guarded::Wcsdup(wide);
+    ASSERT_NE(nullptr, wcopy);
+    EXPECT_TRUE(IsGuardedBlock(wcopy));
+    EXPECT_EQ(0, std::wcscmp(wide, wcopy));
+    EXPECT_EQ(5 * sizeof(wchar_t), guarded::Msize(wcopy));
+    EXPECT_FALSE(Readable(wcopy + 5));
+    guarded::Free(wcopy);
+
+    EXPECT_EQ(nullptr, guarded::Strdup(nullptr));
 }
 
 TEST(GuardedHeap, ReallocationKeepsTheContents) {
