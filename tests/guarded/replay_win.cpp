@@ -9,9 +9,10 @@
 //
 // A file fails when its process ends on a guard fault or an unhandled exception,
 // hangs, or when what the exports wrote holds a byte the library had no right
-// to write: a run of the heap's poison (memory nobody wrote), or, for a clip
-// whose first video stream is uncompressed, frame pixels that are neither the
-// bytes of one of that stream's chunks nor those of the frame before.
+// to write: a run of the heap's poison (memory nobody wrote), a frame file that
+// is no whole BMP, or, for a clip whose first video stream is uncompressed, a
+// frame file in another format than the stream's or whose pixels are neither the
+// bytes of one of that stream's chunks nor those of the frame file before.
 #include <windows.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "farimg.h"
@@ -125,33 +127,86 @@ void WalkRiff(const Bytes& b, std::size_t pos, std::size_t end, int depth, bool 
     }
 }
 
-// The frame files of an uncompressed stream hold the bytes of one of its chunks
-// (or those of the frame before, for a chunk that holds no picture).
-void CheckFrames(const Clip& clip, const std::string& out, int frames, bool* ok) {
-    if (clip.compression != BI_RGB || clip.videoStream < 0) return;
+// The number N of a file named "N.bmp", or -1 for any other name.
+long FrameNumber(const std::string& name) {
+    if (name.size() < 5 || Lower(name.substr(name.size() - 4)) != ".bmp") return -1;
+    long n = 0;
+    for (std::size_t i = 0; i + 4 < name.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(name[i])) || n > 100000000) return -1;
+        n = n * 10 + (name[i] - '0');
+    }
+    return n;
+}
+
+std::uint32_t Magnitude(std::int32_t v) {
+    return v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+}
+
+// Every file AVItoBMP wrote is a frame file "N.bmp" holding a whole BMP: the size
+// its file header gives is the file's, and its pixels start inside it. For a clip
+// whose first video stream is uncompressed (BI_RGB or BI_BITFIELDS), each one is
+// also in the stream's own bit count, width and height, with exactly one frame of
+// pixel bytes, and those are the bytes of one of the stream's chunks or those of
+// the frame file before it (a dropped frame repeats the one before). The files
+// are taken in the order of their numbers, the numbers of refused frames missing.
+void CheckFrames(const Clip& clip, const std::string& out, bool* ok) {
+    const bool uncompressed =
+        clip.videoStream >= 0 && (clip.compression == BI_RGB || clip.compression == BI_BITFIELDS);
+    std::vector<std::pair<long, std::string>> frames;
+    for (const std::string& name : farimg_test::ListFolder(out)) {
+        long number = FrameNumber(name);
+        if (number < 0)
+            Fail(ok, name + " is no frame file");
+        else
+            frames.emplace_back(number, name);
+    }
+    std::sort(frames.begin(), frames.end());
+    std::size_t largest = 0;
+    for (const Bytes& c : clip.chunks) largest = c.size() > largest ? c.size() : largest;
+    const std::uint64_t stride = ((static_cast<std::uint64_t>(Magnitude(clip.width)) * clip.bitCount + 31) / 32) * 4;
+    const std::uint64_t frameBytes = stride * Magnitude(clip.height);
     Bytes previous;
-    for (int i = 0; i < frames; ++i) {
-        const std::string name = std::to_string(i) + ".bmp";
+    bool havePrevious = false;
+    for (const auto& frame : frames) {
+        const std::string& name = frame.second;
         Bytes file = farimg_test::ReadFileBytes(out + "\\" + name);
-        if (file.size() < 54 || file[0] != 'B' || file[1] != 'M') continue;
-        std::uint32_t offBits = U32At(file, 10);
-        if (U16At(file, 28) != clip.bitCount || static_cast<std::int32_t>(U32At(file, 18)) != clip.width ||
-            offBits > file.size())
+        if (file.size() < 54 || file[0] != 'B' || file[1] != 'M') {
+            Fail(ok, name + ": " + std::to_string(file.size()) + " bytes that are no BMP");
+            havePrevious = false;
             continue;
+        }
+        const std::uint32_t declared = U32At(file, 2);
+        const std::uint32_t offBits = U32At(file, 10);
+        if (declared != file.size() || offBits < 54 || offBits > file.size()) {
+            Fail(ok, name + ": a BMP of " + std::to_string(file.size()) + " bytes whose header gives " +
+                         std::to_string(declared) + " bytes, pixels at " + std::to_string(offBits));
+            havePrevious = false;
+            continue;
+        }
+        if (!uncompressed) continue;
+        const std::uint16_t bits = U16At(file, 28);
+        const std::int32_t width = static_cast<std::int32_t>(U32At(file, 18));
+        const std::int32_t height = static_cast<std::int32_t>(U32At(file, 22));
         Bytes pixels(file.begin() + offBits, file.end());
-        bool held = pixels == previous;
-        for (const Bytes& chunk : clip.chunks)
-            held = held || (chunk.size() >= pixels.size() && std::equal(pixels.begin(), pixels.end(), chunk.begin()));
-        if (!held)
-            Fail(ok, name + ": " + std::to_string(pixels.size()) +
-                         " pixel bytes that are no chunk of the clip (the largest holds " +
-                         std::to_string([&] {
-                             std::size_t m = 0;
-                             for (const Bytes& c : clip.chunks) m = c.size() > m ? c.size() : m;
-                             return m;
-                         }()) +
-                         ")");
+        if (bits != clip.bitCount || width != clip.width || Magnitude(height) != Magnitude(clip.height)) {
+            Fail(ok, name + ": a " + std::to_string(bits) + "-bit frame of " + std::to_string(width) + " x " +
+                         std::to_string(height) + " for a " + std::to_string(clip.bitCount) + "-bit stream of " +
+                         std::to_string(clip.width) + " x " + std::to_string(clip.height));
+        } else if (pixels.size() != frameBytes) {
+            Fail(ok, name + ": " + std::to_string(pixels.size()) + " pixel bytes for a frame of " +
+                         std::to_string(frameBytes));
+        } else {
+            bool held = havePrevious && pixels == previous;
+            for (const Bytes& chunk : clip.chunks)
+                held = held ||
+                       (chunk.size() >= pixels.size() && std::equal(pixels.begin(), pixels.end(), chunk.begin()));
+            if (!held)
+                Fail(ok, name + ": " + std::to_string(pixels.size()) +
+                             " pixel bytes that are no chunk of the clip (the largest holds " +
+                             std::to_string(largest) + ") nor the frame before");
+        }
         previous = pixels;
+        havePrevious = true;
     }
 }
 
@@ -162,9 +217,9 @@ void ReplayAvi(const std::string& file, const std::string& out, bool* ok) {
         Clip clip;
         WalkRiff(bytes, 0, bytes.size(), 0, false, &clip);
         Calling("AVItoBMP");
-        int frames = FARIMG(AVItoBMP)(&path[0], 0, nullptr, -1, -1);
+        FARIMG(AVItoBMP)(&path[0], 0, nullptr, -1, -1);
         CheckOutputs(out, ok);
-        CheckFrames(clip, out, frames, ok);
+        CheckFrames(clip, out, ok);
         ClearFolder(out);
     }
     std::string dest = out + "\\saved.avi";

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <deque>
 #include <map>
 #include <vector>
@@ -368,6 +369,10 @@ const Replacement kReplacements[] = {
     {"msvcrt.dll", "realloc", reinterpret_cast<void*>(&guarded::Realloc)},
     {"msvcrt.dll", "free", reinterpret_cast<void*>(&guarded::Free)},
     {"msvcrt.dll", "_msize", reinterpret_cast<void*>(&guarded::Msize)},
+    // The C runtime's copies of strings are blocks of its heap, freed by free.
+    {"msvcrt.dll", "_strdup", reinterpret_cast<void*>(&guarded::Strdup)},
+    {"msvcrt.dll", "strdup", reinterpret_cast<void*>(&guarded::Strdup)},
+    {"msvcrt.dll", "_wcsdup", reinterpret_cast<void*>(&guarded::Wcsdup)},
     {"kernel32.dll", "HeapAlloc", reinterpret_cast<void*>(&guarded::HeapAlloc)},
     {"kernel32.dll", "HeapReAlloc", reinterpret_cast<void*>(&guarded::HeapReAlloc)},
     {"kernel32.dll", "HeapFree", reinterpret_cast<void*>(&guarded::HeapFree)},
@@ -539,6 +544,22 @@ std::size_t __cdecl Msize(void* p) {
         if (Block* b = LiveBlock(p)) return b->size;
     }
     return R().msize(p);
+}
+
+char* __cdecl Strdup(const char* s) {
+    if (!s) return nullptr;
+    std::size_t n = std::strlen(s) + 1;
+    auto* p = static_cast<char*>(Malloc(n));
+    if (p) std::memcpy(p, s, n);
+    return p;
+}
+
+wchar_t* __cdecl Wcsdup(const wchar_t* s) {
+    if (!s) return nullptr;
+    std::size_t n = (std::wcslen(s) + 1) * sizeof(wchar_t);
+    auto* p = static_cast<wchar_t*>(Malloc(n));
+    if (p) std::memcpy(p, s, n);
+    return p;
 }
 
 // ---- the process heap (any heap handle) ------------------------------------------------

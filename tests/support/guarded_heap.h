@@ -53,6 +53,9 @@ void* __cdecl Calloc(std::size_t count, std::size_t size);
 void* __cdecl Realloc(void* p, std::size_t n);
 void __cdecl Free(void* p);
 std::size_t __cdecl Msize(void* p);
+// Copies of a string (the terminator included) in a block of Malloc's.
+char* __cdecl Strdup(const char* s);
+wchar_t* __cdecl Wcsdup(const wchar_t* s);
 LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T n);
 LPVOID WINAPI HeapReAlloc(HANDLE heap, DWORD flags, LPVOID p, SIZE_T n);
 BOOL WINAPI HeapFree(HANDLE heap, DWORD flags, LPVOID p);

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "support/child_process.h"
@@ -75,6 +76,29 @@ TEST(GuardedHeap, BlocksEndAgainstAnInaccessiblePageAndHoldPoisonOrZeros) {
             EXPECT_FALSE(IsGuardedBlock(p));
         }
     }
+}
+
+TEST(GuardedHeap, StringCopiesAreGuardedBlocksFreedByFree) {
+    const char* text = "a string the library copies";
+    char* copy = guarded::Strdup(text);
+    ASSERT_NE(nullptr, copy);
+    EXPECT_TRUE(IsGuardedBlock(copy));
+    EXPECT_STREQ(text, copy);
+    EXPECT_EQ(std::strlen(text) + 1, guarded::Msize(copy));
+    EXPECT_FALSE(Readable(copy + std::strlen(text) + 1)) << "the byte after the terminator";
+    guarded::Free(copy);
+    EXPECT_FALSE(Readable(copy));
+
+    const wchar_t* wide = L"wide";
+    wchar_t* wcopy = guarded::Wcsdup(wide);
+    ASSERT_NE(nullptr, wcopy);
+    EXPECT_TRUE(IsGuardedBlock(wcopy));
+    EXPECT_EQ(0, std::wcscmp(wide, wcopy));
+    EXPECT_EQ(5 * sizeof(wchar_t), guarded::Msize(wcopy));
+    EXPECT_FALSE(Readable(wcopy + 5));
+    guarded::Free(wcopy);
+
+    EXPECT_EQ(nullptr, guarded::Strdup(nullptr));
 }
 
 TEST(GuardedHeap, ReallocationKeepsTheContents) {
@@ -267,6 +291,28 @@ struct Probe {
 
 volatile std::uint8_t g_sink;
 
+// The import slot of `module` for the function `name` of `dll`, or null.
+void* const* ImportSlot(HMODULE module, const char* dll, const char* name) {
+    auto* base = reinterpret_cast<const std::uint8_t*>(module);
+    auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (!dir.VirtualAddress) return nullptr;
+    for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name; ++d) {
+        if (lstrcmpiA(reinterpret_cast<const char*>(base + d->Name), dll) != 0) continue;
+        auto* names = reinterpret_cast<const IMAGE_THUNK_DATA32*>(
+            base + (d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk));
+        auto* slots = reinterpret_cast<const IMAGE_THUNK_DATA32*>(base + d->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++slots) {
+            if (names->u1.Ordinal & IMAGE_ORDINAL_FLAG32) continue;
+            auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), name) == 0)
+                return reinterpret_cast<void* const*>(&slots->u1.Function);
+        }
+    }
+    return nullptr;
+}
+
 const Probe kProbes[] = {
     {"last byte of a block", [] {
          auto* p = static_cast<std::uint8_t*>(guarded::Malloc(100));
@@ -303,6 +349,22 @@ const Probe kProbes[] = {
      }, kGuardFaultExit},
     // The library loaded in guarded mode: the frame ReadOneANI returns comes from
     // the guarded heap, and the host's HeapFree of it reaches the same heap.
+    // The library's copies of strings (its msvcrt _strdup) are guarded blocks
+    // that its free returns to the guarded heap.
+    {"the library's string copies", [] {
+         HMODULE farimg = Farimg();
+         ASSERT_NE(nullptr, farimg);
+         void* const* strdupSlot = ImportSlot(farimg, "msvcrt.dll", "_strdup");
+         void* const* freeSlot = ImportSlot(farimg, "msvcrt.dll", "free");
+         ASSERT_NE(nullptr, strdupSlot) << "farimg.dll imports _strdup";
+         ASSERT_NE(nullptr, freeSlot);
+         auto copy = reinterpret_cast<char*(__cdecl*)(const char*)>(*strdupSlot)("copied");
+         ASSERT_NE(nullptr, copy);
+         EXPECT_STREQ("copied", copy);
+         EXPECT_TRUE(IsGuardedBlock(copy));
+         reinterpret_cast<void(__cdecl*)(void*)>(*freeSlot)(copy);
+         EXPECT_FALSE(IsGuardedBlock(copy));
+     }, 0},
     {"the library's blocks", [] {
          LPBYTE frame = nullptr;
          DWORD n = FARIMG(ReadOneANI)(0, CorpusFile("ani/gdkpixbuf_test-animation.ani").c_str(), &frame);
