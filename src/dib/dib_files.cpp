@@ -13,6 +13,7 @@
 #include "dib/dib.h"
 #include "dib/dib_math.h"
 #include "farimg.h"
+#include "frame/bytes.h"
 #include "frame/whole_file.h"
 
 namespace {
@@ -38,15 +39,17 @@ BmpStatus WriteBmpFile(std::uint8_t* dib, std::size_t available, LPCSTR fileName
     // The one change made to the caller's DIB: an uncompressed image's size is
     // stored as computed, replacing whatever biSizeImage held. It is written so
     // into the file whether or not the file can be written; the caller's DIB is
-    // changed only when it was.
+    // changed only when it was. The file's header also names only the colour
+    // entries it holds, so that its readers find the pixels where they are.
     std::uint8_t header[farimg::kInfoHeaderSize];
     std::memcpy(header, dib, sizeof header);
-    if (plan.storeImageSize) std::memcpy(header + farimg::info::kSizeImage, &plan.imageSize, sizeof plan.imageSize);
+    if (plan.storeImageSize) farimg::WriteU32(header + farimg::info::kSizeImage, plan.imageSize);
+    if (plan.storeColours) farimg::WriteU32(header + farimg::info::kClrUsed, plan.colours);
     const FilePiece pieces[] = {{plan.fileHeader, sizeof plan.fileHeader},
-                            {header, sizeof header},
-                            {dib + sizeof header, plan.dibBytes - static_cast<DWORD>(sizeof header)}};
+                                {header, sizeof header},
+                                {dib + sizeof header, plan.dibBytes - static_cast<DWORD>(sizeof header)}};
     if (WriteFileWhole(fileName, pieces, 3) != ERROR_SUCCESS) return BmpStatus::NotWritten;
-    std::memcpy(dib, header, sizeof header);
+    if (plan.storeImageSize) farimg::WriteU32(dib + farimg::info::kSizeImage, plan.imageSize);
     return BmpStatus::Written;
 }
 

@@ -160,6 +160,8 @@ DibRefusal PlanBmpFile(const std::uint8_t* dib, std::size_t available, BmpFilePl
 
     plan->imageSize = l.imageSize;
     plan->storeImageSize = l.computedImageSize;
+    plan->colours = l.colours;
+    plan->storeColours = ReadU32(dib + info::kClrUsed) > l.colours;
     plan->dibBytes = static_cast<std::uint32_t>(l.totalBytes);
     std::uint8_t* h = plan->fileHeader;
     h[0] = 'B';

@@ -117,6 +117,10 @@ struct BmpFilePlan {
     std::uint32_t dibBytes;        // n: header + masks + colour table + image
     std::uint32_t imageSize;       // the image part of n
     bool storeImageSize;           // uncompressed: imageSize replaces biSizeImage
+    // The file's biClrUsed: the entries written, where the header names more than
+    // a 1-, 4- or 8-bit table can have (readers of the file would look for them).
+    bool storeColours;
+    std::uint32_t colours;
     std::uint8_t fileHeader[kBmpFileHeaderSize];
 };
 

@@ -110,6 +110,9 @@ TEST_P(BmpWriters, FileIsHeaderThenFirstNBytesOfTheDib) {
     std::memcpy(&expectedDib[20], &c.sizeImageAfter, 4);
     std::string path = temp_.File("out.bmp");
 
+    // The file names the entries it holds: a larger biClrUsed is not copied.
+    Bytes expectedFileDib = expectedDib;
+    if (U32At(expectedFileDib, 32) > c.colours) std::memcpy(&expectedFileDib[32], &c.colours, 4);
     ASSERT_EQ(0u, Save(writer, &dib, path)) << c.what << " via " << Name(writer);
 
     Bytes file = ReadFileBytes(path);
@@ -120,7 +123,7 @@ TEST_P(BmpWriters, FileIsHeaderThenFirstNBytesOfTheDib) {
     EXPECT_EQ(0u, U16At(file, 6)) << "reserved";
     EXPECT_EQ(0u, U16At(file, 8)) << "reserved";
     EXPECT_EQ(c.offBits, U32At(file, 10)) << "pixel offset";
-    EXPECT_EQ(Bytes(expectedDib.begin(), expectedDib.begin() + c.n), Bytes(file.begin() + 14, file.end()))
+    EXPECT_EQ(Bytes(expectedFileDib.begin(), expectedFileDib.begin() + c.n), Bytes(file.begin() + 14, file.end()))
         << c.what << ": DIB bytes";
     EXPECT_EQ(c.sizeImageAfter, U32At(dib, 20)) << "biSizeImage in the caller's DIB";
     EXPECT_EQ(expectedDib, dib) << "only biSizeImage may change in the caller's DIB";
