@@ -11,7 +11,9 @@ bool DescribeLoadedDib(const char* name, const LoadedBmp& bmp, farimg::DibLayout
     farimg::DibRefusal why = farimg::DescribeDib(bytes, bmp.dibBytes, layout);
     // What the header alone describes, for the size a truncated file lacks.
     farimg::DibLayout trusted{};
-    farimg::DibRefusal headerWhy = farimg::DescribeDib(bytes, static_cast<std::size_t>(-1), &trusted);
+    farimg::DibRefusal headerWhy = farimg::DibRefusal::kNone;
+    if (why == farimg::DibRefusal::kTruncated)
+        headerWhy = farimg::DescribeDib(bytes, static_cast<std::size_t>(-1), &trusted);
     GlobalUnlock(bmp.handle);
     if (why == farimg::DibRefusal::kNone) return true;
     if (why == farimg::DibRefusal::kTruncated && headerWhy == farimg::DibRefusal::kNone) {

@@ -132,11 +132,6 @@ bool ValidBitCount(std::uint32_t bits) {
     return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
-// The bytes of `rows` rows of `width` pixels of `bits` each, rows padded to 4 bytes.
-std::uint64_t RowsBytes(std::uint64_t width, std::uint64_t bits, std::uint64_t rows) {
-    return (width * bits + 31) / 32 * 4 * rows;
-}
-
 }  // namespace
 
 const char* ImageCheckText(ImageCheck check) {
@@ -208,9 +203,9 @@ ImageCheck CheckFrameImage(const std::uint8_t* image, std::uint32_t length) {
     // part reaches 2^63 (width and rows are below 2^31, the table below 2^35),
     // so no sum wraps.
     if (needed > length) return ImageCheck::BitmapsCut;
-    needed += RowsBytes(width, bits, static_cast<std::uint64_t>(rows));
+    needed += PaddedRowsBytes(std::uint64_t{width} * bits, 4, static_cast<std::uint64_t>(rows));
     if (needed > length) return ImageCheck::BitmapsCut;
-    needed += RowsBytes(width, 1, static_cast<std::uint64_t>(rows));
+    needed += PaddedRowsBytes(width, 4, static_cast<std::uint64_t>(rows));
     return needed > length ? ImageCheck::BitmapsCut : ImageCheck::Usable;
 }
 

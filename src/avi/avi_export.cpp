@@ -25,15 +25,13 @@ constexpr char kNoDecompressor[] = "Impossible de trouver le d\xE9" "compresseur
 
 void ShowError(HWND dialog, const char* text) { MessageBoxA(dialog, text, kTitle, MB_ICONERROR); }
 
-// Writes one frame file. A write that fails part-way (a full disk) leaves a
-// header and part of the pixels: that file is removed, and the failure's error
-// kept in `*failure` (the first one only) for the host.
+// Writes one frame file; the BMP writer leaves no part of a file it could not
+// write whole. The failure's error is kept in `*failure` (the first one only)
+// for the host.
 bool WriteFrameFile(LPBITMAPINFOHEADER dib, const char* name, DWORD* failure) {
-    const farimg::FileStamp before = farimg::StampOf(name);
     SetLastError(ERROR_SUCCESS);
     if (SaveDIB_fromLPBI(dib, name) == 0) return true;
     const DWORD error = GetLastError();
-    farimg::RemoveFailedWrite(name, before);
     // A BMP file: its 14-byte file header, then the packed DIB.
     const auto* header = reinterpret_cast<const std::uint8_t*>(dib);
     std::uint64_t pixels = farimg::UncompressedFrameBytes(header, sizeof(BITMAPINFOHEADER));

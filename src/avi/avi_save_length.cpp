@@ -10,7 +10,7 @@
 namespace farimg {
 namespace {
 
-constexpr std::uint32_t kAvi = FourCC("AVI "), kList = FourCC("LIST");
+constexpr std::uint32_t kAvi = FourCC("AVI ");
 constexpr std::uint32_t kHdrl = FourCC("hdrl"), kStrl = FourCC("strl"), kStrh = FourCC("strh");
 constexpr std::uint32_t kMovi = FourCC("movi"), kRec = FourCC("rec "), kAuds = FourCC("auds");
 constexpr std::uint32_t kVids = FourCC("vids"), kAvih = FourCC("avih");
@@ -93,7 +93,7 @@ bool ReadMovie(Walk& w, const RiffChunk& list, bool inRecord) {
     RiffChunk c;
     int r = 0;
     while ((r = NextRiffChunk(&chunks, &c)) == 1) {
-        if (c.id == kList) {
+        if (c.id == kListId) {
             if (!inRecord && c.type == kRec && !ReadMovie(w, c, true)) return false;
             continue;
         }

@@ -16,8 +16,8 @@ LONG GetDIBHeight(LPSTR dib);
 
 // A DIB handle locked for the length of a call and described within its block
 // (GlobalSize): Lock is false when the handle is null or cannot be locked
-// (Bytes() null) or when the DIB is refused (Why() says why; the block stays
-// locked until the record goes).
+// (Bytes() null) or when the DIB is refused (the block stays locked until the
+// record goes).
 class LockedDib {
 public:
     LockedDib() = default;
@@ -27,13 +27,11 @@ public:
     bool Lock(HANDLE handle);
     std::uint8_t* Bytes() const { return bytes_; }
     const DibLayout& Layout() const { return layout_; }
-    DibRefusal Why() const { return why_; }
 
 private:
     HANDLE handle_ = nullptr;
     std::uint8_t* bytes_ = nullptr;
     DibLayout layout_{};
-    DibRefusal why_ = DibRefusal::kNone;
 };
 
 // A DIB handle for a bitmap's pixels in the format of `header` (a 40-byte

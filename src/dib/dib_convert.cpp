@@ -23,14 +23,8 @@ using farimg::kInfoHeaderSize;
 // Bytes of the colour table after the 40-byte header `header` (one the library
 // made, or the system filled in), as the system reads it.
 std::uint32_t TableBytes(const void* header) {
-    farimg::DibLayout layout{};
-    if (farimg::DescribeDibTable(static_cast<const std::uint8_t*>(header), static_cast<std::size_t>(-1), &layout) !=
-        farimg::DibRefusal::kNone)
-        return 0;
-    return layout.tableBytes;
+    return PaletteSize(reinterpret_cast<LPSTR>(const_cast<void*>(header)));
 }
-
-std::uint32_t TableSize(const BITMAPINFOHEADER& header) { return TableBytes(&header); }
 
 // Header + colour table + image as a block size; false when the sum does not fit
 // in 32 bits (GlobalAlloc sizes are 32-bit), so a wrapped sum can never leave a
@@ -105,7 +99,7 @@ bool CompressRowsOurselves(HDC dc, HBITMAP bitmap, HGLOBAL* dibHandle) {
     if (plain.biHeight <= 0 || plain.biWidth <= 0) return false;
     const auto width = static_cast<std::uint32_t>(plain.biWidth);
     const auto rows = static_cast<std::uint32_t>(plain.biHeight);
-    const std::uint32_t table = TableSize(plain);
+    const std::uint32_t table = TableBytes(&plain);
     if (std::uint64_t{plain.biBitCount} * width > 0xFFFFFFFFull - 31) return false;
     const std::uint64_t image = std::uint64_t{farimg::DibRowSize(plain.biBitCount, width)} * rows;
     SIZE_T rawSize;
@@ -260,7 +254,7 @@ HGLOBAL MapThroughScreenPalette(HBITMAP bitmap, const BITMAP& bm, HPALETTE palet
 namespace farimg {
 
 HGLOBAL AllocateDIBForHeader(BITMAPINFOHEADER header, HBITMAP bitmap) {
-    const std::uint32_t givenTable = TableSize(header);
+    const std::uint32_t givenTable = TableBytes(&header);
     HGLOBAL dib = GlobalAlloc(GHND, kInfoHeaderSize + givenTable);
     if (!dib) return nullptr;
     auto* block = static_cast<std::uint8_t*>(GlobalLock(dib));
@@ -334,7 +328,7 @@ extern "C" HANDLE WINAPI BitmapToDIB(HBITMAP hBitmap, HPALETTE hPal) {
     RealizePalette(screen);
 
     HGLOBAL result = nullptr;
-    HGLOBAL dib = GlobalAlloc(GHND, kInfoHeaderSize + TableSize(header));
+    HGLOBAL dib = GlobalAlloc(GHND, kInfoHeaderSize + TableBytes(&header));
     auto* block = dib ? static_cast<std::uint8_t*>(GlobalLock(dib)) : nullptr;
     if (block) {
         // First pass: the system fills in the header and the colour table.
@@ -346,7 +340,7 @@ extern "C" HANDLE WINAPI BitmapToDIB(HBITMAP hBitmap, HPALETTE hPal) {
             header.biSizeImage = DibImageSize(header.biBitCount, static_cast<std::uint32_t>(bm.bmWidth),
                                               static_cast<std::uint32_t>(bm.bmHeight));
         SIZE_T size;
-        HGLOBAL grown = BlockSize(TableSize(header), header.biSizeImage, &size) ? GlobalReAlloc(dib, size, 0) : nullptr;
+        HGLOBAL grown = BlockSize(TableBytes(&header), header.biSizeImage, &size) ? GlobalReAlloc(dib, size, 0) : nullptr;
         if (grown) {
             dib = grown;
             // Second pass: the pixels.

@@ -8,6 +8,7 @@
 #include "dib/dib.h"
 #include "dib/dib_math.h"
 #include "farimg.h"
+#include "frame/bytes.h"
 
 namespace {
 const std::uint8_t* Bytes(LPSTR dib) { return reinterpret_cast<const std::uint8_t*>(dib); }
@@ -16,7 +17,7 @@ farimg::DibLayout Table(LPSTR dib) {
     farimg::DibLayout layout{};
     if (farimg::DescribeDibTable(Bytes(dib), static_cast<std::size_t>(-1), &layout) != farimg::DibRefusal::kNone) {
         layout = {};
-        layout.bitsOffset = *reinterpret_cast<const DWORD*>(dib);
+        layout.bitsOffset = farimg::ReadU32(Bytes(dib));
     }
     return layout;
 }
@@ -37,12 +38,7 @@ LONG GetDIBHeight(LPSTR dib) { return DibHeight(Bytes(dib)); }
 bool LockedDib::Lock(HANDLE handle) {
     handle_ = handle;
     bytes_ = handle ? static_cast<std::uint8_t*>(GlobalLock(handle)) : nullptr;
-    if (!bytes_) {
-        why_ = DibRefusal::kTruncated;
-        return false;
-    }
-    why_ = DescribeDib(bytes_, GlobalSize(handle), &layout_);
-    return why_ == DibRefusal::kNone;
+    return bytes_ && DescribeDib(bytes_, GlobalSize(handle), &layout_) == DibRefusal::kNone;
 }
 
 LockedDib::~LockedDib() {

@@ -127,7 +127,7 @@ DibRefusal DescribeDib(const std::uint8_t* dib, std::size_t available, DibLayout
         const std::uint64_t rowBits = std::uint64_t{l.bitCount} * static_cast<std::uint32_t>(l.width);
         const std::uint64_t image = (rowBits + 31) / 32 * 4 * l.rows;
         if (rowBits > 0xFFFFFFFFull - 31 || image > 0xFFFFFFFFull) return DibRefusal::kImageTooLarge;
-        l.imageSize = static_cast<std::uint32_t>(image);
+        l.imageSize = DibImageSize(l.bitCount, static_cast<std::uint32_t>(l.width), l.rows);
         l.computedImageSize = true;
     }
     l.totalBytes = std::uint64_t{l.bitsOffset} + l.imageSize;

@@ -40,7 +40,7 @@ constexpr std::size_t kWidth = 4, kHeight = 6, kPlanes = 8, kBitCount = 10;
 }
 // Colour space fields of the 124-byte header.
 namespace v5 {
-constexpr std::size_t kCsType = 56, kProfileData = 112, kProfileSize = 116;
+constexpr std::size_t kCsType = 56;
 }
 
 // Why a DIB is refused; kNone for one the library reads.

@@ -40,6 +40,17 @@ bool FormatMhtPartPath(char* path, const char* folder, const char* baseName, std
     return true;
 }
 
+void FreeMhtNames(MhtNames* names) {
+    std::free(names->stored);
+    *names = MhtNames{};
+}
+
+namespace {
+
+// The extension text as the file system stores it at the end of a file name:
+// without its trailing dots and spaces, which Windows (and Wine) drop from every
+// name they create ("page_2abc " becomes "page_2abc"). The number before it
+// stops the trimming, so only the extension text loses characters.
 void StoredMhtExtension(const char* extension, char stored[5]) {
     std::size_t length = std::strlen(extension);
     if (length > 4) length = 4;
@@ -47,13 +58,6 @@ void StoredMhtExtension(const char* extension, char stored[5]) {
     std::memcpy(stored, extension, length);
     stored[length] = '\0';
 }
-
-void FreeMhtNames(MhtNames* names) {
-    std::free(names->stored);
-    *names = MhtNames{};
-}
-
-namespace {
 
 // Whether two characters may name the same file: the file system ignores case.
 // It folds letters outside ASCII too, by tables of its own (and of the code

@@ -34,12 +34,6 @@ bool IsSafeExtension(const char* extension);
 bool FormatMhtPartPath(char* path, const char* folder, const char* baseName, std::int32_t number,
                        const char* extension);
 
-// The extension text as the file system stores it at the end of a file name:
-// without its trailing dots and spaces, which Windows (and Wine) drop from every
-// name they create ("page_2abc " becomes "page_2abc"). The number before it
-// stops the trimming, so only the extension text loses characters.
-void StoredMhtExtension(const char* extension, char stored[5]);
-
 // The names of one extraction's parts so far: the stored extension text of each
 // part, in part order, so that a later part whose stored name equals an earlier
 // one's is seen ("page_1" + "0abc" and "page_10" + "abc " both name

@@ -2,6 +2,7 @@
 // system's player reads them with.
 #include "filters/metafile_walk.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -122,10 +123,20 @@ constexpr Rule kRules[] = {
     {0x0F43, Shape::DibAt, 11, false, 2},             // STRETCHDIB
 };
 
+// The table is sorted by function, so that every record's rule is found by a
+// binary search: the walk runs over every record of every drawing.
+constexpr bool SortedByFunction() {
+    for (std::size_t i = 1; i < sizeof kRules / sizeof kRules[0]; ++i)
+        if (kRules[i - 1].function >= kRules[i].function) return false;
+    return true;
+}
+static_assert(SortedByFunction(), "kRules must stay sorted by function");
+
 const Rule* FindRule(std::uint16_t function) {
-    for (const Rule& rule : kRules)
-        if (rule.function == function) return &rule;
-    return nullptr;
+    const Rule* end = kRules + sizeof kRules / sizeof kRules[0];
+    const Rule* rule =
+        std::lower_bound(kRules, end, function, [](const Rule& r, std::uint16_t f) { return r.function < f; });
+    return rule != end && rule->function == function ? rule : nullptr;
 }
 
 // One record's parameters: `count` 16-bit words from `at`.
@@ -161,20 +172,6 @@ struct ObjectTable {
     }
 };
 
-// More bytes than any record holds (its size is a 32-bit count of words):
-// what a bitmap's size is held at when it would be larger, so that no sum of
-// sizes can wrap.
-constexpr std::uint64_t kBeyondAnyRecord = std::uint64_t{1} << 40;
-
-// Bytes of a bitmap's rows: `rowBits` bits (at most 2^48) padded to
-// `alignBytes`, `rows` times; kBeyondAnyRecord when that is more.
-std::uint64_t RowBytes(std::uint64_t rowBits, std::uint64_t alignBytes, std::uint64_t rows) {
-    const std::uint64_t alignBits = 8 * alignBytes;
-    const std::uint64_t row = (rowBits + alignBits - 1) / alignBits * alignBytes;
-    if (rows && row > kBeyondAnyRecord / rows) return kBeyondAnyRecord;
-    return row * rows;
-}
-
 std::uint64_t Magnitude(std::int32_t v) {
     return v < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(v)) : static_cast<std::uint64_t>(v);
 }
@@ -194,7 +191,7 @@ std::uint64_t PackedDibBytes(const std::uint8_t* dib, std::uint64_t available, b
         const std::uint32_t planes = ReadU16(dib + 8);
         const std::uint32_t bits = ReadU16(dib + 10);
         const std::uint64_t colours = bits <= 8 ? (1u << bits) : 0;
-        return 12 + colours * (rgbColours ? 3 : 2) + RowBytes(std::uint64_t{width} * bits * (planes ? planes : 1), 4, height);
+        return 12 + colours * (rgbColours ? 3 : 2) + PaddedRowsBytes(std::uint64_t{width} * bits * (planes ? planes : 1), 4, height);
     }
     // Any other size is read as an information header of at least 40 bytes.
     if (available < 40) return 0;
@@ -211,7 +208,7 @@ std::uint64_t PackedDibBytes(const std::uint8_t* dib, std::uint64_t available, b
     // Uncompressed (BI_RGB) and bit-field bits are whole rows; RLE, JPEG and
     // PNG bits are as many as the header says.
     const bool rows = compression == 0 || compression == kBitfields;
-    const std::uint64_t image = rows ? RowBytes(width * bits, 4, height) : imageSize;
+    const std::uint64_t image = rows ? PaddedRowsBytes(width * bits, 4, height) : imageSize;
     return header + colours * (rgbColours ? 4 : 2) + image;
 }
 
@@ -356,7 +353,7 @@ struct Walker {
                 if (available < 40) return bitmapPast(4 + 40);
                 const std::uint8_t* h = p.at + 4;
                 const std::uint64_t planes = ReadU16(h + 12);
-                const std::uint64_t bits = RowBytes(Magnitude(ReadI32(h + 4)) * ReadU16(h + 14), 2,
+                const std::uint64_t bits = PaddedRowsBytes(Magnitude(ReadI32(h + 4)) * ReadU16(h + 14), 2,
                                                     Magnitude(ReadI32(h + 8)) * (planes ? planes : 1));
                 if (4 + 44 + bits > paramBytes) return bitmapPast(4 + 44 + bits);
                 break;
@@ -371,7 +368,7 @@ struct Walker {
             const std::uint64_t bitsAt = rule.words;
             if (!holds(bitsAt)) return false;
             const std::uint64_t planes = p.Word(bitsAt - 2);
-            const std::uint64_t bits = RowBytes(std::uint64_t{p.Word(bitsAt - 5)} * p.Word(bitsAt - 1), 2,
+            const std::uint64_t bits = PaddedRowsBytes(std::uint64_t{p.Word(bitsAt - 5)} * p.Word(bitsAt - 1), 2,
                                                 std::uint64_t{p.Word(bitsAt - 4)} * (planes ? planes : 1));
             if (2 * bitsAt + bits > paramBytes) return bitmapPast(2 * bitsAt + bits);
             break;

@@ -41,4 +41,17 @@ inline void WriteU32(std::uint8_t* p, std::uint32_t v) {
     p[3] = static_cast<std::uint8_t>(v >> 24);
 }
 
+// More bytes than any 32-bit size: what a bitmap's size is held at when it
+// would be larger, so that no sum of such sizes can wrap.
+constexpr std::uint64_t kBeyondAny32BitSize = std::uint64_t{1} << 40;
+
+// Bytes of a bitmap's rows: `rowBits` bits (at most 2^48) padded to
+// `alignBytes`, `rows` times; kBeyondAny32BitSize when that is more.
+inline std::uint64_t PaddedRowsBytes(std::uint64_t rowBits, std::uint64_t alignBytes, std::uint64_t rows) {
+    const std::uint64_t alignBits = 8 * alignBytes;
+    const std::uint64_t row = (rowBits + alignBits - 1) / alignBits * alignBytes;
+    if (rows && row > kBeyondAny32BitSize / rows) return kBeyondAny32BitSize;
+    return row * rows;
+}
+
 }  // namespace farimg

@@ -33,11 +33,9 @@ void StartHelp() {
     if (!HelpFilePathFits) return;
     std::size_t length = std::strlen(HelpFilePath);
     bool asItIs = length == 0 || (length >= 2 && HelpFilePath[0] == '"' && HelpFilePath[length - 1] == '"');
+    const char* quote = asItIs ? "" : "\"";
     char commandLine[kHelpCommandSize];
-    if (asItIs)
-        std::snprintf(commandLine, sizeof commandLine, "WinHlp32 %s", HelpFilePath);
-    else
-        std::snprintf(commandLine, sizeof commandLine, "WinHlp32 \"%s\"", HelpFilePath);
+    std::snprintf(commandLine, sizeof commandLine, "WinHlp32 %s%s%s", quote, HelpFilePath, quote);
     WinExec(commandLine, SW_SHOW);  // the viewer's fate is not the hook's business
 }
 
