@@ -185,15 +185,16 @@ TEST(FarimgTool, MhtSaysWhereTheExtractionEnded) {
                   "not written over; the extraction ends there\r\n",
               r.err);
 
+    // An extension no file name can hold does not end it: the part's name has
+    // '_' in place of each such character.
     farimg_test::TempFolder other;
-    std::string unsafe = WriteMht(other, MhtArchive({{"a.gif", "QUJD"}, {"x?a=1", "QUJD"}}));
+    std::string unsafe = WriteMht(other, MhtArchive({{"a.gif", "QUJD"}, {"x?a=1", "QUJD"}, {"c.gif", "QUJD"}}));
     r = RunFarimg("mht " + Quoted(unsafe) + " " + Quoted(other.Path()));
     EXPECT_EQ(0u, r.exitCode) << r.err;
-    EXPECT_EQ(other.File("page_0.gif") + "\r\n1 file written, listed in " + other.File("index.ini") + "\r\n", r.out);
-    EXPECT_EQ("farimg: " + unsafe +
-                  ": part 1 not extracted: its extension \"?a=1\" holds a character no file name can hold; the "
-                  "extraction ends there\r\n",
-              r.err);
+    EXPECT_EQ(other.File("page_0.gif") + "\r\n" + other.File("page_1_a=1") + "\r\n" + other.File("page_2.gif") +
+                  "\r\n3 files written, listed in " + other.File("index.ini") + "\r\n",
+              r.out);
+    EXPECT_EQ("", r.err);
 }
 
 // Nothing extracted is no success: an archive with nothing to decode, a
