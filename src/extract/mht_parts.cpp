@@ -133,6 +133,37 @@ struct Boundary {
 
 enum class Delimiter { None, Separator, Close };
 
+// The lines of a text up to `end`, taken front to back: the next CR and LF are
+// looked for once each, so that a text of lone CR line ends (or of LF ones) is
+// not searched again for the other at every line.
+class LineSplitter {
+public:
+    LineSplitter(const char* text, std::int32_t end) : text_(text), end_(end) {}
+
+    // The line at `at`, which is never before the one asked for last; false at
+    // the end.
+    bool Split(std::int32_t at, Line* line) {
+        if (at >= end_) return false;
+        if (cr_ < at) cr_ = Find(at, '\r');
+        if (lf_ < at) lf_ = Find(at, '\n');
+        line->start = at;
+        line->end = cr_ < lf_ ? cr_ : lf_;
+        line->next = line->end == end_ ? end_ : line->end + (line->end == cr_ && lf_ == cr_ + 1 ? 2 : 1);
+        return true;
+    }
+
+private:
+    std::int32_t Find(std::int32_t at, char c) const {
+        const void* hit = std::memchr(text_ + at, c, static_cast<std::size_t>(end_ - at));
+        return hit ? static_cast<std::int32_t>(static_cast<const char*>(hit) - text_) : end_;
+    }
+
+    const char* text_;
+    std::int32_t end_;
+    std::int32_t cr_ = -1;
+    std::int32_t lf_ = -1;
+};
+
 // Whether `line` is a delimiter line of `boundary`: "--", the boundary, "--"
 // for the closing one, then nothing but blanks.
 Delimiter DelimiterOf(const char* text, const Line& line, const Boundary& boundary) {
@@ -156,7 +187,7 @@ Delimiter DelimiterOf(const char* text, const Line& line, const Boundary& bounda
 // it, which is left for that multipart to read.
 class Reader {
 public:
-    Reader(const char* text, std::int32_t size) : text_(text), size_(size) {}
+    Reader(const char* text, std::int32_t size) : text_(text), lines_(text, size) {}
 
     const char* Text() const { return text_; }
     std::int32_t Position() const { return position_; }
@@ -165,7 +196,7 @@ public:
     bool Next(Line* line) {
         if (position_ != cached_) {
             cached_ = position_;
-            cachedStops_ = !Split(position_, &line_) || EnclosingDelimiter(line_);
+            cachedStops_ = !lines_.Split(position_, &line_) || EnclosingDelimiter(line_);
         }
         *line = line_;
         return !cachedStops_;
@@ -198,25 +229,6 @@ public:
     }
 
 private:
-    bool Split(std::int32_t at, Line* line) const {
-        if (at >= size_) return false;
-        const char* from = text_ + at;
-        const auto left = static_cast<std::size_t>(size_ - at);
-        const auto* lf = static_cast<const char*>(std::memchr(from, '\n', left));
-        const auto* cr = static_cast<const char*>(std::memchr(from, '\r', lf ? static_cast<std::size_t>(lf - from) : left));
-        line->start = at;
-        if (cr) {
-            line->end = static_cast<std::int32_t>(cr - text_);
-            line->next = line->end + (cr + 1 == lf ? 2 : 1);
-        } else if (lf) {
-            line->end = static_cast<std::int32_t>(lf - text_);
-            line->next = line->end + 1;
-        } else {
-            line->end = line->next = size_;
-        }
-        return true;
-    }
-
     bool EnclosingDelimiter(const Line& line) const {
         if (line.end - line.start < 2 || text_[line.start] != '-' || text_[line.start + 1] != '-') return false;
         for (int i = 0; i < count_; ++i)
@@ -225,7 +237,7 @@ private:
     }
 
     const char* text_;
-    std::int32_t size_;
+    LineSplitter lines_;
     std::int32_t position_ = 0;
     std::int32_t cached_ = -1;
     Line line_{};
@@ -277,13 +289,11 @@ bool SameLetters(const char* text, std::int32_t length, const char* lower) {
 // to no field; a line starting with ':' names none and ends the field before it.
 void FindFields(const char* text, std::int32_t start, std::int32_t end, Field* type, Field* encoding) {
     Field* current = nullptr;
-    for (std::int32_t at = start; at < end;) {
+    LineSplitter lines(text, end);
+    Line line;
+    for (std::int32_t at = start; lines.Split(at, &line); at = line.next) {
         const char* p = text + at;
-        const auto* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - at)));
-        const auto* cr = static_cast<const char*>(
-            std::memchr(p, '\r', static_cast<std::size_t>((lineEnd ? lineEnd - text : end) - at)));
-        const std::int32_t contentEnd = static_cast<std::int32_t>(cr ? cr - text : lineEnd ? lineEnd - text : end);
-        std::int32_t next = cr ? contentEnd + (cr + 1 == lineEnd ? 2 : 1) : lineEnd ? contentEnd + 1 : end;
+        const std::int32_t contentEnd = line.end;
         if (*p == ' ' || *p == '\t') {
             if (current) current->end = contentEnd;
         } else {
@@ -303,7 +313,6 @@ void FindFields(const char* text, std::int32_t start, std::int32_t end, Field* t
                 }
             }
         }
-        at = next;
     }
 }
 

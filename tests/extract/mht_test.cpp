@@ -773,8 +773,8 @@ const PeerArchive kPeerArchives[] = {
 
 // The files are the base64 parts the email package decodes, byte for byte and
 // in order, each named by the last four characters of its header block.
-TEST(ExtractFromMhtPeer, FilesAreTheBase64PartsOfTheEmailPackage) {
-    for (const PeerArchive& a : kPeerArchives) {
+void ExpectThePackagesParts(const PeerArchive& a) {
+    {
         SCOPED_TRACE(a.archive);
         ASSERT_EQ(a.parts, PeerCount(a.peer));
         const std::vector<std::string> extensions = PeerExtensions(a.peer);
@@ -803,6 +803,10 @@ TEST(ExtractFromMhtPeer, FilesAreTheBase64PartsOfTheEmailPackage) {
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, e.files);
     }
+}
+
+TEST(ExtractFromMhtPeer, FilesAreTheBase64PartsOfTheEmailPackage) {
+    for (const PeerArchive& a : kPeerArchives) ExpectThePackagesParts(a);
 }
 
 // Where the first rule of the library (every "base64" followed by CR LF CR LF)
