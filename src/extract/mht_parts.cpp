@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <utility>
 
 #include "extract/base64.h"
@@ -453,8 +452,8 @@ int HexValue(char c) {
     return -1;
 }
 
-// The pieces in number order, put together at the end of `storage` (whose
-// `length` bytes they lie in: together they are no longer).
+// The pieces in number order, put together in `storage` (whose `length` bytes
+// they lie in: together they are no longer).
 void JoinPieces(EntityType* type, char* storage, Piece* pieces, int count, std::size_t length) {
     // Few pieces: an insertion sort, stable.
     for (int i = 1; i < count; ++i)
@@ -698,15 +697,10 @@ std::int32_t WalkMht(const char* text, std::int32_t size, const MhtPartSink& sin
     // size (and the terminator) bounds every part.
     auto* decoded = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size) + 1));
     if (!decoded) return 0;
-    auto* walk = new (std::nothrow) Walk{Reader(text, size), decoded, sink, 0, false};
-    std::int32_t number = 0;
-    if (walk) {
-        ReadEntity(walk);
-        number = walk->number;
-        delete walk;
-    }
+    Walk walk{Reader(text, size), decoded, sink, 0, false};
+    ReadEntity(&walk);
     std::free(decoded);
-    return number;
+    return walk.number;
 }
 
 }  // namespace farimg
