@@ -809,10 +809,10 @@ TEST(ExtractFromMhtPeer, FilesAreTheBase64PartsOfTheEmailPackage) {
     for (const PeerArchive& a : kPeerArchives) ExpectThePackagesParts(a);
 }
 
-// Where the first rule of the library (every "base64" followed by CR LF CR LF)
-// read an archive right, the extraction is as it was: the same names, index
-// and bytes.
-TEST(ExtractFromMhtPeer, AsTheFirstRuleWhereItReadsRight) {
+// Where the library's earlier, textual rule (every "base64" followed by CR LF
+// CR LF) read an archive right, the extraction is as it was: the same names,
+// index and bytes.
+TEST(ExtractFromMhtPeer, AsTheEarlierRuleWhereItReadsRight) {
     const struct {
         const char* archive;
         const char* name;
@@ -829,7 +829,7 @@ TEST(ExtractFromMhtPeer, AsTheFirstRuleWhereItReadsRight) {
         SCOPED_TRACE(a.archive);
         const std::string old = std::string("mht-old/") + a.name;
         const std::string peer = std::string("mht/") + a.name;
-        // The first rule read it right: its files are the package's parts.
+        // The earlier rule read it right: its files are the package's parts.
         const int count = PeerCount(old);
         ASSERT_GT(count, 0);
         ASSERT_EQ(PeerCount(peer), count);
@@ -845,7 +845,7 @@ TEST(ExtractFromMhtPeer, AsTheFirstRuleWhereItReadsRight) {
         std::vector<std::pair<std::string, std::string>> index;
         std::vector<std::string> names;
         for (int i = 0; i < count; ++i) {
-            // The first rule's names: "%s\%s_%d%s", its extension text unchanged.
+            // The earlier rule's names: "%s\%s_%d%s", its extension text unchanged.
             names.push_back(BaseName(archive) + "_" + std::to_string(i) + extensions[static_cast<std::size_t>(i)]);
             index.emplace_back(std::to_string(i), out.File(names.back()));
             EXPECT_EQ(PeerBytes(old + "/" + std::to_string(i) + ".bin"), e.bytes[static_cast<std::size_t>(i)]) << i;

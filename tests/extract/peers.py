@@ -8,7 +8,7 @@ Run natively before the suite (a CTest fixture), it writes into OUT:
   xmp-tiff-written/NAME.tif  TIFFs that ImageMagick wrote and exiftool tagged,
   xmp-tiff-written/NAME.xmp  and exiftool -b -XMP of each of them
   mht/NAME.mht             MHT archives built by Python's email package (CRLF),
-                           archives written here as browsers and office suites
+                           archives written here as browsers and mail programs
                            write them, and LF, CR LF, mixed and cut copies of the
                            corpus archives
   mht/NAME/N.bin           for those and for the corpus archives: the decoded
@@ -19,9 +19,9 @@ Run natively before the suite (a CTest fixture), it writes into OUT:
                            header line, one line each (empty where that line is
                            shorter)
   mht-old/NAME/...         for the archives built and written here and the corpus
-                           archives: the same files as the first rule of the
-                           library read them (every "base64" followed by CR LF
-                           CR LF): count, N.bin, extensions
+                           archives: the files of the library's earlier, textual
+                           rule (every "base64" followed by CR LF CR LF): count,
+                           N.bin, extensions
 """
 import base64
 import email
@@ -158,7 +158,7 @@ def last_four(part):
 
 
 def old_rule(name, data):
-    """The files of the first rule: each "base64", the next CR LF CR LF, the
+    """The files of the earlier, textual rule: each "base64", the next CR LF CR LF, the
     four characters before it; the body decoded up to its first '=', a line
     that starts with "--" or the end; the next search from the body's start plus
     the decoded length; a name no file can hold ends it."""
