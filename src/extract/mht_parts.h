@@ -87,10 +87,12 @@ struct MhtPartSink {
 //   closing one is no part. A delimiter of an enclosing multipart ends an inner
 //   one. Without a closing delimiter the parts run to the end of the file;
 //   without any delimiter (or without a boundary) the entity is one plain part.
-//   message/... entities hold one entity, read the same way. Entities nested
-//   deeper than kMhtDepth are read as plain parts.
-// - A part is base64 when its Content-Transfer-Encoding field's value,
-//   unfolded and without the blanks around it, is "base64" in any case. Its
+//   The boundary is the parameter's quoted string or word, or its RFC 2231
+//   pieces put together. message/... entities (but delivery reports) hold one
+//   entity, read the same way. Entities nested deeper than kMhtDepth are read
+//   as plain parts.
+// - A part is base64 when the first word of its Content-Transfer-Encoding
+//   field, unfolded, after blanks and comments, is "base64" in any case. Its
 //   body runs from the line after its header block to the next delimiter line
 //   (or the end of the file) and is decoded by DecodeBase64.
 // - The word "base64" anywhere else (a data: URI in a style sheet, a page's

@@ -759,12 +759,19 @@ const PeerArchive kPeerArchives[] = {
     {"peer:testim_hn.mhtml.cut.mht", "mht/testim_hn.mhtml.cut", 3},
     {"peer:testim_wikipedia.mhtml.cut.mht", "mht/testim_wikipedia.mhtml.cut", 11},
     // Written as Internet Explorer and Edge write them; Chrome with data: URIs
-    // in its style sheet and "base64" in its text; folded fields in any case;
-    // nested multiparts.
+    // in its style sheet and "base64" in its text (and locations whose last
+    // characters no file name can hold); folded fields in any case; nested
+    // multiparts.
     {"peer:edge_ie.mht", "mht/edge_ie", 4},
     {"peer:chrome_data_uri.mht", "mht/chrome_data_uri", 5},
     {"peer:folded_fields.mht", "mht/folded_fields", 3},
     {"peer:nested_alternative.mht", "mht/nested_alternative", 2},
+    // A message that is one part; a forwarded message inside a part, a comment
+    // after the encoding, a field given twice, odd delimiter lines; a multipart
+    // whose first delimiter closes it.
+    {"peer:single_part.mht", "mht/single_part", 1},
+    {"peer:odd_structure.mht", "mht/odd_structure", 3},
+    {"peer:closing_delimiter_first.mht", "mht/closing_delimiter_first", 1},
     // Built by the email package (its boundary of a long line in RFC 2231 pieces).
     {"peer:ie_style.mht", "mht/ie_style", 3},
     {"peer:blink_style.mht", "mht/blink_style", 3},

@@ -372,6 +372,30 @@ def nested_archive():
     written_archive("nested_alternative", lines)
 
 
+def odd_archives():
+    """Rarer shapes a reader meets: a message that is one base64 part; a
+    forwarded message inside a part; a comment after the encoding's name; a
+    field given twice (the first counts); delimiter lines with blanks after
+    them, two in a row, and a line that only starts like one; a multipart whose
+    first delimiter is its closing one (a plain part, then)."""
+    written_archive("single_part", ["Content-Type: image/png", "Content-Transfer-Encoding: base64",
+                                    "Content-Location: http://x.test/one.png", ""] + b64_lines(png(5, 5, 31)))
+    b = "odd"
+    lines = ["MIME-Version: 1.0", "Content-Type: multipart/related; boundary=" + b, "",
+             "--" + b, "Content-Type: message/rfc822", "",
+             "Subject: forwarded", "Content-Type: image/gif", "Content-Transfer-Encoding: base64", "",
+             ] + b64_lines(blob(61, 32)) + [
+             "--" + b + "  ", "Content-Transfer-Encoding: base64 (MIME)", "Content-Location: c/comment.bin", ""
+             ] + b64_lines(blob(33, 33)) + ["--" + b + "x is text of the body", "QUJD"] + [
+             "--" + b, "--" + b + "\t", "Content-Transfer-Encoding: 7bit", "Content-Transfer-Encoding: base64", "",
+             "not decoded", "--" + b, "Content-Transfer-Encoding: BASE64", "Content-Location: last.dat", ""
+             ] + b64_lines(blob(7, 34)) + ["--" + b + "-- ", "epilogue"]
+    written_archive("odd_structure", lines)
+    written_archive("closing_delimiter_first", ["Content-Type: multipart/related; boundary=c",
+                                                "Content-Transfer-Encoding: base64", "", "QUJD", "--c--",
+                                                "RUZH"])
+
+
 def copies():
     """LF, CR LF and mixed copies of the corpus archives, and cut ones."""
     for name in sorted(os.listdir(os.path.join(corpus, "mht"))):
@@ -410,5 +434,6 @@ edge_archive()
 chrome_archive()
 folded_archive()
 nested_archive()
+odd_archives()
 copies()
 corpus_archives()
