@@ -135,6 +135,14 @@ def seeds():
     # Taken as an INI file and as the [FILES] section read from one.
     yield 'mht', 'index_ini.mht', (b'[Settings]\r\n;c\r\n[ files ]\r\n0=old\r\n  ;kept\r\n' +
                                    b'base64\r\nContent-Location: a.gif\r\n\r\nQUJD\r\n')
+    # LF line ends, a boundary in RFC 2231 pieces, a multipart/alternative and a
+    # message/rfc822 inside, a folded transfer encoding, no closing delimiter.
+    yield 'mht', 'nested_lf.mht', (b'Content-Type: multipart/related;\n boundary*0*=us-ascii\'\'out%65r;\n'
+                                   b' boundary*1="-b"\n\npreamble\n--outer-b\n'
+                                   b'Content-Type: multipart/alternative; boundary=in\n\n--in\n'
+                                   b'content-transfer-encoding:\n\tBASE64\nContent-Location: x/a?b\n\nQUJD\n'
+                                   b'--outer-b\nContent-Type: message/rfc822\n\nContent-Transfer-Encoding: base64 \n'
+                                   b'\nQU=JD=\n--outer-b\nContent-Transfer-Encoding: base64\n\nQUJDR')
     yield 'mht', 'index_section.bin', b'title=page\x000=C:\\old_0.gif\x000=second\x0001=x\x00note\x00\x00'
 
     info8 = struct.pack('<IiiHHIIiiII', 40, 3, -2, 1, 8, 0, 0, 0, 0, 4, 0) + b'\x10\x20\x30\0' * 4 + b'\x01\x02\x03\0' * 2

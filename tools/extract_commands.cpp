@@ -80,7 +80,6 @@ struct MhtReplay {
     bool stopped;  // a part `stopAt` exists
     farimg::MhtNaming naming;
     std::string path;  // its path, when it could be formed
-    std::string extension;
 };
 
 bool ReplayPart(void* context, const farimg::MhtPartBody& part) {
@@ -92,15 +91,6 @@ bool ReplayPart(void* context, const farimg::MhtPartBody& part) {
         replay->stopped = true;
         replay->naming = naming;
         if (naming == farimg::MhtNaming::Named || naming == farimg::MhtNaming::NameOfAnEarlierPart) replay->path = path;
-        // Shown in a message: a control character as \xNN.
-        std::string& shown = replay->extension;
-        shown.clear();
-        for (const char* c = part.extension; *c; ++c) {
-            char text[8];
-            std::snprintf(text, sizeof text, static_cast<unsigned char>(*c) < 0x20 ? "\\x%02X" : "%c",
-                          static_cast<unsigned char>(*c));
-            shown += text;
-        }
         return false;
     }
     if (naming != farimg::MhtNaming::Named) return false;
@@ -117,7 +107,7 @@ bool ReplayMht(const char* archive, const char* folder, std::int32_t stopAt, Mht
     bytes.push_back(0);
     char baseName[256];
     farimg::PathBaseName(archive, baseName, sizeof baseName);
-    *replay = MhtReplay{folder, baseName, stopAt, farimg::MhtNames{}, {}, false, farimg::MhtNaming::Named, {}, {}};
+    *replay = MhtReplay{folder, baseName, stopAt, farimg::MhtNames{}, {}, false, farimg::MhtNaming::Named, {}};
     farimg::WalkMht(reinterpret_cast<const char*>(bytes.data()), size, farimg::MhtPartSink{replay, ReplayPart});
     farimg::FreeMhtNames(&replay->names);
     replay->baseName = nullptr;
@@ -130,10 +120,6 @@ bool ReplayMht(const char* archive, const char* folder, std::int32_t stopAt, Mht
 void SayWhereTheExtractionEnded(const char* archive, const MhtReplay& replay, DWORD error, bool* failed) {
     const int number = static_cast<int>(replay.stopAt);
     switch (replay.naming) {
-        case farimg::MhtNaming::UnsafeExtension:
-            Fail("%s: part %d not extracted: its extension \"%s\" holds a character no file name can hold; the "
-                 "extraction ends there", archive, number, replay.extension.c_str());
-            break;
         case farimg::MhtNaming::PathTooLong:
             Fail("%s: part %d not extracted: its path would be longer than %d characters; the extraction ends there",
                  archive, number, static_cast<int>(farimg::kMhtPathSize - 1));
@@ -205,7 +191,7 @@ int Mht(const Arguments& arguments) {
     if (replayed && replay.stopped) SayWhereTheExtractionEnded(archive, replay, error, &failed);
     if (count <= 0) {
         if (!replayed || !replay.stopped)
-            Fail("%s: nothing extracted (no base64 part the library reads, or its lines end in LF only)", archive);
+            Fail("%s: nothing extracted (no part whose Content-Transfer-Encoding is base64)", archive);
         return kExitFailed;
     }
     if (listed < count) {

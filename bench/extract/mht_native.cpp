@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "extract/base64.h"
 #include "extract/mht_parts.h"
 
 int main(int argc, char** argv) {
@@ -19,28 +18,25 @@ int main(int argc, char** argv) {
     std::fseek(file, 0, SEEK_SET);
     // Buffers as the library takes them: malloc, not zero-filled.
     auto* text = static_cast<char*>(std::malloc(static_cast<std::size_t>(size) + 1));
-    auto* decoded = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size) + 1));
-    if (!text || !decoded) return 1;
+    if (!text) return 1;
     std::size_t got = std::fread(text, 1, static_cast<std::size_t>(size), file);
     std::fclose(file);
     text[got] = '\0';
 
-    const auto length = static_cast<std::int32_t>(std::strlen(text));
-    std::int32_t position = 0;
-    int parts = 0;
-    long long bytes = 0;
-    for (;;) {
-        farimg::MhtPart part;
-        if (!farimg::FindMhtPart(text, length, position, &part)) break;
-        position = part.bodyStart;
-        std::int32_t n = 0;
-        farimg::DecodeBase64(text + position, decoded, &n);
-        position += n;
-        bytes += n;
-        ++parts;
-    }
+    struct Totals {
+        int parts;
+        long long bytes;
+    } totals{0, 0};
+    auto take = [](void* context, const farimg::MhtPartBody& part) {
+        auto* t = static_cast<Totals*>(context);
+        ++t->parts;
+        t->bytes += part.count;
+        return true;
+    };
+    farimg::WalkMht(text, static_cast<std::int32_t>(got), farimg::MhtPartSink{&totals, take});
+    const int parts = totals.parts;
+    const long long bytes = totals.bytes;
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::free(decoded);
     std::free(text);
     std::printf("seconds %.6f\nparts %d\nbytes %lld\n", seconds, parts, bytes);
     return parts > 0 ? 0 : 1;

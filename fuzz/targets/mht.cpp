@@ -1,9 +1,10 @@
 // DecodeBase64, the MHT walk and the index merge: the input is an archive,
 // walked as extract_from_mht walks it (the part files' paths formed and
 // collected as index entries, nothing written; no path ends in a character the
-// file system drops, nor names, in any case, the file of an earlier part), and also decoded whole as one
-// base64 body into a buffer of exactly the size the decoder's contract names,
-// against a plain decoder that takes one character at a time;
+// file system drops, holds one no file name can hold, nor names, in any case,
+// the file of an earlier part; every part is named), and also decoded whole as
+// one base64 body into a buffer of exactly the size the decoder's contract
+// names, against a plain decoder that takes one character at a time;
 // then taken as an INI file's bytes, scanned for hidden lines, and as the
 // existing section that the walk's entries are merged into.
 #include <cstring>
@@ -11,56 +12,37 @@
 #include <string>
 
 #include "extract/base64.h"
-#include "extract/find_bytes.h"
 #include "extract/mht_index.h"
 #include "extract/mht_parts.h"
 #include "../fuzz_target.h"
 
 namespace {
 
-// The decoder's rules one character at a time: the alphabet's values collected
-// in fours; '=' ends the body, as does a line that begins with "--" (a last
-// group of two or three values gives its bytes) and the text's end (an
-// incomplete group is dropped); anything else is skipped.
-std::size_t PlainDecode(const char* text, std::uint8_t* out) {
+// The decoder's rules one character at a time: the alphabet's values, each
+// after the first of a group giving its byte at once; a '=' after two or three
+// values counts towards the group's padding, and padding that completes the
+// group ends the body; anything else is skipped.
+std::size_t PlainDecode(const char* text, std::size_t length, std::uint8_t* out) {
     static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::size_t n = 0;
-    std::uint32_t group = 0;
+    std::uint32_t bits = 0;
     int collected = 0;
-    bool lineStart = true;
-    for (const char* p = text;; ++p) {
-        const char c = *p;
+    int pads = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        if (c == '=') {
+            if (collected >= 2 && collected + ++pads >= 4) break;
+            continue;
+        }
         const char* at = c ? std::strchr(kAlphabet, c) : nullptr;
-        if (at) {
-            group = (group << 6) | static_cast<std::uint32_t>(at - kAlphabet);
-            if (++collected == 4) {
-                out[n++] = static_cast<std::uint8_t>(group >> 16);
-                out[n++] = static_cast<std::uint8_t>(group >> 8);
-                out[n++] = static_cast<std::uint8_t>(group);
-                collected = 0;
-                group = 0;
-            }
-            lineStart = false;
-            continue;
-        }
-        if (c == '\r' || c == '\n') {
-            lineStart = true;
-            continue;
-        }
-        const bool ends = c == '=' || c == 0 || (c == '-' && lineStart && p[1] == '-');
-        if (!ends) {
-            lineStart = false;
-            continue;
-        }
-        if (c == 0) collected = 0;
-        if (collected == 2) {
-            out[n++] = static_cast<std::uint8_t>(group >> 4);
-        } else if (collected == 3) {
-            out[n++] = static_cast<std::uint8_t>(group >> 10);
-            out[n++] = static_cast<std::uint8_t>(group >> 2);
-        }
-        return n;
+        if (!at) continue;
+        pads = 0;
+        bits = (bits << 6) | static_cast<std::uint32_t>(at - kAlphabet);
+        // The bits of this value and the ones before it that no byte has taken.
+        if (collected > 0) out[n++] = static_cast<std::uint8_t>(bits >> (2 * (3 - collected)));
+        collected = (collected + 1) % 4;
     }
+    return n;
 }
 
 struct Walked {
@@ -78,10 +60,15 @@ bool TakePart(void* context, const farimg::MhtPartBody& part) {
     FUZZ_CHECK(part.bytes[part.count] == 0);
     FUZZ_CHECK(std::strlen(part.extension) <= 4);
     char path[farimg::kMhtPathSize];
-    if (farimg::NameMhtPart(&walked->names, "C:\\Users\\host\\Temp\\", "archive", part.number, part.extension,
-                            path) != farimg::MhtNaming::Named)
-        return false;
+    const farimg::MhtNaming naming =
+        farimg::NameMhtPart(&walked->names, "C:\\Users\\host\\Temp\\", "archive", part.number, part.extension, path);
+    // With this short folder every name fits: only a name that is an earlier
+    // part's, as the file system stores it, ends the walk.
+    FUZZ_CHECK(naming == farimg::MhtNaming::Named || naming == farimg::MhtNaming::NameOfAnEarlierPart);
+    if (naming != farimg::MhtNaming::Named) return false;
     const std::size_t length = std::strlen(path);
+    for (const char* c = path + std::strlen("C:\\Users\\host\\Temp\\"); *c; ++c)
+        FUZZ_CHECK(static_cast<unsigned char>(*c) >= 0x20 && !std::strchr("\\/:*?\"<>|", *c));
     FUZZ_CHECK(length < farimg::kMhtPathSize);
     FUZZ_CHECK(path[length - 1] != '.' && path[length - 1] != ' ');
     std::string upper(path);
@@ -109,19 +96,17 @@ extern "C" int Fuzz_mht(const std::uint8_t* data, std::size_t size) {
     farimg::FreeMhtNames(&walked.names);
 
     // 3 bytes for every 4 characters, and the terminator.
-    std::size_t characters = std::strlen(text);
-    std::size_t capacity = characters / 4 * 3 + (characters % 4) * 3 / 4 + 1;
+    std::size_t capacity = size / 4 * 3 + (size % 4) * 3 / 4 + 1;
     auto* decoded = static_cast<std::uint8_t*>(std::malloc(capacity));
     std::int32_t count = -1;
-    std::uint8_t* end = farimg::DecodeBase64(text, decoded, &count);
+    std::uint8_t* end = farimg::DecodeBase64(text, static_cast<std::int32_t>(size), decoded, &count);
     FUZZ_CHECK(count >= 0 && static_cast<std::size_t>(count) < capacity);
     FUZZ_CHECK(end == decoded + count && *end == 0);
     auto* plain = static_cast<std::uint8_t*>(std::malloc(capacity));
-    FUZZ_CHECK(PlainDecode(text, plain) == static_cast<std::size_t>(count));
+    FUZZ_CHECK(PlainDecode(text, size, plain) == static_cast<std::size_t>(count));
     FUZZ_CHECK(std::memcmp(plain, decoded, static_cast<std::size_t>(count)) == 0);
     std::free(plain);
     std::free(decoded);
-    FUZZ_CHECK(static_cast<std::size_t>(farimg::TextLength(text, static_cast<std::int32_t>(size))) == characters);
 
     // The input as the section a profile read gives: strings ending with an
     // empty one (the zero bytes in it split it, two more end it).

@@ -39,20 +39,4 @@ std::int32_t FindFourBytes(std::int32_t length, const std::uint8_t* bytes, std::
     return -1;
 }
 
-std::int32_t TextLength(const char* text, std::int32_t size) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
-    std::int32_t i = 0;
-    // Four bytes at a time while they lie within the size: a word holds a zero
-    // byte exactly when (w - 0x01010101) & ~w & 0x80808080 is not 0. (The
-    // run-time's strlen under Wine takes about 30 ms over an archive of a
-    // hundred megabytes; this, a few.)
-    for (; size - i >= 4; i += 4) {
-        std::uint32_t word;
-        std::memcpy(&word, bytes + i, sizeof word);
-        if ((word - 0x01010101u) & ~word & 0x80808080u) break;
-    }
-    while (bytes[i]) ++i;
-    return i;
-}
-
 }  // namespace farimg

@@ -17,8 +17,4 @@ std::int32_t FindBytes(const std::uint8_t* bytes, const char* pattern, std::int3
 std::int32_t FindFourBytes(std::int32_t length, const std::uint8_t* bytes, std::uint8_t a, std::uint8_t b,
                            std::uint8_t c, std::uint8_t d);
 
-// The length of the zero-terminated `text` (what strlen gives), for a text whose
-// `size` bytes are followed by a zero byte: the search reads no further.
-std::int32_t TextLength(const char* text, std::int32_t size);
-
 }  // namespace farimg

@@ -206,8 +206,6 @@ DWORD ErrorOfNaming(farimg::MhtNaming naming) {
     switch (naming) {
         case farimg::MhtNaming::Named:
             break;
-        case farimg::MhtNaming::UnsafeExtension:
-            return ERROR_INVALID_NAME;
         case farimg::MhtNaming::PathTooLong:
             return ERROR_FILENAME_EXCED_RANGE;
         case farimg::MhtNaming::NameOfAnEarlierPart:
@@ -221,8 +219,11 @@ DWORD ErrorOfNaming(farimg::MhtNaming naming) {
 bool TakePart(void* context, const farimg::MhtPartBody& part) {
     auto* files = static_cast<PartFiles*>(context);
     // A part that cannot be named ends the extraction like a file that cannot be
-    // created: a path that does not fit its buffer cannot be formed for any
-    // later part either (only the number grows).
+    // created, so that file N is always the archive's base64 part N. A path
+    // that does not fit its buffer is one of a folder and base name that leave
+    // room for the number and a few characters at most: going on would skip
+    // parts silently and keep later ones only where their extension happens
+    // to be shorter.
     char path[farimg::kMhtPathSize];
     farimg::MhtNaming naming =
         farimg::NameMhtPart(&files->names, files->folder, files->baseName, part.number, part.extension, path);

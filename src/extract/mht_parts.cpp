@@ -3,33 +3,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "extract/base64.h"
-#include "extract/find_bytes.h"
 #include "frame/path.h"
 
 namespace farimg {
 
-bool FindMhtPart(const char* text, std::int32_t length, std::int32_t position, MhtPart* part) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
-    std::int32_t found = FindBytes(bytes + position, "base64", length - position);
-    if (found < 0) return false;
-    position += found + 6;
-    found = FindFourBytes(length - position, bytes + position, '\r', '\n', '\r', '\n');
-    if (found < 0) return false;
-    position += found;
-    // The blank line lies at least six bytes ("base64") after the text's start,
-    // so the four characters before it exist.
-    std::snprintf(part->extension, sizeof part->extension, "%.4s", text + position - 4);
-    part->bodyStart = position + 4;
-    return true;
-}
-
-bool IsSafeExtension(const char* extension) {
-    for (const char* c = extension; *c; ++c) {
-        if (static_cast<unsigned char>(*c) < 0x20 || std::strchr("\\/:*?\"<>|", *c)) return false;
+void SafeMhtExtension(const char* extension, char safe[5]) {
+    std::size_t i = 0;
+    for (; i < 4 && extension[i]; ++i) {
+        const char c = extension[i];
+        safe[i] = static_cast<unsigned char>(c) < 0x20 || std::strchr("\\/:*?\"<>|", c) ? '_' : c;
     }
-    return true;
+    safe[i] = '\0';
 }
 
 bool FormatMhtPartPath(char* path, const char* folder, const char* baseName, std::int32_t number,
@@ -102,9 +89,10 @@ bool NameOfAnEarlierPart(const MhtNames& names, std::int32_t number, const char*
 
 MhtNaming NameMhtPart(MhtNames* names, const char* folder, const char* baseName, std::int32_t number,
                       const char* extension, char* path) {
-    if (!IsSafeExtension(extension)) return MhtNaming::UnsafeExtension;
+    char safe[5];
+    SafeMhtExtension(extension, safe);
     char stored[5];
-    StoredMhtExtension(extension, stored);
+    StoredMhtExtension(safe, stored);
     if (!FormatMhtPartPath(path, folder, baseName, number, stored)) return MhtNaming::PathTooLong;
     if (NameOfAnEarlierPart(*names, number, stored)) return MhtNaming::NameOfAnEarlierPart;
     if (names->count == names->capacity) {
@@ -120,29 +108,599 @@ MhtNaming NameMhtPart(MhtNames* names, const char* folder, const char* baseName,
     return MhtNaming::Named;
 }
 
+namespace {
+
+// The characters that the email package strips around a value: blanks, line
+// ends, and the other control characters it counts as white space.
+bool IsSpace(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u == ' ' || (u >= '\t' && u <= '\r') || (u >= 0x1C && u <= 0x1F);
+}
+
+// One line of the archive: its text from `start` to `end`, its line end (CR LF,
+// LF, a lone CR, or none at the end of the file) up to `next`.
+struct Line {
+    std::int32_t start;
+    std::int32_t end;
+    std::int32_t next;
+};
+
+struct Boundary {
+    const char* text;
+    std::int32_t length;
+};
+
+enum class Delimiter { None, Separator, Close };
+
+// The lines of a text up to `end`, taken front to back: the next CR and LF are
+// looked for once each, so that a text of lone CR line ends (or of LF ones) is
+// not searched again for the other at every line.
+class LineSplitter {
+public:
+    LineSplitter(const char* text, std::int32_t end) : text_(text), end_(end) {}
+
+    // The line at `at`, which is never before the one asked for last; false at
+    // the end.
+    bool Split(std::int32_t at, Line* line) {
+        if (at >= end_) return false;
+        if (cr_ < at) cr_ = Find(at, '\r');
+        if (lf_ < at) lf_ = Find(at, '\n');
+        line->start = at;
+        line->end = cr_ < lf_ ? cr_ : lf_;
+        line->next = line->end == end_ ? end_ : line->end + (line->end == cr_ && lf_ == cr_ + 1 ? 2 : 1);
+        return true;
+    }
+
+private:
+    std::int32_t Find(std::int32_t at, char c) const {
+        const void* hit = std::memchr(text_ + at, c, static_cast<std::size_t>(end_ - at));
+        return hit ? static_cast<std::int32_t>(static_cast<const char*>(hit) - text_) : end_;
+    }
+
+    const char* text_;
+    std::int32_t end_;
+    std::int32_t cr_ = -1;
+    std::int32_t lf_ = -1;
+};
+
+// Whether `line` is a delimiter line of `boundary`: "--", the boundary, "--"
+// for the closing one, then nothing but blanks.
+Delimiter DelimiterOf(const char* text, const Line& line, const Boundary& boundary) {
+    const std::int32_t length = line.end - line.start;
+    const char* p = text + line.start;
+    if (length < 2 + boundary.length || p[0] != '-' || p[1] != '-' ||
+        std::memcmp(p + 2, boundary.text, static_cast<std::size_t>(boundary.length)) != 0)
+        return Delimiter::None;
+    const char* rest = p + 2 + boundary.length;
+    const char* const end = p + length;
+    auto blanks = [end](const char* from) {
+        while (from < end && (*from == ' ' || *from == '\t')) ++from;
+        return from == end;
+    };
+    if (end - rest >= 2 && rest[0] == '-' && rest[1] == '-' && blanks(rest + 2)) return Delimiter::Close;
+    return blanks(rest) ? Delimiter::Separator : Delimiter::None;
+}
+
+// The archive's lines from a reading position. The lines of an entity end at
+// the end of the file and at a delimiter line of any multipart that encloses
+// it, which is left for that multipart to read.
+class Reader {
+public:
+    Reader(const char* text, std::int32_t size) : text_(text), lines_(text, size) {}
+
+    const char* Text() const { return text_; }
+    std::int32_t Position() const { return position_; }
+
+    // The line at the reading position; false at the end of the entity.
+    bool Next(Line* line) {
+        if (position_ != cached_) {
+            cached_ = position_;
+            cachedStops_ = !lines_.Split(position_, &line_) || EnclosingDelimiter(line_);
+        }
+        *line = line_;
+        return !cachedStops_;
+    }
+    void Take(const Line& line) { position_ = line.next; }
+    // Every line up to the end of the entity.
+    void Skip() {
+        Line line;
+        while (Next(&line)) Take(line);
+    }
+
+    int Depth() const { return depth_; }
+
+    // One entity deeper: the entities of a multipart (whose delimiters then end
+    // the lines), or the one of a message (`boundary` null). False, and nothing
+    // entered, beyond kMhtDepth.
+    bool Enter(const Boundary* boundary) {
+        if (depth_ == kMhtDepth) return false;
+        ++depth_;
+        if (boundary) {
+            boundaries_[count_++] = *boundary;
+            cached_ = -1;
+        }
+        entered_[depth_ - 1] = boundary != nullptr;
+        return true;
+    }
+    void Leave() {
+        if (entered_[--depth_]) --count_;
+        cached_ = -1;
+    }
+
+private:
+    bool EnclosingDelimiter(const Line& line) const {
+        if (line.end - line.start < 2 || text_[line.start] != '-' || text_[line.start + 1] != '-') return false;
+        for (int i = 0; i < count_; ++i)
+            if (DelimiterOf(text_, line, boundaries_[i]) != Delimiter::None) return true;
+        return false;
+    }
+
+    const char* text_;
+    LineSplitter lines_;
+    std::int32_t position_ = 0;
+    std::int32_t cached_ = -1;
+    Line line_{};
+    bool cachedStops_ = false;
+    Boundary boundaries_[kMhtDepth];
+    bool entered_[kMhtDepth] = {};
+    int count_ = 0;
+    int depth_ = 0;
+};
+
+// A line that can stand in a header block: "From ", a field name (printable
+// characters other than ':', none or more) and ':', or a continuation that
+// starts with a space or tab.
+bool IsHeaderLine(const char* text, const Line& line) {
+    const char* p = text + line.start;
+    const char* const end = text + line.end;
+    if (p == end) return false;
+    if (*p == ' ' || *p == '\t') return true;
+    if (end - p >= 5 && std::memcmp(p, "From ", 5) == 0) return true;
+    for (; p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == ':') return true;
+        if (c < 0x21 || c > 0x7E) return false;
+    }
+    return false;
+}
+
+// A field's value: from just after its name's ':' to the end of its last
+// continuation line (line ends inside; they are skipped when it is read).
+struct Field {
+    std::int32_t start = -1;
+    std::int32_t end = -1;
+    bool Found() const { return start >= 0; }
+};
+
+bool SameLetters(const char* text, std::int32_t length, const char* lower) {
+    const std::size_t n = std::strlen(lower);
+    if (static_cast<std::size_t>(length) != n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lower[i]) return false;
+    }
+    return true;
+}
+
+// The first Content-Type and Content-Transfer-Encoding fields of the header
+// block [start, end). A continuation before any field and "From " lines belong
+// to no field; a line starting with ':' names none and ends the field before it.
+void FindFields(const char* text, std::int32_t start, std::int32_t end, Field* type, Field* encoding) {
+    Field* current = nullptr;
+    LineSplitter lines(text, end);
+    Line line;
+    for (std::int32_t at = start; lines.Split(at, &line); at = line.next) {
+        const char* p = text + at;
+        const std::int32_t contentEnd = line.end;
+        if (*p == ' ' || *p == '\t') {
+            if (current) current->end = contentEnd;
+        } else {
+            current = nullptr;
+            const auto* colon = static_cast<const char*>(std::memchr(p, ':', static_cast<std::size_t>(contentEnd - at)));
+            const bool from = contentEnd - at >= 5 && std::memcmp(p, "From ", 5) == 0;
+            if (!from && colon && colon > p) {
+                const auto nameLength = static_cast<std::int32_t>(colon - p);
+                Field* named = SameLetters(p, nameLength, "content-type")                ? type
+                               : SameLetters(p, nameLength, "content-transfer-encoding") ? encoding
+                                                                                          : nullptr;
+                // Each field once: a second of the name changes nothing.
+                if (named && !named->Found()) {
+                    current = named;
+                    current->start = static_cast<std::int32_t>(colon + 1 - text);
+                    current->end = contentEnd;
+                }
+            }
+        }
+    }
+}
+
+// A field's value unfolded (its line ends dropped) into `out` (its length plus
+// one bytes), without the blanks around it; its length.
+std::size_t Unfolded(const char* text, const Field& field, char* out) {
+    std::size_t n = 0;
+    for (std::int32_t i = field.start; i < field.end; ++i)
+        if (text[i] != '\r' && text[i] != '\n') out[n++] = text[i];
+    out[n] = '\0';
+    std::size_t first = 0;
+    while (first < n && IsSpace(out[first])) ++first;
+    while (n > first && IsSpace(out[n - 1])) --n;
+    std::memmove(out, out + first, n - first);
+    out[n - first] = '\0';
+    return n - first;
+}
+
+// Whether a Content-Transfer-Encoding field says base64: its first word, after
+// blanks and (comments), is "base64" in any case. As the email package reads
+// the field, what follows the word does not change it ("base64 (MIME)"; a
+// next field that lost its place at a line start).
+bool SaysBase64(const char* text, const Field& field) {
+    if (!field.Found()) return false;
+    std::int32_t i = field.start;
+    // The value unfolded: its line ends are not there.
+    auto at = [&]() -> int {
+        while (i < field.end && (text[i] == '\r' || text[i] == '\n')) ++i;
+        return i < field.end ? static_cast<unsigned char>(text[i]) : -1;
+    };
+    for (int c = at(); c >= 0; c = at()) {
+        if (IsSpace(static_cast<char>(c))) {
+            ++i;
+        } else if (c == '(') {
+            // A comment, nested or not, a backslash quoting the next character.
+            int depth = 0;
+            for (c = at(); c >= 0; c = at()) {
+                ++i;
+                if (c == '\\') {
+                    if (at() >= 0) ++i;
+                } else if (c == '(') {
+                    ++depth;
+                } else if (c == ')' && --depth == 0) {
+                    break;
+                }
+            }
+        } else {
+            break;
+        }
+    }
+    // The word: up to a blank or a special character.
+    static const char kWord[] = "base64";
+    std::size_t n = 0;
+    for (int c = at(); c >= 0 && c != ' ' && c != '\t' && !std::strchr("()<>@,;:\\\"/[]?=", c); c = at()) {
+        const int lower = c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+        if (n < 6 && lower == kWord[n]) {
+            ++n;
+        } else if (n == 6 && IsSpace(static_cast<char>(c))) {
+            // Other white space ends it as well.
+        } else {
+            return false;
+        }
+        ++i;
+    }
+    return n == 6;
+}
+
+// What an entity's Content-Type makes of it.
+struct EntityType {
+    enum Kind { Plain, Multipart, Message } kind = Plain;
+    // For a multipart: its boundary parameter, in `storage` (malloc'd).
+    char* storage = nullptr;
+    Boundary boundary{nullptr, 0};
+};
+
+// One piece of an RFC 2231 parameter: its number (-1 for "name*"), its text.
+struct Piece {
+    int number;
+    char* text;
+    std::int32_t length;
+    bool encoded;
+};
+
+// What follows "boundary" in a piece's name: "*" (the whole value, encoded),
+// "*N" or "*N*" (piece N, encoded with the final '*').
+bool PieceName(const char* p, const char* end, int* number, bool* encoded) {
+    if (p == end || *p++ != '*') return false;
+    *number = -1;
+    *encoded = true;
+    if (p == end) return true;
+    *encoded = end[-1] == '*';
+    const char* const digitsEnd = *encoded ? end - 1 : end;
+    if (p == digitsEnd) return false;
+    int n = 0;
+    for (; p < digitsEnd; ++p) {
+        if (*p < '0' || *p > '9' || n > 100000) return false;
+        n = n * 10 + (*p - '0');
+    }
+    *number = n;
+    return true;
+}
+
+// A parameter's value [v, end) as the email package reads it: a quoted
+// string (to its closing quote or the end; a backslash quotes the next
+// character), or else a word (up to a blank or a special character); what
+// follows it is dropped. Rewritten in place at `v`, its length in *length.
+// False for an empty word: no value.
+bool ParamValue(char* v, const char* end, std::int32_t* length) {
+    const char* p = v;
+    while (p < end && IsSpace(*p)) ++p;
+    char* o = v;
+    if (p < end && *p == '"') {
+        for (++p; p < end && *p != '"'; ++p) {
+            if (*p == '\\' && p + 1 < end) ++p;
+            *o++ = *p;
+        }
+        *length = static_cast<std::int32_t>(o - v);
+        return true;
+    }
+    while (p < end && !IsSpace(*p) && !std::strchr("()<>@,;:\\\"/[]?=", *p)) *o++ = *p++;
+    *length = static_cast<std::int32_t>(o - v);
+    return o > v;
+}
+
+// The boundary [text, text + length) of a multipart entity, without the blanks
+// at its end; `storage` (malloc'd) holds it and is the entity's to free.
+void TakeBoundary(EntityType* type, char* storage, const char* text, std::int32_t length) {
+    while (length > 0 && IsSpace(text[length - 1])) --length;
+    type->kind = EntityType::Multipart;
+    type->storage = storage;
+    type->boundary = Boundary{text, length};
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The pieces in number order, put together in `storage` (whose `length` bytes
+// they lie in: together they are no longer).
+void JoinPieces(EntityType* type, char* storage, Piece* pieces, int count, std::size_t length) {
+    // Few pieces: an insertion sort, stable.
+    for (int i = 1; i < count; ++i)
+        for (int j = i; j > 0 && pieces[j - 1].number > pieces[j].number; --j) std::swap(pieces[j - 1], pieces[j]);
+    char* joined = static_cast<char*>(std::malloc(length + 1));
+    if (!joined) return;
+    std::int32_t n = 0;
+    bool extended = false;
+    for (int i = 0; i < count; ++i) {
+        const Piece& piece = pieces[i];
+        extended = extended || piece.encoded;
+        for (std::int32_t k = 0; k < piece.length; ++k) {
+            const char c = piece.text[k];
+            const bool escape = piece.encoded && c == '%' && k + 2 < piece.length;
+            const int high = escape ? HexValue(piece.text[k + 1]) : -1;
+            const int low = escape ? HexValue(piece.text[k + 2]) : -1;
+            if (high >= 0 && low >= 0) {
+                joined[n++] = static_cast<char>(high * 16 + low);
+                k += 2;
+            } else {
+                joined[n++] = c;
+            }
+        }
+    }
+    const char* text = joined;
+    if (extended) {
+        // charset'language'text: the text after the second quote mark.
+        const auto* first = static_cast<const char*>(std::memchr(joined, '\'', static_cast<std::size_t>(n)));
+        const auto* second =
+            first ? static_cast<const char*>(std::memchr(first + 1, '\'', static_cast<std::size_t>(joined + n - first - 1)))
+                  : nullptr;
+        if (second) text = second + 1;
+    }
+    std::memcpy(storage, text, static_cast<std::size_t>(joined + n - text));
+    const auto textLength = static_cast<std::int32_t>(joined + n - text);
+    std::free(joined);
+    TakeBoundary(type, storage, storage, textLength);
+}
+
+// The media type (up to the first ';', without blanks, in any case) and the
+// boundary parameter: parameters are split at each ';' outside quotes, named in
+// any case; a quoted value loses its quotes and the backslashes of its escapes;
+// a boundary loses the blanks at its end. No parameter, no multipart.
+EntityType TypeOf(const char* text, const Field& field) {
+    EntityType type;
+    if (!field.Found()) return type;
+    const std::size_t size = static_cast<std::size_t>(field.end - field.start) + 1;
+    char* value = static_cast<char*>(std::malloc(size));
+    if (!value) return type;
+    const std::size_t length = Unfolded(text, field, value);
+    const char* semicolon = static_cast<const char*>(std::memchr(value, ';', length));
+    const char* typeEnd = semicolon ? semicolon : value + length;
+    while (typeEnd > value && IsSpace(typeEnd[-1])) --typeEnd;
+    const char* slash = static_cast<const char*>(std::memchr(value, '/', static_cast<std::size_t>(typeEnd - value)));
+    const bool oneSlash =
+        slash && !std::memchr(slash + 1, '/', static_cast<std::size_t>(typeEnd - slash - 1));
+    if (oneSlash && SameLetters(value, static_cast<std::int32_t>(slash - value), "message")) {
+        // A delivery report holds header blocks, not an entity.
+        if (!SameLetters(slash + 1, static_cast<std::int32_t>(typeEnd - slash - 1), "delivery-status"))
+            type.kind = EntityType::Message;
+        std::free(value);
+        return type;
+    }
+    if (!oneSlash || !SameLetters(value, static_cast<std::int32_t>(slash - value), "multipart")) {
+        std::free(value);
+        return type;
+    }
+    // The parameters, one after each ';', each value read where it stands
+    // (it never grows). A boundary given whole wins; one given in RFC 2231
+    // pieces (boundary*0*=us-ascii''..., boundary*1*=..., as the email package
+    // itself writes a long one) is put together in number order, the pieces
+    // named with a final '*' %-decoded, and loses its charset'language' prefix.
+    constexpr int kMostPieces = 64;
+    Piece pieces[kMostPieces];
+    int pieceCount = 0;
+    char* const valueEnd = value + length;
+    for (char* p = semicolon ? value + (semicolon - value) : nullptr; p && p < valueEnd;) {
+        char* const start = p + 1;
+        // The next ';' outside a quoted string.
+        bool quoted = false;
+        char* q = start;
+        for (; q < valueEnd; ++q) {
+            if (quoted && *q == '\\' && q + 1 < valueEnd) {
+                ++q;
+            } else if (*q == '"') {
+                quoted = !quoted;
+            } else if (*q == ';' && !quoted) {
+                break;
+            }
+        }
+        p = q < valueEnd ? q : nullptr;
+        auto* equals = static_cast<char*>(std::memchr(start, '=', static_cast<std::size_t>(q - start)));
+        if (!equals) continue;
+        const char* name = start;
+        const char* nameEnd = equals;
+        while (name < nameEnd && IsSpace(*name)) ++name;
+        while (nameEnd > name && IsSpace(nameEnd[-1])) --nameEnd;
+        const auto nameLength = static_cast<std::int32_t>(nameEnd - name);
+        if (nameLength < 8 || !SameLetters(name, 8, "boundary")) continue;
+        int number = -1;
+        bool encoded = false;
+        if (nameLength > 8 && !PieceName(name + 8, nameEnd, &number, &encoded)) continue;
+        char* v = equals + 1;
+        std::int32_t unquoted = 0;
+        if (!ParamValue(v, q, &unquoted)) continue;
+        if (nameLength == 8) {
+            TakeBoundary(&type, value, v, unquoted);
+            return type;
+        }
+        if (pieceCount < kMostPieces) pieces[pieceCount++] = Piece{number, v, unquoted, encoded};
+    }
+    if (pieceCount > 0) JoinPieces(&type, value, pieces, pieceCount, length);
+    if (!type.storage) std::free(value);
+    return type;
+}
+
+// The last four characters of the header block [start, end) as "%.4s" gives
+// them, each line end in it counted as CR LF: an archive stored with LF line
+// ends names its parts as its CR LF form does.
+void ExtensionOf(const char* text, std::int32_t start, std::int32_t end, char extension[5]) {
+    char last[4];
+    int n = 0;
+    for (std::int32_t i = end; i > start && n < 4;) {
+        const char c = text[i - 1];
+        if (c == '\n' || c == '\r') {
+            // A whole line end, read backwards: LF, then CR.
+            last[n++] = '\n';
+            if (n < 4) last[n++] = '\r';
+            i -= c == '\n' && i - 2 >= start && text[i - 2] == '\r' ? 2 : 1;
+        } else {
+            last[n++] = c;
+            --i;
+        }
+    }
+    int length = 0;
+    for (int k = n - 1; k >= 0 && last[k] != '\0'; --k) extension[length++] = last[k];
+    extension[length] = '\0';
+}
+
+struct Walk {
+    Reader reader;
+    std::uint8_t* decoded;
+    MhtPartSink sink;
+    std::int32_t number;
+    bool ended;  // the sink ended the walk
+};
+
+void ReadEntity(Walk* walk);
+
+// A base64 part's body [start, end), decoded and handed on.
+void TakeBody(Walk* walk, std::int32_t start, std::int32_t end, std::int32_t blockStart, std::int32_t blockEnd) {
+    std::int32_t n = 0;
+    DecodeBase64(walk->reader.Text() + start, end - start, walk->decoded, &n);
+    char extension[5];
+    ExtensionOf(walk->reader.Text(), blockStart, blockEnd, extension);
+    if (walk->sink.take(walk->sink.context, MhtPartBody{walk->number, extension, walk->decoded, n}))
+        ++walk->number;
+    else
+        walk->ended = true;
+}
+
+// The body of a multipart entity: its preamble, its parts, its epilogue. Where
+// the first delimiter is missing, the entity is a plain part of what precedes
+// its end or its closing delimiter.
+void ReadMultipart(Walk* walk, const Boundary& boundary, std::int32_t blockStart, std::int32_t blockEnd,
+                   bool base64) {
+    Reader& reader = walk->reader;
+    const std::int32_t bodyStart = reader.Position();
+    bool started = false;
+    Line line;
+    while (!walk->ended) {
+        if (!reader.Next(&line)) {
+            // Without a closing delimiter the parts have run to the end.
+            if (!started && base64) TakeBody(walk, bodyStart, reader.Position(), blockStart, blockEnd);
+            return;
+        }
+        const Delimiter delimiter = DelimiterOf(reader.Text(), line, boundary);
+        if (delimiter == Delimiter::None) {
+            // The preamble (after a part no line is left before the next
+            // delimiter).
+            reader.Take(line);
+            continue;
+        }
+        if (delimiter == Delimiter::Close) {
+            if (!started && base64) TakeBody(walk, bodyStart, line.start, blockStart, blockEnd);
+            reader.Take(line);
+            reader.Skip();  // the epilogue
+            return;
+        }
+        started = true;
+        reader.Take(line);
+        // Delimiter lines that follow one another enclose no part.
+        while (reader.Next(&line) && DelimiterOf(reader.Text(), line, boundary) != Delimiter::None) reader.Take(line);
+        if (!reader.Enter(&boundary)) return;  // not reached: the caller entered no deeper than allowed
+        ReadEntity(walk);
+        reader.Leave();
+    }
+}
+
+// One entity from the reading position: its header block, then its body.
+void ReadEntity(Walk* walk) {
+    Reader& reader = walk->reader;
+    const std::int32_t blockStart = reader.Position();
+    std::int32_t blockEnd = blockStart;
+    Line line;
+    while (reader.Next(&line)) {
+        if (!IsHeaderLine(reader.Text(), line)) {
+            // A blank line ends the block and is dropped; another line starts
+            // the body.
+            if (line.start == line.end) reader.Take(line);
+            break;
+        }
+        blockEnd = line.end;
+        reader.Take(line);
+    }
+    Field type;
+    Field encoding;
+    FindFields(reader.Text(), blockStart, blockEnd, &type, &encoding);
+    const bool base64 = SaysBase64(reader.Text(), encoding);
+    EntityType kind = TypeOf(reader.Text(), type);
+    // An entity that holds others, nested no deeper than allowed (its parts
+    // must be entered too).
+    if (kind.kind == EntityType::Multipart && reader.Depth() + 1 < kMhtDepth) {
+        ReadMultipart(walk, kind.boundary, blockStart, blockEnd, base64);
+    } else if (kind.kind == EntityType::Message && reader.Enter(nullptr)) {
+        // One entity inside, to the end of this one.
+        ReadEntity(walk);
+        reader.Leave();
+    } else {
+        const std::int32_t start = reader.Position();
+        reader.Skip();
+        if (base64) TakeBody(walk, start, reader.Position(), blockStart, blockEnd);
+    }
+    std::free(kind.storage);
+}
+
+}  // namespace
+
 std::int32_t WalkMht(const char* text, std::int32_t size, const MhtPartSink& sink) {
-    // A body decodes to at most 3 bytes per 4 characters of what follows it, so
-    // the archive's size (and the terminator) bounds every part.
+    // A body decodes to at most 3 bytes per 4 characters, so the archive's
+    // size (and the terminator) bounds every part.
     auto* decoded = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size) + 1));
     if (!decoded) return 0;
-    const std::int32_t length = TextLength(text, size);
-
-    std::int32_t position = 0;
-    std::int32_t number = 0;
-    for (;;) {
-        MhtPart part;
-        if (!FindMhtPart(text, length, position, &part)) break;
-        position = part.bodyStart;
-        if (position > size) break;
-        std::int32_t n = 0;
-        DecodeBase64(text + position, decoded, &n);
-        if (!sink.take(sink.context, MhtPartBody{number, part.extension, decoded, n})) break;
-        position += n;
-        ++number;
-        if (position > size) break;
-    }
+    Walk walk{Reader(text, size), decoded, sink, 0, false};
+    ReadEntity(&walk);
     std::free(decoded);
-    return number;
+    return walk.number;
 }
 
 }  // namespace farimg

@@ -23,29 +23,27 @@ using extract_test::Bytes;
 struct DecodeCase {
     const char* name;
     std::string text;
-    std::string expected;
+    std::string expected;  // as Python's email package decodes the text, unless said otherwise
 };
 
 const DecodeCase kDecodeCases[] = {
     {"one group", "TWFu", "Man"},
     {"'=' after three values", "TWE=", "Ma"},
     {"'==' after two values", "TQ==", "M"},
-    {"'=' after one value gives nothing", "T===", ""},
-    {"'=' first", "=TWFu", ""},
+    {"a last group without padding gives its bytes", "TWFuTW", "ManM"},
+    {"three values without padding", "TWFuTWE", "ManMa"},
+    {"'=' before two values of a group is skipped", "=TWFu", "Man"},
+    {"'=' after one value is skipped", "T=WFu", "Man"},
+    {"padding that completes a group ends the body", "TQ==TWFu", "M"},
+    {"one '=' completes three values", "TWE=TWFu", "Ma"},
+    {"padding across a line end", "TQ=\r\n=TWFu", "M"},
+    {"padding not completed: the values go on", "TQ=TWFu", std::string("M\x04\xd6\x16", 4)},
     {"line breaks and spaces skipped", "TW\r\nF u\tTW\nFu", "ManMan"},
-    {"bytes of 0x80 and above, '_' and ':' skipped", "T\x80W\xff" "F_u:", "Man"},
-    {"incomplete group at the end dropped", "TWFuTW", "Man"},
-    {"decoding ends at the first '='", "TQ==TWFu", "M"},
-    {"boundary line with '=' ends the body", "TWFu\r\n------=_NextPart_000\r\nContent-Type: x\r\n", "Man"},
-    {"boundary line without '=' ends the body",
-     "TWFu\r\n------MultipartBoundary--abc----\r\nContent-Type: image/png\r\n\r\nQUJD", "Man"},
-    {"closing boundary line", "TWFu\r\n--abc--\r\n", "Man"},
-    {"last group before a boundary line as at '='", "TWE\r\n--abc", "Ma"},
-    {"two values before a boundary line", "TQ\n--abc", "M"},
-    {"body starting with a boundary line", "--abc\r\nTWFu", ""},
-    {"'--' inside a line is skipped", "TW--Fu", "Man"},
-    {"one '-' at a line start is skipped", "TWFu\r\n-QUJD", "ManABC"},
-    {"'--' after a bare CR starts a line too", "TWFu\r--x", "Man"},
+    {"bytes of 0x80 and above, '_', ':' and '-' skipped", "T\x80W\xff" "F_u:-", "Man"},
+    {"a zero byte is skipped", std::string("TW\0Fu", 5), "Man"},
+    // Python's package hands back the text undecoded here.
+    {"a last group of one value gives nothing", "TWFuT", "Man"},
+    {"one value and padding give nothing", "T===", ""},
     {"empty text", "", ""},
     {"all 64 values", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/",
      std::string("\x00\x10\x83\x10\x51\x87\x20\x92\x8b\x30\xd3\x8f\x41\x14\x93\x51\x55\x97\x61\x96\x9b\x71\xd7\x9f"
@@ -53,11 +51,13 @@ const DecodeCase kDecodeCases[] = {
                  48)},
 };
 
-TEST(DecodeBase64, DecodesUpToTheBodysEnd) {
+TEST(DecodeBase64, DecodesTheBodyAsMailReadersDo) {
     for (const DecodeCase& c : kDecodeCases) {
-        std::vector<std::uint8_t> out(c.text.size() + 8, 0xAB);
+        // The text is followed by more base64: the decoder reads only its length.
+        const std::string text = c.text + "QUJD";
+        std::vector<std::uint8_t> out(text.size() + 8, 0xAB);
         std::int32_t count = -1;
-        std::uint8_t* end = farimg::DecodeBase64(c.text.c_str(), out.data(), &count);
+        std::uint8_t* end = farimg::DecodeBase64(text.data(), static_cast<std::int32_t>(c.text.size()), out.data(), &count);
         ASSERT_EQ(static_cast<int>(c.expected.size()), count) << c.name;
         EXPECT_EQ(c.expected, std::string(out.begin(), out.begin() + count)) << c.name;
         EXPECT_EQ(out.data() + count, end) << c.name;
@@ -112,7 +112,8 @@ Part HtmlPart(const std::string& html) {
             html + "\r\n"};
 }
 
-std::string Archive(const std::string& boundary, const std::vector<Part>& parts, const char* eol = "\r\n") {
+// Line ends: "\r\n", "\n", or "mixed" (LF and CR LF in turn).
+std::string Archive(const std::string& boundary, const std::vector<Part>& parts, const std::string& eol = "\r\n") {
     std::string text = std::string("From: <Saved by a test>\r\nMIME-Version: 1.0\r\n") +
                        "Content-Type: multipart/related; boundary=\"" + boundary + "\"\r\n\r\n";
     for (const Part& part : parts) {
@@ -121,10 +122,14 @@ std::string Archive(const std::string& boundary, const std::vector<Part>& parts,
         text += "\r\n" + part.body + "\r\n";
     }
     text += "--" + boundary + "--\r\n";
-    if (std::string(eol) != "\r\n") {
+    if (eol != "\r\n") {
         std::string converted;
-        for (char c : text)
-            if (c != '\r') converted += c;
+        bool lf = true;
+        for (char c : text) {
+            if (c == '\r' && (eol == "\n" || lf)) continue;
+            if (c == '\n') lf = !lf;
+            converted += c;
+        }
         text = converted;
     }
     return text;
@@ -187,10 +192,11 @@ std::string WriteArchive(const farimg_test::TempFolder& temp, const std::string&
     return path;
 }
 
-void ExpectPageFiles(const char* boundary) {
+void ExpectPageFiles(const char* boundary, const std::string& eol) {
+    SCOPED_TRACE(eol == "\n" ? "LF" : eol == "mixed" ? "mixed line ends" : "CR LF");
     farimg_test::TempFolder temp;
     farimg_test::TempFolder out;
-    std::string archive = WriteArchive(temp, "page.mht", Archive(boundary, PageParts()));
+    std::string archive = WriteArchive(temp, "page.mht", Archive(boundary, PageParts(), eol));
     std::string ini = temp.File("index.ini");
     Extracted r = Extract(ini, archive, out.Path(), out);
 
@@ -211,10 +217,35 @@ void ExpectPageFiles(const char* boundary) {
     EXPECT_EQ(index, r.index) << boundary;
 }
 
-TEST(ExtractFromMht, IeStyleBoundaryWithEquals) { ExpectPageFiles(kIeBoundary); }
+// An archive stored with LF line ends, or with both, gives the files of its CR
+// LF form, names and all.
+const char* const kLineEnds[] = {"\r\n", "\n", "mixed"};
+
+TEST(ExtractFromMht, IeStyleBoundaryWithEquals) {
+    for (const char* eol : kLineEnds) ExpectPageFiles(kIeBoundary, eol);
+}
 
 // Current browsers' boundaries hold no '=': each body still ends at its boundary.
-TEST(ExtractFromMht, BlinkStyleBoundaryWithoutEquals) { ExpectPageFiles(kBlinkBoundary); }
+TEST(ExtractFromMht, BlinkStyleBoundaryWithoutEquals) {
+    for (const char* eol : kLineEnds) ExpectPageFiles(kBlinkBoundary, eol);
+}
+
+// The last four characters of a header block whose last line is shorter take
+// its line end as CR LF, whatever the archive holds ("\nX:a" gives "_X_a").
+TEST(ExtractFromMht, ShortLastHeaderLineCountsItsLineEndAsCrLf) {
+    for (const char* eol : kLineEnds) {
+        SCOPED_TRACE(eol);
+        farimg_test::TempFolder temp;
+        farimg_test::TempFolder out;
+        Part part = Base64Part("image/gif", kGif, nullptr);
+        part.headers.push_back("X:a");
+        Extracted r = Extract(temp.File("index.ini"), WriteArchive(temp, "page.mht", Archive(kIeBoundary, {part}, eol)),
+                              out.Path(), out);
+        ASSERT_EQ(1, r.count);
+        EXPECT_EQ(std::vector<std::string>{"page_0_X_a"}, r.files);
+        EXPECT_EQ(kGif, FileIn(out, "page_0_X_a"));
+    }
+}
 
 TEST(ExtractFromMht, FolderWithTrailingBackslashGivesTheSamePaths) {
     farimg_test::TempFolder temp;
@@ -253,64 +284,62 @@ TEST(ExtractFromMht, EmptyBodyGivesAnEmptyFileAndAnEntry) {
     EXPECT_EQ(1u, r.index.size());
 }
 
-// Recognition is textual: quoted-printable text is skipped unless it holds the
-// word "base64", and then what follows its next blank line is decoded.
-TEST(ExtractFromMht, QuotedPrintableIsSkippedUnlessItSaysBase64) {
+// Only a part's Content-Transfer-Encoding field makes it a base64 part: the word
+// elsewhere (a page's text, a data: URI in a style sheet, another field) makes
+// no file, nor ends the extraction.
+TEST(ExtractFromMht, TheWordBase64ElsewhereMakesNoPart) {
     farimg_test::TempFolder temp;
     farimg_test::TempFolder out;
-    std::string text =
-        Archive(kIeBoundary, {HtmlPart("<p>plain text</p>"), HtmlPart("it says base64 here\r\n\r\nQUJD\r\n")});
+    Part css{{"Content-Type: text/css", "Content-Transfer-Encoding: quoted-printable", "X-Note: base64",
+              "Content-Location: http://example.test/a.css"},
+             ".a { background: url(data:image/png;base64,QUJD) 0x; }\r\n\r\n.b { }"};
+    std::string text = Archive(kIeBoundary, {HtmlPart("<p>plain text</p>"), HtmlPart("it says base64 here\r\n\r\nQUJD\r\n"),
+                                             css, PageParts()[1]});
     Extracted r = Extract(temp.File("index.ini"), WriteArchive(temp, "page.mht", text), out.Path(), out);
     ASSERT_EQ(1, r.count);
-    EXPECT_EQ(std::vector<std::string>{"page_0here"}, r.files);
-    EXPECT_EQ(extract_test::Text("ABC"), FileIn(out, "page_0here"));
-    EXPECT_EQ(1u, r.index.size());
+    EXPECT_EQ(std::vector<std::string>{"page_0.gif"}, r.files);
+    EXPECT_EQ(kGif, FileIn(out, "page_0.gif"));
+    const std::vector<std::pair<std::string, std::string>> expected = {{"0", out.File("page_0.gif")}};
+    EXPECT_EQ(expected, r.index);
 }
 
-// An archive stored with LF line ends has no CR LF CR LF: nothing is extracted.
-TEST(ExtractFromMht, LfOnlyArchiveExtractsNothing) {
-    farimg_test::TempFolder temp;
-    farimg_test::TempFolder out;
-    std::string archive = WriteArchive(temp, "page.mht", Archive(kIeBoundary, PageParts(), "\n"));
-    std::string ini = temp.File("index.ini");
-    Extracted r = Extract(ini, archive, out.Path(), out);
-    EXPECT_EQ(0, r.count);
-    EXPECT_TRUE(r.files.empty());
-    EXPECT_FALSE(farimg_test::FileExists(ini));
-}
-
-struct StopCase {
+struct UnsafeNameCase {
     const char* name;
     const char* location;  // of the second part; its last four characters name the file
+    const char* file;
 };
 
-// An extension text that a file name cannot hold ends the extraction there: the
-// file is neither created nor listed, the parts before it stay.
-// Wine 8 differs from Windows on ':': without the library's own check it creates
-// a file named "page_1:ads" where NTFS would open the stream "ads" of a file
-// "page_1". With the other texts here creation fails under Wine too.
-TEST(ExtractFromMht, ExtensionThatNoFileNameCanHoldEndsTheExtraction) {
-    const StopCase cases[] = {
-        {"alternate data stream", "http://example.test/x:ads"},
-        {"question mark", "http://example.test/x?a=1"},
-        {"slash", "http://example.test/a/b/"},
-        {"backslash", "C:\\pics\\a\\b"},
-        {"star", "http://example.test/a*bc"},
-        {"quote", "http://example.test/\"abc"},
-        {"angle bracket", "http://example.test/<abc"},
-        {"bar", "http://example.test/a|bc"},
-        {"tab", "http://example.test/a\tbc"},
+// An extension text with characters that a file name cannot hold names its part
+// with '_' in their place: the path stays in the output folder (':' would name
+// an alternate data stream, '\\' and '/' other folders) and the extraction goes
+// on. Wine 8 differs from Windows on ':': it would create a file named
+// "page_1:ads" where NTFS would open the stream "ads" of a file "page_1".
+TEST(ExtractFromMht, ExtensionThatNoFileNameCanHoldIsMadeSafe) {
+    const UnsafeNameCase cases[] = {
+        {"alternate data stream", "http://example.test/x:ads", "page_1_ads"},
+        {"question mark", "http://example.test/x?a=1", "page_1_a=1"},
+        {"slash", "http://example.test/a/b/", "page_1a_b_"},
+        {"backslash", "C:\\pics\\a\\b", "page_1_a_b"},
+        {"star", "http://example.test/a*bc", "page_1a_bc"},
+        {"quote", "http://example.test/\"abc", "page_1_abc"},
+        {"angle bracket", "http://example.test/<abc", "page_1_abc"},
+        {"bar", "http://example.test/a|bc", "page_1a_bc"},
+        {"tab", "http://example.test/a\tbc", "page_1a_bc"},
     };
-    for (const StopCase& c : cases) {
+    for (const UnsafeNameCase& c : cases) {
         farimg_test::TempFolder temp;
         farimg_test::TempFolder out;
         std::vector<Part> parts = {PageParts()[1], Base64Part("image/png", kPng, c.location), PageParts()[3]};
         std::string ini = temp.File("index.ini");
         Extracted r = Extract(ini, WriteArchive(temp, "page.mht", Archive(kBlinkBoundary, parts)), out.Path(), out);
-        EXPECT_EQ(1, r.count) << c.name;
-        EXPECT_EQ(std::vector<std::string>{"page_0.gif"}, r.files) << c.name;
-        const std::vector<std::pair<std::string, std::string>> expected = {{"0", out.File("page_0.gif")}};
+        EXPECT_EQ(3, r.count) << c.name;
+        std::vector<std::string> files = {"page_0.gif", c.file, "page_2.jpg"};
+        const std::vector<std::pair<std::string, std::string>> expected = {
+            {"0", out.File(files[0])}, {"1", out.File(files[1])}, {"2", out.File(files[2])}};
         EXPECT_EQ(expected, r.index) << c.name;
+        EXPECT_EQ(kPng, FileIn(out, c.file)) << c.name;
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, r.files) << c.name;
     }
 }
 
@@ -520,12 +549,14 @@ const IndexCase kIndexCases[] = {
 // end and for one that stops after its first file.
 TEST(ExtractFromMhtIndex, EqualsOneStringWritePerPart) {
     const std::vector<Part> whole = PageParts();
-    const std::vector<Part> stopping = {whole[1], Base64Part("image/png", kPng, "http://example.test/x?a=1"),
+    // The second part's file cannot be created: a folder has its name.
+    const std::vector<Part> stopping = {whole[1], Base64Part("image/png", kPng, "http://example.test/x.png"),
                                         whole[3]};
     const std::vector<std::pair<const char*, std::vector<std::string>>> archives = {
         {"whole", {"page_0.gif", "page_1.png", "page_2.jpg", "page_3html", "page_4se64"}},
         {"stopping", {"page_0.gif"}},
     };
+    const char kBlocking[] = "page_1.png";
     for (const IndexCase& c : kIndexCases) {
         for (const auto& archive : archives) {
             farimg_test::TempFolder temp;
@@ -543,9 +574,15 @@ TEST(ExtractFromMhtIndex, EqualsOneStringWritePerPart) {
             if (c.ini) {
                 ASSERT_TRUE(farimg_test::WriteFileBytes(ini, Bytes(initial.begin(), initial.end())));
             }
+            const bool stops = std::string(archive.first) == "stopping";
+            if (stops) {
+                ASSERT_TRUE(CreateDirectoryA(out.File(kBlocking).c_str(), nullptr));
+            }
             Extracted r = Extract(ini, path, out.Path(), out);
             EXPECT_EQ(static_cast<int>(archive.second.size()), r.count) << c.name << ", " << archive.first;
-            EXPECT_EQ(archive.second, r.files) << c.name << ", " << archive.first;
+            std::vector<std::string> present = archive.second;
+            if (stops) present.push_back(kBlocking);
+            EXPECT_EQ(present, r.files) << c.name << ", " << archive.first;
             Bytes got = farimg_test::ReadFileBytes(ini);
             EXPECT_EQ(std::string(expected.begin(), expected.end()), std::string(got.begin(), got.end()))
                 << c.name << ", " << archive.first;
@@ -631,69 +668,199 @@ TEST(IniMayHideFilesLines, FindsCommentsOfTheSectionAndTextsItCannotRead) {
 
 // ---- Peer check: Python's email package ----------------------------------------
 
-int PeerCount(const std::string& name) {
-    Bytes text = farimg_test::ReadFileBytes(extract_test::PeerFile("mht/" + name + "/count"));
+Bytes PeerBytes(const std::string& relative) { return farimg_test::ReadFileBytes(extract_test::PeerFile(relative)); }
+
+int PeerCount(const std::string& folder) {
+    Bytes text = PeerBytes(folder + "/count");
     return text.empty() ? -1 : std::stoi(std::string(text.begin(), text.end()));
 }
 
-Bytes PeerPayload(const std::string& name, int n) {
-    return farimg_test::ReadFileBytes(extract_test::PeerFile("mht/" + name + "/" + std::to_string(n) + ".bin"));
+// The peer's extension texts, one line each.
+std::vector<std::string> PeerExtensions(const std::string& folder) {
+    Bytes text = PeerBytes(folder + "/extensions");
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::uint8_t c : text) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += static_cast<char>(c);
+        }
+    }
+    return lines;
 }
 
-// Each file the library writes for an archive, in the order of its index.
-std::vector<Bytes> LibraryFiles(const std::string& archive) {
-    farimg_test::TempFolder temp;
+// The name the library gives part `number` of an archive named `base` whose
+// extension text is `extension`: each character no file name can hold as '_',
+// then without the trailing dots and spaces the file system drops.
+std::string PartName(const std::string& base, int number, std::string extension) {
+    for (char& c : extension)
+        if (static_cast<unsigned char>(c) < 0x20 || std::strchr("\\/:*?\"<>|", c)) c = '_';
+    while (!extension.empty() && (extension.back() == '.' || extension.back() == ' ')) extension.pop_back();
+    return base + "_" + std::to_string(number) + extension;
+}
+
+struct Extraction {
+    int count = 0;
+    std::vector<std::pair<std::string, std::string>> index;
+    std::vector<std::string> files;  // in the output folder, sorted
+    std::vector<Bytes> bytes;        // of each indexed file, in index order
+    std::string folder;
+};
+
+Extraction ExtractInto(const farimg_test::TempFolder& out, const farimg_test::TempFolder& temp,
+                       const std::string& archive) {
+    Extraction e;
     std::string ini = temp.File("index.ini");
-    int count = FARIMG(extract_from_mht)(ini.c_str(), archive.c_str(),
-                                         temp.Path().c_str());
-    std::vector<Bytes> files;
-    std::vector<std::pair<std::string, std::string>> index = IniEntries(ini);
-    EXPECT_EQ(static_cast<std::size_t>(count), index.size()) << archive;
-    for (const auto& entry : index) files.push_back(farimg_test::ReadFileBytes(entry.second));
-    return files;
+    e.count = FARIMG(extract_from_mht)(ini.c_str(), archive.c_str(), out.Path().c_str());
+    e.index = IniEntries(ini);
+    e.files = out.List();
+    for (const auto& entry : e.index) e.bytes.push_back(farimg_test::ReadFileBytes(entry.second));
+    e.folder = out.Path();
+    return e;
 }
 
-TEST(ExtractFromMhtPeer, ArchivesBuiltByTheEmailPackage) {
-    for (const char* name : {"ie_style", "blink_style", "extensions"}) {
-        int peer = PeerCount(name);
-        ASSERT_GT(peer, 0) << name;
-        std::vector<Bytes> files = LibraryFiles(extract_test::PeerFile(std::string("mht/") + name + ".mht"));
-        ASSERT_EQ(static_cast<std::size_t>(peer), files.size()) << name;
-        for (int i = 0; i < peer; ++i) EXPECT_EQ(PeerPayload(name, i), files[i]) << name << " part " << i;
+struct PeerArchive {
+    const char* archive;  // "corpus:NAME" or "peer:NAME.mht"
+    const char* peer;     // its folder among the peer's outputs
+    int parts;            // the base64 parts the email package finds in it
+};
+
+std::string ArchivePath(const std::string& archive) {
+    if (archive.rfind("corpus:", 0) == 0) return farimg_test::CorpusFile("mht/" + archive.substr(7));
+    return extract_test::PeerFile("mht/" + archive.substr(5));
+}
+
+// The archive's file name without its extension, as the library takes it.
+std::string BaseName(const std::string& path) {
+    std::string name = path.substr(path.find_last_of("\\/") + 1);
+    return name.substr(0, name.rfind('.'));
+}
+
+#define CORPUS_FORMS(name, n)                                                                          \
+    {"corpus:" name, "mht/" name, n}, {"peer:" name ".lf.mht", "mht/" name ".lf", n},                  \
+        {"peer:" name ".crlf.mht", "mht/" name ".crlf", n}, {"peer:" name ".mixed.mht", "mht/" name ".mixed", n}
+
+const PeerArchive kPeerArchives[] = {
+    // Chrome (Blink), CR LF; LF (a repository's copies), cut or without their
+    // first delimiter or with a broken header, where the package finds no part.
+    CORPUS_FORMS("testim_hn.mhtml", 3),
+    CORPUS_FORMS("testim_wikipedia.mhtml", 11),
+    CORPUS_FORMS("testim_example.com.mhtml", 0),
+    CORPUS_FORMS("mhtml2html_portfolio.mhtml", 0),
+    CORPUS_FORMS("mhtml2html_missing_boundary.mhtml", 0),
+    CORPUS_FORMS("mhtml2html_unexpected_eof.mhtml", 0),
+    // Word's single-file web page, LF.
+    CORPUS_FORMS("openxmlpowertools_PU001-Test001.mht", 8),
+    // A Firefox add-on's archive, CR LF.
+    CORPUS_FORMS("mhtml_rb_root_document.mht", 1),
+    // Cut inside the last part: no closing delimiter.
+    {"peer:testim_hn.mhtml.cut.mht", "mht/testim_hn.mhtml.cut", 3},
+    {"peer:testim_wikipedia.mhtml.cut.mht", "mht/testim_wikipedia.mhtml.cut", 11},
+    // Written as Internet Explorer and Edge write them; Chrome with data: URIs
+    // in its style sheet and "base64" in its text (and locations whose last
+    // characters no file name can hold); folded fields in any case; nested
+    // multiparts.
+    {"peer:edge_ie.mht", "mht/edge_ie", 4},
+    {"peer:chrome_data_uri.mht", "mht/chrome_data_uri", 5},
+    {"peer:folded_fields.mht", "mht/folded_fields", 3},
+    {"peer:nested_alternative.mht", "mht/nested_alternative", 2},
+    // A message that is one part; a forwarded message inside a part, a comment
+    // after the encoding, a field given twice, odd delimiter lines; a multipart
+    // whose first delimiter closes it.
+    {"peer:single_part.mht", "mht/single_part", 1},
+    {"peer:odd_structure.mht", "mht/odd_structure", 3},
+    {"peer:closing_delimiter_first.mht", "mht/closing_delimiter_first", 1},
+    // Built by the email package (its boundary of a long line in RFC 2231 pieces).
+    {"peer:ie_style.mht", "mht/ie_style", 3},
+    {"peer:blink_style.mht", "mht/blink_style", 3},
+    {"peer:extensions.mht", "mht/extensions", 2},
+};
+
+// The files are the base64 parts the email package decodes, byte for byte and
+// in order, each named by the last four characters of its header block.
+void ExpectThePackagesParts(const PeerArchive& a) {
+    {
+        SCOPED_TRACE(a.archive);
+        ASSERT_EQ(a.parts, PeerCount(a.peer));
+        const std::vector<std::string> extensions = PeerExtensions(a.peer);
+        ASSERT_EQ(static_cast<std::size_t>(a.parts), extensions.size());
+        farimg_test::TempFolder out;
+        farimg_test::TempFolder temp;
+        const std::string archive = ArchivePath(a.archive);
+        Extraction e = ExtractInto(out, temp, archive);
+        ASSERT_EQ(a.parts, e.count);
+        ASSERT_EQ(static_cast<std::size_t>(a.parts), e.index.size());
+        std::vector<std::string> names;
+        for (int i = 0; i < a.parts; ++i) {
+            const auto& entry = e.index[static_cast<std::size_t>(i)];
+            EXPECT_EQ(std::to_string(i), entry.first);
+            ASSERT_GT(entry.second.size(), e.folder.size() + 1);
+            const std::string name = entry.second.substr(e.folder.size() + 1);
+            EXPECT_EQ(e.folder + "\\" + name, entry.second);
+            // Where the package's last header line holds four characters.
+            if (!extensions[static_cast<std::size_t>(i)].empty()) {
+                EXPECT_EQ(PartName(BaseName(archive), i, extensions[static_cast<std::size_t>(i)]), name);
+            }
+            names.push_back(name);
+            EXPECT_EQ(PeerBytes(std::string(a.peer) + "/" + std::to_string(i) + ".bin"), e.bytes[static_cast<std::size_t>(i)])
+                << "part " << i;
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, e.files);
     }
 }
 
-struct CorpusArchive {
-    const char* name;
-    int files;  // what the library writes, by the textual rule
-};
+TEST(ExtractFromMhtPeer, FilesAreTheBase64PartsOfTheEmailPackage) {
+    for (const PeerArchive& a : kPeerArchives) ExpectThePackagesParts(a);
+}
 
-// The corpus archives. Each file written equals the email package's payload of
-// its part. Where the two differ in number, the textual rule says why.
-const CorpusArchive kCorpusArchives[] = {
-    {"mhtml_rb_root_document.mht", 1},
-    {"testim_example.com.mhtml", 0},  // one quoted-printable part only
-    {"testim_hn.mhtml", 3},
-    // The first "base64" is a data URI in the page's CSS; its next blank line ends
-    // in "div>", which no file name can hold, so the extraction ends at once.
-    {"testim_wikipedia.mhtml", 0},
-    // Stored with LF line ends: no CR LF CR LF, nothing extracted.
-    {"mhtml2html_portfolio.mhtml", 0},
-    {"openxmlpowertools_PU001-Test001.mht", 0},
-    {"mhtml2html_missing_boundary.mhtml", 0},
-    {"mhtml2html_unexpected_eof.mhtml", 0},
-};
+// Where the library's earlier, textual rule (every "base64" followed by CR LF
+// CR LF) read an archive right, the extraction is as it was: the same names,
+// index and bytes.
+TEST(ExtractFromMhtPeer, AsTheEarlierRuleWhereItReadsRight) {
+    const struct {
+        const char* archive;
+        const char* name;
+    } kArchives[] = {
+        {"corpus:testim_hn.mhtml", "testim_hn.mhtml"},
+        {"corpus:mhtml_rb_root_document.mht", "mhtml_rb_root_document.mht"},
+        {"peer:edge_ie.mht", "edge_ie"},
+        {"peer:nested_alternative.mht", "nested_alternative"},
+        {"peer:ie_style.mht", "ie_style"},
+        {"peer:blink_style.mht", "blink_style"},
+        {"peer:extensions.mht", "extensions"},
+    };
+    for (const auto& a : kArchives) {
+        SCOPED_TRACE(a.archive);
+        const std::string old = std::string("mht-old/") + a.name;
+        const std::string peer = std::string("mht/") + a.name;
+        // The earlier rule read it right: its files are the package's parts.
+        const int count = PeerCount(old);
+        ASSERT_GT(count, 0);
+        ASSERT_EQ(PeerCount(peer), count);
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(PeerBytes(peer + "/" + std::to_string(i) + ".bin"), PeerBytes(old + "/" + std::to_string(i) + ".bin"));
 
-TEST(ExtractFromMhtPeer, CorpusArchives) {
-    for (const CorpusArchive& a : kCorpusArchives) {
-        std::vector<Bytes> files = LibraryFiles(farimg_test::CorpusFile(std::string("mht/") + a.name));
-        ASSERT_EQ(static_cast<std::size_t>(a.files), files.size()) << a.name;
-        ASSERT_LE(a.files, PeerCount(a.name)) << a.name;
-        for (int i = 0; i < a.files; ++i) EXPECT_EQ(PeerPayload(a.name, i), files[i]) << a.name << " part " << i;
+        farimg_test::TempFolder out;
+        farimg_test::TempFolder temp;
+        const std::string archive = ArchivePath(a.archive);
+        Extraction e = ExtractInto(out, temp, archive);
+        ASSERT_EQ(count, e.count);
+        const std::vector<std::string> extensions = PeerExtensions(old);
+        std::vector<std::pair<std::string, std::string>> index;
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i) {
+            // The earlier rule's names: "%s\%s_%d%s", its extension text unchanged.
+            names.push_back(BaseName(archive) + "_" + std::to_string(i) + extensions[static_cast<std::size_t>(i)]);
+            index.emplace_back(std::to_string(i), out.File(names.back()));
+            EXPECT_EQ(PeerBytes(old + "/" + std::to_string(i) + ".bin"), e.bytes[static_cast<std::size_t>(i)]) << i;
+        }
+        EXPECT_EQ(index, e.index);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, e.files);
     }
-    // The LF archive saved by Word does hold base64 parts: the rule, not their
-    // absence, is why nothing comes out of it.
-    EXPECT_EQ(8, PeerCount("openxmlpowertools_PU001-Test001.mht"));
 }
 
 }  // namespace

@@ -103,18 +103,27 @@ TEST(FarimgTool, XmpOnADamagedJpegShowsTheLibrarysMessage) {
     EXPECT_EQ("Premature EOF in JPEG file\r\nfarimg: " + jpeg + ": no XMP packet\r\n", r.err);
 }
 
+// The Chrome archive as saved, and its copy with LF line ends: the same files.
 TEST(FarimgTool, MhtPrintsEachFileAndTheCount) {
-    farimg_test::TempFolder out;
-    std::string archive = farimg_test::CorpusFile("mht/testim_hn.mhtml");
-    ToolRun r = RunFarimg("mht " + Quoted(archive) + " " + Quoted(out.Path()));
-    EXPECT_EQ(0u, r.exitCode) << r.err;
-    std::string ini = out.File("index.ini");
-    EXPECT_EQ(out.File("testim_hn_0.gif") + "\r\n" + out.File("testim_hn_1.gif") + "\r\n" +
-                  out.File("testim_hn_2.gif") + "\r\n3 files written, listed in " + ini + "\r\n",
-              r.out);
-    EXPECT_EQ((std::vector<std::string>{"index.ini", "testim_hn_0.gif", "testim_hn_1.gif", "testim_hn_2.gif"}),
-              out.List());
-
+    farimg_test::TempFolder copies;
+    const std::string saved = farimg_test::CorpusFile("mht/testim_hn.mhtml");
+    farimg_test::Bytes lf;
+    for (std::uint8_t c : farimg_test::ReadFileBytes(saved))
+        if (c != '\r') lf.push_back(c);
+    const std::string lfCopy = copies.File("testim_hn.mhtml");
+    ASSERT_TRUE(farimg_test::WriteFileBytes(lfCopy, lf));
+    for (const std::string& archive : {saved, lfCopy}) {
+        SCOPED_TRACE(archive);
+        farimg_test::TempFolder out;
+        ToolRun r = RunFarimg("mht " + Quoted(archive) + " " + Quoted(out.Path()));
+        EXPECT_EQ(0u, r.exitCode) << r.err;
+        std::string ini = out.File("index.ini");
+        EXPECT_EQ(out.File("testim_hn_0.gif") + "\r\n" + out.File("testim_hn_1.gif") + "\r\n" +
+                      out.File("testim_hn_2.gif") + "\r\n3 files written, listed in " + ini + "\r\n",
+                  r.out);
+        EXPECT_EQ((std::vector<std::string>{"index.ini", "testim_hn_0.gif", "testim_hn_1.gif", "testim_hn_2.gif"}),
+                  out.List());
+    }
 }
 
 // An archive of base64 parts, each after the header lines "Content-Type: x/y",
@@ -185,15 +194,16 @@ TEST(FarimgTool, MhtSaysWhereTheExtractionEnded) {
                   "not written over; the extraction ends there\r\n",
               r.err);
 
+    // An extension no file name can hold does not end it: the part's name has
+    // '_' in place of each such character.
     farimg_test::TempFolder other;
-    std::string unsafe = WriteMht(other, MhtArchive({{"a.gif", "QUJD"}, {"x?a=1", "QUJD"}}));
+    std::string unsafe = WriteMht(other, MhtArchive({{"a.gif", "QUJD"}, {"x?a=1", "QUJD"}, {"c.gif", "QUJD"}}));
     r = RunFarimg("mht " + Quoted(unsafe) + " " + Quoted(other.Path()));
     EXPECT_EQ(0u, r.exitCode) << r.err;
-    EXPECT_EQ(other.File("page_0.gif") + "\r\n1 file written, listed in " + other.File("index.ini") + "\r\n", r.out);
-    EXPECT_EQ("farimg: " + unsafe +
-                  ": part 1 not extracted: its extension \"?a=1\" holds a character no file name can hold; the "
-                  "extraction ends there\r\n",
-              r.err);
+    EXPECT_EQ(other.File("page_0.gif") + "\r\n" + other.File("page_1_a=1") + "\r\n" + other.File("page_2.gif") +
+                  "\r\n3 files written, listed in " + other.File("index.ini") + "\r\n",
+              r.out);
+    EXPECT_EQ("", r.err);
 }
 
 // Nothing extracted is no success: an archive with nothing to decode, a

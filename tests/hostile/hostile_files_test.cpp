@@ -413,7 +413,8 @@ TEST(HostileFiles, MhtExtraction) {
 }
 
 // Parts whose header block ends in text that would lead a file name out of the
-// output folder, or that end at the very end of the archive.
+// output folder (each such character becomes '_' and the file stays in the
+// folder), or that end at the very end of the archive.
 TEST(HostileFiles, MhtPartsThatPointElsewhere) {
     Setting setting;
     struct Case {
@@ -423,19 +424,22 @@ TEST(HostileFiles, MhtPartsThatPointElsewhere) {
     };
     // Eleven parts: part 1's extension "0abc" names h_10abc, and so does part 10's
     // "abc " once the file system drops its space.
-    std::string eleven;
+    std::string eleven = "Content-Type: multipart/related; boundary=b\r\n\r\n";
     for (int i = 0; i < 11; ++i)
-        eleven += std::string("base64\r\n") + (i == 1 ? "0abc" : i == 10 ? "abc " : ".gif") + "\r\n\r\nQUJD=\r\n";
+        eleven += std::string("--b\r\nContent-Transfer-Encoding: base64\r\nLocation: x") +
+                  (i == 1 ? "0abc" : i == 10 ? "abc " : ".gif") + "\r\n\r\nQUJD=\r\n";
+    eleven += "--b--\r\n";
     const Case cases[] = {
-        {"extension ..\\x", "Content-Transfer-Encoding: base64\r\nLocation: a..\\x\r\n\r\nQUJD\r\n", 0},
-        {"extension \\..\\", "Content-Transfer-Encoding: base64\r\nLocation: \\..\\\r\n\r\nQUJD\r\n", 0},
-        {"extension /../", "Content-Transfer-Encoding: base64\r\nLocation: /../\r\n\r\nQUJD\r\n", 0},
-        {"extension :x.y", "Content-Transfer-Encoding: base64\r\nLocation: :x.y\r\n\r\nQUJD\r\n", 0},
+        {"extension ..\\x", "Content-Transfer-Encoding: base64\r\nLocation: a..\\x\r\n\r\nQUJD\r\n", 1},
+        {"extension \\..\\", "Content-Transfer-Encoding: base64\r\nLocation: \\..\\\r\n\r\nQUJD\r\n", 1},
+        {"extension /../", "Content-Transfer-Encoding: base64\r\nLocation: /../\r\n\r\nQUJD\r\n", 1},
+        {"extension :x.y", "Content-Transfer-Encoding: base64\r\nLocation: :x.y\r\n\r\nQUJD\r\n", 1},
         {"blank line ends the file", "Content-Transfer-Encoding: base64\r\nLocation: a.gif\r\n\r\n", 1},
-        {"base64 ends the file", "Content-Transfer-Encoding: base64", 0},
-        // The decoder reads on through the second part's header ("base64" is
-        // alphabet text), and the search resumes inside it: one part only.
-        {"a second part inside the first one's decoded run", "base64\r\n\r\nQUJD base64\r\n\r\n", 1},
+        // The header block is the whole file: an empty body.
+        {"base64 ends the file", "Content-Transfer-Encoding: base64", 1},
+        // The word and a blank line inside a body are the body's text.
+        {"base64 and a blank line inside a body", "Content-Transfer-Encoding: base64\r\n\r\nQUJD base64\r\n\r\nQUJD\r\n",
+         1},
         // Names the file system stores without their trailing dots and spaces.
         {"extension ending in a dot", "Content-Transfer-Encoding: base64\r\nLocation: a.gif.\r\n\r\nQUJD\r\n", 1},
         {"extension of dots and spaces", "Content-Transfer-Encoding: base64\r\nLocation: . . \r\n\r\nQUJD\r\n", 1},
