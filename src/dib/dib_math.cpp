@@ -211,7 +211,8 @@ DibRefusal DescribeBmpFile(const std::uint8_t* file, std::size_t size, BmpFileLa
     const std::uint64_t imageEnd = std::uint64_t{f.offBits} + whole.imageSize;
     const std::uint32_t sizeImage = ReadU32(dib + info::kSizeImage);
     f.sizeBeyondFile = f.fileSize > size ||
-                       (!whole.core && whole.computedImageSize && std::uint64_t{f.offBits} + sizeImage > size);
+                       (!whole.core && whole.computedImageSize && sizeImage != 0 &&
+                        std::uint64_t{f.offBits} + sizeImage > size);
     *layout = f;
     if (f.offBits >= size) return DibRefusal::kOffBitsBeyond;
     if (imageEnd > size) return DibRefusal::kPixelsCut;

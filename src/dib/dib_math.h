@@ -150,7 +150,7 @@ struct BmpFileLayout {
     DibLayout dib;
     std::uint32_t fileSize;    // bfSize as written (0 when the writer left it out)
     std::uint32_t offBits;     // bfOffBits: the image's offset in the file
-    std::uint32_t gap;         // bytes between the colour table and the image, skipped
+    std::uint32_t gap;         // bytes from the end of the colour table to bfOffBits, skipped
     std::uint32_t clrUsed;     // biClrUsed as written (0 for a core header)
     // What the file says that cannot be right although its picture can be read:
     bool sizeBeyondFile;       // bfSize, or an uncompressed image's biSizeImage, past the file's end

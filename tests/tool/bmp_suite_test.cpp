@@ -99,6 +99,8 @@ const SuiteCase kCases[] = {
     {"v5_444", true, 0, "header size:    124 (V5 header)", W, nullptr, W, nullptr, 0, k444},
     {"v5_argb8888", true, 0, "header size:    124 (V5 header)", W, nullptr, W, nullptr, 0, k8},
     {"v5_24bit_topdown", true, 0, "height:         -6 (top-down)", W, nullptr, W, nullptr, 0, k8},
+    // A V5 header with an embedded colour profile: the writers do not carry it.
+    {"v5_profile", true, 0, "header size:    124 (V5 header)", R, "it names a colour profile", W, nullptr, 0, k8},
     // OS/2 core headers: read and converted; the BMP writers write information
     // headers only.
     {"core_1bit", true, 0, "header size:    12 (core header)", R, kCore, W, nullptr, 2, k8},
@@ -250,6 +252,21 @@ void ExpectRefused(const ProcessResult& r, const char* says, const std::string& 
     EXPECT_FALSE(farimg_test::FileExists(out)) << what;
 }
 
+// Where a file's colour table starts: after the whole header, and after the
+// three masks that follow a 40-byte bit-field header.
+std::uint32_t TableOffset(const Bytes& file) {
+    const std::uint32_t headerSize = U32At(file, 14);
+    return 14 + headerSize + (headerSize == 40 && U32At(file, 30) == BI_BITFIELDS ? 12 : 0);
+}
+
+// The picture farimg wrote at `out`, as the system draws it, against
+// ImageMagick's reading of the case's file.
+void ExpectImageMagicksPicture(const SuiteCase& c, const std::string& out) {
+    Reference ref;
+    ASSERT_TRUE(ReadReference(c, &ref)) << "no reading of ImageMagick's";
+    EXPECT_EQ("", Compare(ref, SystemReading(out), c.precision));
+}
+
 TEST(BmpSuite, ImageMagickReadsWhatTheTableSays) {
     for (const SuiteCase& c : kCases) {
         Reference ref;
@@ -296,15 +313,12 @@ TEST(BmpSuite, ResaveShowsImageMagicksPicture) {
             if ((i >= 20 && i < 24) || (i >= 32 && i < 36)) continue;
             ASSERT_EQ(source[14 + i], written[14 + i]) << "header byte " << i;
         }
-        const std::uint32_t masks = headerSize == 40 && U32At(source, 30) == BI_BITFIELDS ? 12 : 0;
         const std::uint16_t bits = U16At(source, 28);
         const std::uint32_t used = U32At(written, 46);
         const std::uint32_t entries = bits > 8 ? used : used == 0 ? 1u << bits : used;
-        EXPECT_EQ(14 + headerSize + masks + 4 * entries, U32At(written, 10));
+        EXPECT_EQ(TableOffset(source) + 4 * entries, U32At(written, 10));
         EXPECT_EQ(written.size(), U32At(written, 2));
-        Reference ref;
-        ASSERT_TRUE(ReadReference(c, &ref)) << "no reading of ImageMagick's";
-        EXPECT_EQ("", Compare(ref, SystemReading(out), c.precision));
+        ExpectImageMagicksPicture(c, out);
     }
 }
 
@@ -326,9 +340,7 @@ TEST(BmpSuite, ConvertShowsImageMagicksPicture) {
                 continue;
             }
             ASSERT_EQ(0u, r.exitCode) << r.err;
-            Reference ref;
-            ASSERT_TRUE(ReadReference(c, &ref)) << "no reading of ImageMagick's";
-            EXPECT_EQ("", Compare(ref, SystemReading(out), c.precision));
+            ExpectImageMagicksPicture(c, out);
         }
     }
 }
@@ -353,11 +365,9 @@ TEST(BmpSuite, PaletteWritesTheTableAsRead) {
         // the masks of a 40-byte bit-field header); 3-byte entries after a core
         // header.
         const Bytes source = ReadFileBytes(in);
-        const std::uint32_t headerSize = U32At(source, 14);
-        const std::uint32_t entry = headerSize == 12 ? 3 : 4;
-        const std::uint32_t masks = headerSize == 40 && U32At(source, 30) == BI_BITFIELDS ? 12 : 0;
+        const std::uint32_t entry = U32At(source, 14) == 12 ? 3 : 4;
         for (int i = 0; i < c.paletteEntries; ++i) {
-            const std::size_t at = 14 + headerSize + masks + entry * i;
+            const std::size_t at = TableOffset(source) + entry * i;
             EXPECT_EQ((Bytes{source[at + 2], source[at + 1], source[at], 0}),
                       Bytes(pal.begin() + 24 + 4 * i, pal.begin() + 28 + 4 * i))
                 << "entry " << i;

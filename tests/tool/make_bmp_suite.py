@@ -10,6 +10,11 @@ each, into OUT:
   NAME.defined  for RLE files: one byte a pixel (rows from the top), 1 where the
                 file's codes set the pixel, 0 where a delta or an end code skips
                 it (the format leaves skipped pixels undefined)
+  NAME.peer.bmp where ImageMagick 6 refuses a file whose picture is defined
+                (an RLE end of picture before the last row's end of line, more
+                colours than the bit count indexes, bfSize past the file's end):
+                the same picture written as it reads it, whose reading NAME.rgba
+                is (NAME.im says so)
 
 Every depth (1, 4, 8, 16, 24, 32), RLE4 and RLE8 with deltas, skips and end
 codes, bit fields 16 and 32 (5-6-5, 4-4-4, 5-5-5, swapped and 10-bit masks),
@@ -300,6 +305,12 @@ def cases():
                                         image=true_rows(W, H, masked(4, argb)))
         c[f"{tag}_24bit_topdown"] = assemble(info_header(W, -H, 24, size=size),
                                              image=true_rows(W, H, bgr24, top_down=True))
+    # A V5 header naming the colour profile embedded after the pixels.
+    image = true_rows(W, H, bgr24)
+    head = bytearray(info_header(W, H, 24, size=124, cs=0x4D424544))  # 'MBED'
+    profile = b"\0" * 128
+    struct.pack_into("<II", head, 112, 124 + len(image), len(profile))  # bV5ProfileData, bV5ProfileSize
+    c["v5_profile"] = assemble(bytes(head), image=image, trailer=profile)
     # OS/2 core headers.
     for bits in (1, 4, 8):
         n = 1 << bits
