@@ -37,7 +37,7 @@ const std::vector<BmpSuiteCase> kBmpSuite = {
     {"bitfields_32_swapped", true, 0, "compression:    3 (BI_BITFIELDS)", W, nullptr, W, nullptr, 0, k8},
     {"bitfields_32_101010", true, 0, "compression:    3 (BI_BITFIELDS)", W, nullptr, W, nullptr, 0, k101010},
     {"bitfields_565_topdown", true, 0, "height:         -6 (top-down)", W, nullptr, W, nullptr, 0, k565},
-    // V4 and V5 headers: the masks inside the header.
+    // V4 and V5 headers, and the 52- and 56-byte ones: the masks inside the header.
     {"v4_24bit", true, 0, "header size:    108 (V4 header)", W, nullptr, W, nullptr, 0, k8},
     {"v4_8bit", true, 0, "pixel offset:   236 (in the file: 250)", W, nullptr, W, nullptr, 32, k8},
     {"v4_565", true, 0, "pixel offset:   108 (in the file: 122)", W, nullptr, W, nullptr, 0, k565},
@@ -50,6 +50,8 @@ const std::vector<BmpSuiteCase> kBmpSuite = {
     {"v5_444", true, 0, "header size:    124 (V5 header)", W, nullptr, W, nullptr, 0, k444},
     {"v5_argb8888", true, 0, "header size:    124 (V5 header)", W, nullptr, W, nullptr, 0, k8},
     {"v5_24bit_topdown", true, 0, "height:         -6 (top-down)", W, nullptr, W, nullptr, 0, k8},
+    {"h52_565", true, 0, "pixel offset:   52 (in the file: 66)", W, nullptr, W, nullptr, 0, k565},
+    {"h56_argb8888", true, 0, "header size:    56", W, nullptr, W, nullptr, 0, k8},
     // A V5 header with an embedded colour profile: the writers do not carry it.
     {"v5_profile", true, 0, "header size:    124 (V5 header)", R, "it names a colour profile", W, nullptr, 0, k8},
     // OS/2 core headers: read and converted; the BMP writers write information
@@ -79,6 +81,7 @@ const std::vector<BmpSuiteCase> kBmpSuite = {
      W, nullptr, 256, k8},
     {"rle8_gap", true, 0, "gap:            36 bytes between the colour table and the pixels, skipped", W, nullptr, W,
      nullptr, 16, k8},
+    {"trailing_24bit", true, 0, "layout:         280 bytes, all in the file", W, nullptr, W, nullptr, 0, k8},
     // More entries than the bit count indexes, all before the pixels: the first
     // 2^bits are the table, and info says the header cannot be right.
     // ImageMagick refuses such files; its reading of their twins with the table
@@ -109,6 +112,10 @@ const std::vector<BmpSuiteCase> kBmpSuite = {
     {"bad_offbits_in_table", true, 1, kInside, R, kInside, R, kInside, -1, k8},
     // biSizeImage past the file: ImageMagick reads the codes up to their end.
     {"bad_sizeimage_rle8", true, 1, kCut, R, kCut, R, kCut, 16, k8},
+    // Top-down RLE rows, which the format does not have and the system does not
+    // draw; ImageMagick reads them.
+    {"bad_rle8_topdown", true, 1, "has top-down RLE rows", R, "has top-down RLE rows", R, "has top-down RLE rows", 16,
+     k8},
     // bfSize past the file, the pixels whole: said, and the picture written
     // (ImageMagick reads the twin with bfSize right).
     {"bad_filesize", true, 1, "sizes beyond the file: bfSize 9000, biSizeImage 0, the file has 294 bytes", W, nullptr,

@@ -305,6 +305,12 @@ def cases():
                                         image=true_rows(W, H, masked(4, argb)))
         c[f"{tag}_24bit_topdown"] = assemble(info_header(W, -H, 24, size=size),
                                              image=true_rows(W, H, bgr24, top_down=True))
+    # The 52- and 56-byte headers (the 40-byte header with the colour masks, and
+    # the alpha mask, inside it).
+    c["h52_565"] = assemble(info_header(W, H, 16, BI_BITFIELDS, size=52, masks=fields["565"][1]),
+                            image=true_rows(W, H, masked(2, fields["565"][1])))
+    c["h56_argb8888"] = assemble(info_header(W, H, 32, BI_BITFIELDS, size=56, masks=argb),
+                                 image=true_rows(W, H, masked(4, argb)))
     # A V5 header naming the colour profile embedded after the pixels.
     image = true_rows(W, H, bgr24)
     head = bytearray(info_header(W, H, 24, size=124, cs=0x4D424544))  # 'MBED'
@@ -347,6 +353,9 @@ def cases():
                                       gap=b"\x77" * 2, image=true_rows(W, H, masked(2, fields["565"][1])))
     c["gap_core_8bit"] = assemble(core_header(W, H, 8), colours=rgbtriples(table(256)), gap=b"\x33" * 10,
                                   image=indexed_rows(W, H, 8, 256))
+    # Bytes after the pixels (some writers end their files with two zeros),
+    # counted in bfSize.
+    c["trailing_24bit"] = assemble(info_header(W, H, 24), image=true_rows(W, H, bgr24), trailer=b"\0\0")
     # More entries than 8 bits index, all of them in the file before the pixels:
     # the pixels are where bfOffBits says.
     # ImageMagick refuses such files: its reading of the same picture with the
@@ -376,6 +385,9 @@ def cases():
     c["bad_sizeimage_rle8"] = rle_file(rle_picture(W, H, 8), size_image=4000)[0]
     # bfSize past the file's end, the pixels whole: ImageMagick refuses it, and
     # reads the file with bfSize right.
+    rle = rle_picture(W, H, 8, skips=False)
+    c["bad_rle8_topdown"] = assemble(info_header(W, -H, 8, BI_RLE8, size_image=len(rle.out), clr_used=16),
+                                     colours=rgbquads(table(16)), image=bytes(rle.out))
     c["bad_filesize"] = (assemble(info_header(W, H, 24), image=true_rows(W, H, bgr24), total=9000), None,
                          c["rgb_24bit"])
     c["bad_width_0"] = assemble(info_header(0, H, 24), image=true_rows(W, H, bgr24))
