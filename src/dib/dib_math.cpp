@@ -209,10 +209,10 @@ DibRefusal DescribeBmpFile(const std::uint8_t* file, std::size_t size, BmpFileLa
     }
     f.gap = static_cast<std::uint32_t>(f.offBits - tableEnd);
     const std::uint64_t imageEnd = std::uint64_t{f.offBits} + whole.imageSize;
-    const std::uint32_t sizeImage = ReadU32(dib + info::kSizeImage);
+    // A core header has no biSizeImage (its 12 bytes end before offset 20).
+    const std::uint32_t sizeImage = whole.core ? 0 : ReadU32(dib + info::kSizeImage);
     f.sizeBeyondFile = f.fileSize > size ||
-                       (!whole.core && whole.computedImageSize && sizeImage != 0 &&
-                        std::uint64_t{f.offBits} + sizeImage > size);
+                       (whole.computedImageSize && sizeImage != 0 && std::uint64_t{f.offBits} + sizeImage > size);
     *layout = f;
     if (f.offBits >= size) return DibRefusal::kOffBitsBeyond;
     if (imageEnd > size) return DibRefusal::kPixelsCut;
