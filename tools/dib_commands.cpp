@@ -95,6 +95,7 @@ int InfoOne(const char* name) {
         return kExitFailed;
     }
     const farimg::BmpFileLayout& file = bmp.file;
+    const std::uint32_t sizeImage = layout.core ? 0 : U32(bytes + 20);
 
     std::printf("file:           %s\n", name);
     std::printf("header size:    %lu%s\n", static_cast<unsigned long>(layout.headerSize), HeaderName(layout.headerSize));
@@ -104,7 +105,7 @@ int InfoOne(const char* name) {
     if (!layout.core) {
         std::printf("compression:    %lu (%s)\n", static_cast<unsigned long>(layout.compression),
                     CompressionName(layout.compression));
-        std::printf("image size:     %lu\n", static_cast<unsigned long>(U32(bytes + 20)));
+        std::printf("image size:     %lu\n", static_cast<unsigned long>(sizeImage));
     }
     if (layout.maskBytes) std::printf("masks:          %lu bytes after the header\n", static_cast<unsigned long>(layout.maskBytes));
     std::printf("colours:        %u\n", dibNumColors(dib));
@@ -131,7 +132,7 @@ int InfoOne(const char* name) {
         std::snprintf(problems[count++], sizeof problems[0],
                       "sizes beyond the file: bfSize %lu, biSizeImage %lu, the file has %lu bytes",
                       static_cast<unsigned long>(file.fileSize),
-                      static_cast<unsigned long>(layout.core ? 0 : U32(bytes + 20)),
+                      static_cast<unsigned long>(sizeImage),
                       static_cast<unsigned long>(bmp.fileBytes));
     for (int i = 0; i < count; ++i) std::printf("problem:        %s\n", problems[i]);
     if (count) first = problems[0];
