@@ -164,6 +164,13 @@ def seeds():
     yield 'dib', 'v5_32bit_bitfields.dib', (struct.pack('<IiiHHIIiiII', 124, 1, 1, 1, 32, 3, 4, 0, 0, 0, 0) +
                                           struct.pack('<IIII', 0xFF0000, 0xFF00, 0xFF, 0xFF000000) +
                                           b'BGRs' + b'\0' * 64 + b'\x01\x02\x03\x04')
+    # BMP files: a gap between the table and the pixels, which bfOffBits steps over.
+    head = struct.pack('<IiiHHIIiiII', 40, 2, 2, 1, 8, 0, 0, 0, 0, 2, 0) + b'\x10\x20\x30\0\x40\x50\x60\0'
+    yield 'dib', 'file_8bit_gap.bmp', (b'BM' + u32(14 + len(head) + 6 + 8) + u32(0) + u32(14 + len(head) + 6) +
+                                       head + b'\xee' * 6 + b'\x00\x01\0\0\x01\x00\0\0')
+    rle = struct.pack('<IiiHHIIiiII', 124, 3, 2, 1, 8, 1, 8, 0, 0, 1, 0) + b'\0' * 84 + b'\x01\x02\x03\0'
+    yield 'dib', 'file_rle8_v5_gap.bmp', (b'BM' + u32(14 + len(rle) + 2 + 8) + u32(0) + u32(14 + len(rle) + 2) +
+                                          rle + b'\xee\xee' + b'\x03\x00\x00\x00\x00\x02\x01\x00')
     yield 'dib', 'rle8_params.bin', b'\x00' + u16(7) + b'\x02' + u16(64) + bytes([7, 7, 7, 7, 1, 2, 3, 0]) * 2
 
 

@@ -6,22 +6,46 @@
 
 namespace host {
 
-bool DescribeLoadedDib(const char* name, const LoadedBmp& bmp, farimg::DibLayout* layout) {
-    auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(bmp.handle));
-    farimg::DibRefusal why = farimg::DescribeDib(bytes, bmp.dibBytes, layout);
-    // What the header alone describes, for the size a truncated file lacks.
-    farimg::DibLayout trusted{};
-    farimg::DibRefusal headerWhy = farimg::DibRefusal::kNone;
-    if (why == farimg::DibRefusal::kTruncated)
-        headerWhy = farimg::DescribeDib(bytes, static_cast<std::size_t>(-1), &trusted);
-    GlobalUnlock(bmp.handle);
-    if (why == farimg::DibRefusal::kNone) return true;
-    if (why == farimg::DibRefusal::kTruncated && headerWhy == farimg::DibRefusal::kNone) {
-        Fail("%s: truncated: the picture needs %llu bytes after the file header, the file has %lu", name,
-             static_cast<unsigned long long>(trusted.totalBytes), static_cast<unsigned long>(bmp.dibBytes));
-    } else {
-        Fail("%s: %s", name, farimg::DibRefusalText(why));
+const char* LoadedBmpRefusal(const LoadedBmp& bmp, char* text, std::size_t size) {
+    const farimg::BmpFileLayout& f = bmp.file;
+    switch (bmp.why) {
+        case farimg::DibRefusal::kTruncated:
+        case farimg::DibRefusal::kPixelsCut: {
+            // The bytes the header describes, from where the file puts the pixels.
+            farimg::DibLayout trusted{};
+            auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(bmp.handle));
+            farimg::DibRefusal headerWhy = farimg::DescribeDib(bytes, static_cast<std::size_t>(-1), &trusted);
+            GlobalUnlock(bmp.handle);
+            if (headerWhy != farimg::DibRefusal::kNone) break;
+            std::uint64_t start = trusted.bitsOffset;
+            if (bmp.why == farimg::DibRefusal::kPixelsCut) start = f.offBits - 14u;
+            std::snprintf(text, size, "truncated: the picture needs %llu bytes after the file header, the file has %lu",
+                          static_cast<unsigned long long>(start + trusted.imageSize),
+                          static_cast<unsigned long>(bmp.fileBytes - 14));
+            return text;
+        }
+        case farimg::DibRefusal::kOffBitsInside:
+            std::snprintf(text, size, "%s: offset %lu, the colour table ends at %lu",
+                          farimg::DibRefusalText(bmp.why), static_cast<unsigned long>(f.offBits),
+                          static_cast<unsigned long>(14 + f.dib.bitsOffset));
+            return text;
+        case farimg::DibRefusal::kOffBitsBeyond:
+            std::snprintf(text, size, "%s: offset %lu, the file has %lu bytes", farimg::DibRefusalText(bmp.why),
+                          static_cast<unsigned long>(f.offBits), static_cast<unsigned long>(bmp.fileBytes));
+            return text;
+        default:
+            break;
     }
+    return farimg::DibRefusalText(bmp.why);
+}
+
+bool DescribeLoadedDib(const char* name, const LoadedBmp& bmp, farimg::DibLayout* layout) {
+    if (bmp.why == farimg::DibRefusal::kNone) {
+        *layout = bmp.file.dib;
+        return true;
+    }
+    char text[200];
+    Fail("%s: %s", name, LoadedBmpRefusal(bmp, text, sizeof text));
     return false;
 }
 
@@ -48,6 +72,10 @@ const char* HeaderName(std::uint32_t size) {
     }
 }
 
+// The fields of the header, then whether the library reads the picture. A file
+// the library refuses, or whose header says what cannot be right (sizes past the
+// file's end, more colours than the bit count indexes), fails with one line
+// that says why.
 int InfoOne(const char* name) {
     auto dibNumColors = FARIMG(DIBNumColors);
     auto paletteSize = FARIMG(PaletteSize);
@@ -66,8 +94,8 @@ int InfoOne(const char* name) {
         Fail("%s: %s", name, farimg::DibRefusalText(why));
         return kExitFailed;
     }
-    farimg::DibLayout whole{};
-    farimg::DibRefusal verdict = farimg::DescribeDib(bytes, bmp.dibBytes, &whole);
+    const farimg::BmpFileLayout& file = bmp.file;
+    const std::uint32_t sizeImage = layout.core ? 0 : U32(bytes + 20);
 
     std::printf("file:           %s\n", name);
     std::printf("header size:    %lu%s\n", static_cast<unsigned long>(layout.headerSize), HeaderName(layout.headerSize));
@@ -77,19 +105,48 @@ int InfoOne(const char* name) {
     if (!layout.core) {
         std::printf("compression:    %lu (%s)\n", static_cast<unsigned long>(layout.compression),
                     CompressionName(layout.compression));
-        std::printf("image size:     %lu\n", static_cast<unsigned long>(U32(bytes + 20)));
+        std::printf("image size:     %lu\n", static_cast<unsigned long>(sizeImage));
     }
     if (layout.maskBytes) std::printf("masks:          %lu bytes after the header\n", static_cast<unsigned long>(layout.maskBytes));
     std::printf("colours:        %u\n", dibNumColors(dib));
     std::printf("palette size:   %u\n", paletteSize(dib));
     std::printf("pixel offset:   %lu (in the file: %lu)\n",
                 static_cast<unsigned long>(findDibBits(dib) - dib), static_cast<unsigned long>(bmp.fileOffBits));
-    if (verdict == farimg::DibRefusal::kNone)
-        std::printf("layout:         %llu bytes, all in the file\n", static_cast<unsigned long long>(whole.totalBytes));
-    else
-        std::printf("layout:         refused: %s\n", farimg::DibRefusalText(verdict));
     GlobalUnlock(bmp.handle);
-    return kExitDone;
+    if (file.gap)
+        std::printf("gap:            %lu bytes between the colour table and the pixels, skipped\n",
+                    static_cast<unsigned long>(file.gap));
+
+    // What cannot be right, each on a line of its own; the first also on the
+    // standard error stream.
+    char refusal[200];
+    const char* first = nullptr;
+    char problems[2][160];
+    int count = 0;
+    if (file.coloursBeyondDepth)
+        std::snprintf(problems[count++], sizeof problems[0],
+                      "biClrUsed %lu: more colours than %u bits index (the first %lu are read)",
+                      static_cast<unsigned long>(file.clrUsed), layout.bitCount,
+                      static_cast<unsigned long>(layout.colours));
+    if (file.sizeBeyondFile)
+        std::snprintf(problems[count++], sizeof problems[0],
+                      "sizes beyond the file: bfSize %lu, biSizeImage %lu, the file has %lu bytes",
+                      static_cast<unsigned long>(file.fileSize),
+                      static_cast<unsigned long>(sizeImage),
+                      static_cast<unsigned long>(bmp.fileBytes));
+    for (int i = 0; i < count; ++i) std::printf("problem:        %s\n", problems[i]);
+    if (count) first = problems[0];
+    if (bmp.why == farimg::DibRefusal::kNone) {
+        std::printf("layout:         %llu bytes, all in the file\n",
+                    static_cast<unsigned long long>(file.dib.totalBytes));
+    } else {
+        first = LoadedBmpRefusal(bmp, refusal, sizeof refusal);
+        std::printf("layout:         refused: %s\n", first);
+    }
+    if (!first) return kExitDone;
+    std::fflush(stdout);
+    Fail("%s: %s", name, first);
+    return kExitFailed;
 }
 
 // Several files: each description after a blank line; the status is 1 when
@@ -105,6 +162,11 @@ int Info(const Arguments& arguments) {
     return status;
 }
 
+// What resave writes is what SaveDIB writes of the DIB as read: the header as
+// the file has it (a V4 or V5 header stays one, with its masks, alpha mask and
+// colour space, so that a reader that shows the file shows the copy alike; a
+// 40-byte bit-field header keeps its three masks after it), the table, and the
+// pixels right after it: a gap before them in the file is not copied.
 int Resave(const Arguments& arguments) {
     const char* in = arguments.operands[0];
     const char* out = arguments.operands[1];
@@ -119,6 +181,16 @@ int Resave(const Arguments& arguments) {
     }
     GlobalUnlock(bmp.handle);
     if (!DescribeLoadedDib(in, bmp, &layout)) return kExitFailed;
+    // What the writer would refuse (a colour profile it cannot carry) is said
+    // before it is asked.
+    farimg::BmpFilePlan plan;
+    farimg::DibRefusal why =
+        farimg::PlanBmpFile(static_cast<const std::uint8_t*>(GlobalLock(bmp.handle)), bmp.dibBytes, &plan);
+    GlobalUnlock(bmp.handle);
+    if (why != farimg::DibRefusal::kNone) {
+        Fail("%s: %s", in, farimg::DibRefusalText(why));
+        return kExitFailed;
+    }
     WORD status = saveDib(bmp.handle, out);
     if (status != 0) {
         ReportNotWritten(out, status);
@@ -144,10 +216,18 @@ int Palette(const Arguments& arguments) {
         Fail("%s: %s", in, farimg::DibRefusalText(why));
         return kExitFailed;
     }
-    if (layout.bitsOffset > bmp.dibBytes) {
+    if (layout.bitsOffset > bmp.fileBytes - 14u) {
         Fail("%s: truncated: %lu colours need %lu bytes after the file header, the file has %lu", in,
              static_cast<unsigned long>(layout.colours), static_cast<unsigned long>(layout.bitsOffset),
-             static_cast<unsigned long>(bmp.dibBytes));
+             static_cast<unsigned long>(bmp.fileBytes - 14u));
+        return kExitFailed;
+    }
+    // A table is written whatever the file holds after it, but not one whose
+    // meaning the header leaves open (a bit count or compression the format
+    // does not have) or that the pixels overlap (bfOffBits inside it).
+    if (bmp.why == farimg::DibRefusal::kFormat || bmp.why == farimg::DibRefusal::kOffBitsInside) {
+        char text[200];
+        Fail("%s: %s", in, LoadedBmpRefusal(bmp, text, sizeof text));
         return kExitFailed;
     }
     SetLastError(ERROR_SUCCESS);

@@ -220,14 +220,10 @@ int Convert(const Arguments& arguments) {
     // table and rows its header describes.
     farimg::DibLayout layout{};
     if (!DescribeLoadedDib(in, bmp, &layout)) return kExitFailed;
-    // Bit fields and other compressions are not drawn: only uncompressed and RLE rows.
-    if (layout.compression != BI_RGB && layout.compression != BI_RLE8 && layout.compression != BI_RLE4) {
+    // Uncompressed rows (with or without bit fields) and RLE rows; an embedded
+    // JPEG or PNG picture is not drawn by the system.
+    if (layout.compression == BI_JPEG || layout.compression == BI_PNG) {
         Fail("%s: only uncompressed or RLE pictures can be converted", in);
-        return kExitFailed;
-    }
-    if (bmp.fileOffBits != 14 + layout.bitsOffset) {
-        Fail("%s: the pixels do not follow the colour table (offset %lu, expected %lu)", in,
-             static_cast<unsigned long>(bmp.fileOffBits), static_cast<unsigned long>(14 + layout.bitsOffset));
         return kExitFailed;
     }
     // The picture's own colour table becomes the conversion's palette when the

@@ -163,14 +163,25 @@ bool LoadBmp(const char* name, LoadedBmp* bmp) {
         Fail("%s: bad or truncated DIB header (size field %lu)", name, static_cast<unsigned long>(headerSize));
         return false;
     }
-    bmp->dibBytes = static_cast<std::uint32_t>(bytes.size() - 14);
+    bmp->fileBytes = static_cast<std::uint32_t>(bytes.size());
     bmp->fileOffBits = U32(bytes.data() + 10);
+    bmp->why = farimg::DescribeBmpFile(bytes.data(), bytes.size(), &bmp->file);
+    // A readable picture: header, masks and table, then the image from bfOffBits.
+    const farimg::DibLayout& dib = bmp->file.dib;
+    const bool whole = bmp->why == farimg::DibRefusal::kNone;
+    bmp->dibBytes = whole ? static_cast<std::uint32_t>(dib.totalBytes) : bmp->fileBytes - 14;
     bmp->handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bmp->dibBytes);
-    if (!bmp->handle) {
+    auto* block = bmp->handle ? static_cast<std::uint8_t*>(GlobalLock(bmp->handle)) : nullptr;
+    if (!block) {
         Fail("%s: out of memory", name);
         return false;
     }
-    std::memcpy(GlobalLock(bmp->handle), bytes.data() + 14, bmp->dibBytes);
+    if (whole) {
+        std::memcpy(block, bytes.data() + 14, dib.bitsOffset);
+        std::memcpy(block + dib.bitsOffset, bytes.data() + bmp->file.offBits, dib.imageSize);
+    } else {
+        std::memcpy(block, bytes.data() + 14, bmp->dibBytes);
+    }
     GlobalUnlock(bmp->handle);
     return true;
 }

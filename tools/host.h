@@ -41,12 +41,17 @@ bool ReadWholeFile(const char* name, std::vector<std::uint8_t>* bytes);
 std::uint16_t U16(const std::uint8_t* p);
 std::uint32_t U32(const std::uint8_t* p);
 
-// A BMP file read into a DIB handle (movable global memory holding the file less
-// its 14-byte header), freed when it goes.
+// A BMP file read into a DIB handle as readers read it: the DIB header, masks
+// and colour table, then the image from where bfOffBits says (a gap before it
+// is skipped). A file the description refuses is held as it lies after its
+// 14-byte header, for the commands that look at its header and table only.
 struct LoadedBmp {
     HGLOBAL handle = nullptr;
     std::uint32_t dibBytes = 0;
+    std::uint32_t fileBytes = 0;
     std::uint32_t fileOffBits = 0;
+    farimg::BmpFileLayout file{};
+    farimg::DibRefusal why = farimg::DibRefusal::kNone;
     LoadedBmp() = default;
     LoadedBmp(const LoadedBmp&) = delete;
     LoadedBmp& operator=(const LoadedBmp&) = delete;
@@ -54,7 +59,8 @@ struct LoadedBmp {
 };
 
 // Reads a BMP file; false after a message when it cannot be read, is not a BMP
-// file or its DIB header does not fit in it.
+// file or its DIB header does not fit in it. Whether the library reads the
+// picture is in `why`.
 bool LoadBmp(const char* name, LoadedBmp* bmp);
 
 // The library's temporary folder as the library finds it: "pathTemp" of
@@ -126,9 +132,13 @@ void ReportNotWritten(const char* path, unsigned status);
 // Whole-number operand or option value in [minimum, maximum].
 bool ParseNumber(const char* text, long minimum, long maximum, long* value);
 
+// Why the library refuses the file `bmp` holds, in words (in `text`, or a
+// constant text).
+const char* LoadedBmpRefusal(const LoadedBmp& bmp, char* text, std::size_t size);
+
 // The layout of the DIB `bmp` holds, as the library reads it (the same
 // description, on the file's bytes); false after the message "NAME: <why>" when
-// the library refuses it.
+// the library refuses the file.
 bool DescribeLoadedDib(const char* name, const LoadedBmp& bmp, farimg::DibLayout* layout);
 
 // Message boxes of this thread, from the call on: each is answered with its

@@ -177,10 +177,29 @@ void NearestIndices(const std::uint8_t* data, std::size_t size) {
         }
 }
 
+// The input as a BMP file: the DIB readers build (header, masks and table, then
+// the image from bfOffBits) lies in the file, with the pixels past the table.
+void BmpFile(const std::uint8_t* file, std::size_t size) {
+    farimg::BmpFileLayout layout{};
+    farimg::DibRefusal why = farimg::DescribeBmpFile(file, size, &layout);
+    if (size < farimg::kBmpFileHeaderSize || file[0] != 'B' || file[1] != 'M') FUZZ_CHECK(why == farimg::DibRefusal::kNotBmp);
+    if (why != farimg::DibRefusal::kNone) return;
+    const farimg::DibLayout& dib = layout.dib;
+    FUZZ_CHECK(layout.offBits == farimg::kBmpFileHeaderSize + dib.bitsOffset + layout.gap);
+    FUZZ_CHECK(std::uint64_t{layout.offBits} + dib.imageSize <= size);
+    // The DIB as rebuilt is one DescribeDib reads whole.
+    std::vector<std::uint8_t> rebuilt(file + farimg::kBmpFileHeaderSize, file + farimg::kBmpFileHeaderSize + dib.bitsOffset);
+    rebuilt.insert(rebuilt.end(), file + layout.offBits, file + layout.offBits + dib.imageSize);
+    farimg::DibLayout again{};
+    FUZZ_CHECK(farimg::DescribeDib(rebuilt.data(), rebuilt.size(), &again) == farimg::DibRefusal::kNone);
+    FUZZ_CHECK(again.totalBytes == rebuilt.size());
+}
+
 }  // namespace
 
 extern "C" int Fuzz_dib(const std::uint8_t* data, std::size_t size) {
     HeaderAndFiles(data, size);
+    BmpFile(data, size);
     Rle(data, size);
     NearestIndices(data, size);
     return 0;

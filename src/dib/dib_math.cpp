@@ -36,6 +36,10 @@ const char* DibRefusalText(DibRefusal why) {
         case DibRefusal::kImageTooLarge: return "its rows do not fit in 4 GiB";
         case DibRefusal::kProfile: return "it names a colour profile, which the BMP writers do not carry";
         case DibRefusal::kTruncated: return "truncated: the memory ends before its header, colour table or image do";
+        case DibRefusal::kNotBmp: return "not a BMP file";
+        case DibRefusal::kOffBitsInside: return "its pixel offset (bfOffBits) points into its header or colour table";
+        case DibRefusal::kOffBitsBeyond: return "its pixel offset (bfOffBits) lies beyond the end of the file";
+        case DibRefusal::kPixelsCut: return "truncated: the file ends before its pixels do";
     }
     return "refused";
 }
@@ -170,6 +174,48 @@ DibRefusal PlanBmpFile(const std::uint8_t* dib, std::size_t available, BmpFilePl
     WriteU16(h + 6, 0);
     WriteU16(h + 8, 0);
     WriteU32(h + 10, static_cast<std::uint32_t>(kBmpFileHeaderSize) + l.bitsOffset);
+    return DibRefusal::kNone;
+}
+
+DibRefusal DescribeBmpFile(const std::uint8_t* file, std::size_t size, BmpFileLayout* layout) {
+    BmpFileLayout f{};
+    if (size < kBmpFileHeaderSize || file[0] != 'B' || file[1] != 'M') {
+        *layout = f;
+        return DibRefusal::kNotBmp;
+    }
+    f.fileSize = ReadU32(file + 2);
+    f.offBits = ReadU32(file + 10);
+    *layout = f;
+    const std::uint8_t* dib = file + kBmpFileHeaderSize;
+    const std::size_t dibBytes = size - kBmpFileHeaderSize;
+    DibRefusal why = DescribeDibTable(dib, dibBytes, &f.dib);
+    if (why != DibRefusal::kNone) return why;
+    if (!f.dib.core) f.clrUsed = ReadU32(dib + info::kClrUsed);
+    *layout = f;
+    // The header's own refusals first, whatever the file holds after the table:
+    // only the header is read.
+    DibLayout whole;
+    why = DescribeDib(dib, static_cast<std::size_t>(-1), &whole);
+    if (why != DibRefusal::kNone) return why;
+    f.dib = whole;
+    const bool indexed = whole.bitCount == 1 || whole.bitCount == 4 || whole.bitCount == 8;
+    f.coloursBeyondDepth = indexed && f.clrUsed > (1u << whole.bitCount);
+    // The DIB in the file runs from offset 14; its pixels start at bfOffBits,
+    // never before the end of its table.
+    const std::uint64_t tableEnd = std::uint64_t{kBmpFileHeaderSize} + whole.bitsOffset;
+    if (f.offBits < tableEnd) {
+        *layout = f;
+        return DibRefusal::kOffBitsInside;
+    }
+    f.gap = static_cast<std::uint32_t>(f.offBits - tableEnd);
+    const std::uint64_t imageEnd = std::uint64_t{f.offBits} + whole.imageSize;
+    // A core header has no biSizeImage (its 12 bytes end before offset 20).
+    const std::uint32_t sizeImage = whole.core ? 0 : ReadU32(dib + info::kSizeImage);
+    f.sizeBeyondFile = f.fileSize > size ||
+                       (whole.computedImageSize && sizeImage != 0 && std::uint64_t{f.offBits} + sizeImage > size);
+    *layout = f;
+    if (f.offBits >= size) return DibRefusal::kOffBitsBeyond;
+    if (imageEnd > size) return DibRefusal::kPixelsCut;
     return DibRefusal::kNone;
 }
 

@@ -55,6 +55,11 @@ enum class DibRefusal : std::uint8_t {
     kImageTooLarge,  // rows whose size does not fit in 32 bits
     kProfile,        // an embedded or linked colour profile (the writers do not carry it)
     kTruncated,      // the block ends before the header, masks, table or image do
+    // BMP files (DescribeBmpFile):
+    kNotBmp,         // no "BM" file header
+    kOffBitsInside,  // bfOffBits points into the header, masks or colour table
+    kOffBitsBeyond,  // bfOffBits lies at or past the end of the file
+    kPixelsCut,      // the file ends before the image that starts at bfOffBits does
 };
 
 // Words for a refusal: "the header size is not one the system reads", ...
@@ -133,6 +138,34 @@ struct BmpFilePlan {
 // 124-byte header with a colour profile, whose offset would point into nothing
 // in the file written.
 DibRefusal PlanBmpFile(const std::uint8_t* dib, std::size_t available, BmpFilePlan* plan);
+
+// ---- BMP file as read -------------------------------------------------------------
+
+// A BMP file as readers read it: the DIB header, masks and colour table follow
+// the 14-byte file header, and the image starts where bfOffBits says, which may
+// leave a gap after the table (writers align the pixels, or keep entries past
+// what the bit count indexes there). The DIB a reader holds is the header, masks
+// and table, then the image: `dib` describes that packed DIB.
+struct BmpFileLayout {
+    DibLayout dib;
+    std::uint32_t fileSize;    // bfSize as written (0 when the writer left it out)
+    std::uint32_t offBits;     // bfOffBits: the image's offset in the file
+    std::uint32_t gap;         // bytes from the end of the colour table to bfOffBits, skipped
+    std::uint32_t clrUsed;     // biClrUsed as written (0 for a core header)
+    // What the file says that cannot be right although its picture can be read:
+    bool sizeBeyondFile;       // bfSize, or an uncompressed image's biSizeImage, past the file's end
+    bool coloursBeyondDepth;   // biClrUsed above what 1, 4 or 8 bits index
+};
+
+// Describes the BMP file of `size` bytes at `file`. Refused, in this order:
+// no "BM" file header (kNotBmp); what DescribeDibTable refuses of the DIB after
+// it (kTruncated: the file ends inside the header, masks or table); what
+// DescribeDib refuses of the header; a bfOffBits inside the header, masks or
+// table (kOffBitsInside) or at or past the file's end (kOffBitsBeyond); and an
+// image that runs past the file's end (kPixelsCut). `layout` is filled as far
+// as the description went: the file fields once there is a file header, the
+// DIB's once its table is read.
+DibRefusal DescribeBmpFile(const std::uint8_t* file, std::size_t size, BmpFileLayout* layout);
 
 // ---- RIFF palette file ---------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "dib/dib.h"
 #include "dib/dib_math.h"
@@ -173,6 +174,93 @@ TEST(DibLayout, RefusesWhatTheSystemWouldAndWhatTheBlockLacks) {
         if (c.why != farimg::DibRefusal::kNone) continue;
         EXPECT_EQ(c.imageSize, layout.imageSize) << c.what;
         EXPECT_EQ(c.dib.size(), layout.totalBytes) << c.what << ": the block is exactly the DIB";
+    }
+}
+
+// A BMP file of `dib` whose pixels lie `gap` bytes after its table; bfOffBits
+// and bfSize as given when not 0.
+Bytes BmpFile(const Bytes& dib, std::uint32_t gap, std::uint32_t offBits = 0, std::uint32_t fileSize = 0) {
+    farimg::DibLayout table{};
+    EXPECT_EQ(farimg::DibRefusal::kNone, farimg::DescribeDibTable(dib.data(), dib.size(), &table));
+    Bytes file = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    file.insert(file.end(), dib.begin(), dib.begin() + table.bitsOffset);
+    file.insert(file.end(), gap, 0xEE);
+    file.insert(file.end(), dib.begin() + table.bitsOffset, dib.end());
+    const std::uint32_t size = fileSize ? fileSize : static_cast<std::uint32_t>(file.size());
+    const std::uint32_t off = offBits ? offBits : 14 + table.bitsOffset + gap;
+    std::memcpy(&file[2], &size, 4);
+    std::memcpy(&file[10], &off, 4);
+    return file;
+}
+
+// `file` with the 32-bit field at `at` set to `value`.
+Bytes Patched(Bytes file, std::size_t at, std::uint32_t value) {
+    std::memcpy(&file[at], &value, 4);
+    return file;
+}
+
+struct BmpFileCase {
+    const char* what;
+    Bytes file;
+    std::size_t cut;  // bytes taken off the end
+    farimg::DibRefusal why;
+    std::uint32_t gap;
+    bool sizeBeyondFile, coloursBeyondDepth;
+};
+
+std::vector<BmpFileCase> BmpFileCases() {
+    using R = farimg::DibRefusal;
+    const Bytes rgb24 = MakeInfoDib(MakeInfoHeader(3, 2, 24), 0, 24);
+    const Bytes pal8 = MakeInfoDib(MakeInfoHeader(2, 2, 8, BI_RGB, 0, 17), 17, 8);
+    const Bytes rle8 = MakeInfoDib(MakeInfoHeader(2, 2, 8, BI_RLE8, 6, 2), 2, 6);
+    return {
+        {"24 bits, pixels after the header", BmpFile(rgb24, 0), 0, R::kNone, 0, false, false},
+        {"24 bits, 100-byte gap", BmpFile(rgb24, 100), 0, R::kNone, 100, false, false},
+        {"8 bits, 17 colours, 3-byte gap", BmpFile(pal8, 3), 0, R::kNone, 3, false, false},
+        {"V5 24 bits, 4-byte gap", BmpFile(WithHeaderSize(rgb24, 124), 4), 0, R::kNone, 4, false, false},
+        {"bit fields, 2-byte gap", BmpFile(MakeInfoDib(MakeInfoHeader(2, 1, 16, BI_BITFIELDS), 0, 12 + 4), 2), 0,
+         R::kNone, 2, false, false},
+        {"core 8 bits, 10-byte gap", BmpFile(MakeCoreDib(2, 2, 8, 256, 8), 10), 0, R::kNone, 10, false, false},
+        {"RLE8 with a gap", BmpFile(rle8, 8), 0, R::kNone, 8, false, false},
+        {"8 bits, biClrUsed 300", BmpFile(MakeInfoDib(MakeInfoHeader(2, 2, 8, BI_RGB, 0, 300), 256, 8), 0), 0,
+         R::kNone, 0, false, true},
+        {"bfSize past the file", BmpFile(rgb24, 0, 0, 5000), 0, R::kNone, 0, true, false},
+        {"biSizeImage past the file", BmpFile(MakeInfoDib(MakeInfoHeader(3, 2, 24, BI_RGB, 900), 0, 24), 0), 0,
+         R::kNone, 0, true, false},
+        {"bfOffBits inside the header", BmpFile(rgb24, 0, 30), 0, R::kOffBitsInside, 0, false, false},
+        {"bfOffBits inside the table", BmpFile(pal8, 0, 14 + 40 + 60), 0, R::kOffBitsInside, 0, false, false},
+        {"bfOffBits inside the masks",
+         BmpFile(MakeInfoDib(MakeInfoHeader(2, 1, 16, BI_BITFIELDS), 0, 12 + 4), 0, 14 + 40 + 4), 0,
+         R::kOffBitsInside, 0, false, false},
+        {"bfOffBits 0", Patched(BmpFile(rgb24, 0), 10, 0), 0, R::kOffBitsInside, 0, false, false},
+        {"bfOffBits at the end", BmpFile(rgb24, 0, 14 + 40 + 24), 0, R::kOffBitsBeyond, 24, false, false},
+        {"bfOffBits far past the end", BmpFile(rgb24, 0, 0xFFFFFFF0u), 0, R::kOffBitsBeyond, 0xFFFFFFF0u - 54, false,
+         false},
+        {"pixels cut", BmpFile(rgb24, 0), 1, R::kPixelsCut, 0, true, false},
+        {"pixels cut after a gap", BmpFile(rgb24, 50), 10, R::kPixelsCut, 50, true, false},
+        {"RLE8 codes cut", BmpFile(rle8, 0), 2, R::kPixelsCut, 0, true, false},
+        {"table cut", BmpFile(pal8, 0), 8 + 20, R::kTruncated, 0, false, false},
+        {"bit count 3", BmpFile(MakeInfoDib(MakeInfoHeader(2, 1, 3), 0, 4), 0), 0, R::kFormat, 0, false, false},
+        {"64-byte header", Patched(BmpFile(rgb24, 0), 14, 64), 0, R::kHeaderSize, 0, false, false},
+        {"not BM", Bytes{'M', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, R::kNotBmp, 0, false, false},
+        {"shorter than a file header", Bytes{'B', 'M', 0}, 0, R::kNotBmp, 0, false, false},
+    };
+}
+
+// A BMP file's pixels are where bfOffBits says, bounded by the file; an offset
+// inside the header or table, or past the file, is refused.
+TEST(BmpFileLayout, PixelsWhereTheFileSays) {
+    for (const BmpFileCase& c : BmpFileCases()) {
+        farimg::BmpFileLayout layout{};
+        const std::size_t size = c.file.size() - c.cut;
+        farimg::DibRefusal why = farimg::DescribeBmpFile(c.file.data(), size, &layout);
+        EXPECT_EQ(static_cast<int>(c.why), static_cast<int>(why)) << c.what << ": " << farimg::DibRefusalText(why);
+        EXPECT_EQ(c.gap, layout.gap) << c.what;
+        EXPECT_EQ(c.sizeBeyondFile, layout.sizeBeyondFile) << c.what;
+        EXPECT_EQ(c.coloursBeyondDepth, layout.coloursBeyondDepth) << c.what;
+        if (why != farimg::DibRefusal::kNone) continue;
+        EXPECT_EQ(14 + layout.dib.bitsOffset + layout.gap, layout.offBits) << c.what;
+        EXPECT_LE(layout.offBits + std::uint64_t{layout.dib.imageSize}, size) << c.what;
     }
 }
 

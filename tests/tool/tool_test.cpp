@@ -326,6 +326,10 @@ TEST(FarimgInfo, HeaderSizesAsTheSystemReadsThem) {
         header[0] = static_cast<std::uint8_t>(size);
         file.insert(file.end(), header.begin(), header.end());
         file.insert(file.end(), eight.begin() + 54, eight.end());
+        // The file header says where the pixels now are, after the larger header.
+        const std::uint32_t offBits = 14 + size + 1024, fileSize = static_cast<std::uint32_t>(file.size());
+        std::memcpy(&file[2], &fileSize, 4);
+        std::memcpy(&file[10], &offBits, 4);
         std::string name = temp.File("header" + std::to_string(size) + ".bmp");
         ASSERT_TRUE(farimg_test::WriteFileBytes(name, file));
         ProcessResult r = Farimg({"info", name});
