@@ -569,8 +569,8 @@ TEST_F(CheckedExportsTest, RefusedFilesAreFilesThatCannotBeOpened) {
 TEST_F(CheckedExportsTest, TheByteBuiltClipExportsAndSaves) {
     std::string clip = inputs_.File("clip.avi");
     ASSERT_TRUE(WriteFileBytes(clip, MakeClip().bytes));
-    EXPECT_EQ(2, Export(clip)) << "count = length - 1";
-    EXPECT_EQ(2u, frames_.List().size());
+    EXPECT_EQ(3, Export(clip)) << "every frame";
+    EXPECT_EQ(3u, frames_.List().size());
     EXPECT_TRUE(boxes_.Boxes().empty());
     std::string out = inputs_.File("saved.avi");
     EXPECT_EQ(1, Save(out, clip));

@@ -57,20 +57,20 @@ protected:
 
 TEST_F(FarimgAviCommandsTest, Avi2bmpPrintsTheFolderAndTheNumberOfFrames) {
     ASSERT_TRUE(registry_.SetString("", "pathTemp", frames_.Path()));
-    VideoStream video;  // 10 frames at 25 fps: 9 exported
+    VideoStream video;  // 10 frames at 25 fps: 10 exported
     std::string clip = inputs_.File("clip.avi");
     ASSERT_TRUE(WriteAvi(clip, {video}));
 
     ToolRun all = RunFarimg("avi2bmp " + Quoted(clip));
     EXPECT_EQ(0u, all.exitCode);
-    EXPECT_EQ("folder: " + frames_.Path() + "\nframes: 9\n", all.output);
-    EXPECT_TRUE(IsProgressLine(all.errors, clip, 9) && all.errors.back() == '\n' &&
+    EXPECT_EQ("folder: " + frames_.Path() + "\nframes: 10\n", all.output);
+    EXPECT_TRUE(IsProgressLine(all.errors, clip, 10) && all.errors.back() == '\n' &&
                 all.errors.find('\n') == all.errors.size() - 1)
         << all.errors;
-    EXPECT_EQ(9u, frames_.List().size());
+    EXPECT_EQ(10u, frames_.List().size());
     Image image;
-    ASSERT_TRUE(DecodeBmp(ReadFileBytes(frames_.File("8.bmp")), &image));
-    EXPECT_TRUE(image.At(3, 4) == FramePixel(8, 3, 4));
+    ASSERT_TRUE(DecodeBmp(ReadFileBytes(frames_.File("9.bmp")), &image));
+    EXPECT_TRUE(image.At(3, 4) == FramePixel(9, 3, 4));
 
     for (const std::string& name : frames_.List()) DeleteFileA(frames_.File(name).c_str());
     ToolRun range = RunFarimg("avi2bmp " + Quoted(clip) + " 2 5");
@@ -116,9 +116,9 @@ TEST_F(FarimgAviCommandsTest, Avi2bmpDialogShowsTheProgress) {
     done = true;
     watcher.join();
     EXPECT_EQ(0u, run.exitCode);
-    EXPECT_EQ("folder: " + frames_.Path() + "\nframes: 119\n", run.output);
-    EXPECT_TRUE(IsProgressLine(run.errors, clip, 119)) << run.errors;
-    EXPECT_EQ(119u, frames_.List().size());
+    EXPECT_EQ("folder: " + frames_.Path() + "\nframes: 120\n", run.output);
+    EXPECT_TRUE(IsProgressLine(run.errors, clip, 120)) << run.errors;
+    EXPECT_EQ(120u, frames_.List().size());
     EXPECT_TRUE(seenShown);
     EXPECT_TRUE(seenBar);
     EXPECT_EQ(0u, statusText.find("Lecture frame #")) << statusText;
