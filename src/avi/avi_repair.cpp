@@ -215,14 +215,6 @@ bool ReadHeaderList(Repair* r) {
     return r->mainAt != 0;
 }
 
-// The stream a chunk identifier names ("00dc", "01wb"), or -1 when its first two
-// characters are not decimal digits.
-int StreamOf(std::uint32_t id) {
-    const unsigned tens = (id & 0xFF) - '0', units = ((id >> 8) & 0xFF) - '0';
-    if (tens > 9 || units > 9) return -1;
-    return static_cast<int>(tens * 10 + units);
-}
-
 // What is done with each chunk the copy keeps.
 using ChunkStep = bool (*)(Repair* r, const RiffChunk& chunk, Stream& stream);
 
@@ -246,7 +238,7 @@ bool WalkMovie(Repair* r, std::uint64_t begin, std::uint64_t end, int depth, Chu
             *ended = true;
             break;
         }
-        const int s = StreamOf(c.id);
+        const int s = AviChunkStream(c.id);
         if (s < 0 || static_cast<std::uint32_t>(s) >= r->streamCount) continue;
         if (!step(r, c, r->streams[s])) return false;
     }
@@ -303,25 +295,17 @@ bool IndexChunk(Repair* r, const RiffChunk& c, Stream& s) {
     return Put(&r->out, e, sizeof e);
 }
 
-// The samples a stream's kept chunks hold, in its own units, as the structural
-// check counts them: bytes over the sample size for fixed-size samples (a PCM
-// stream's by its block alignment), one per chunk otherwise.
-std::uint64_t HeldSamples(const Stream& s) {
-    if (s.sampleSize) return s.bytes / s.sampleSize;
-    if (s.pcmBlock) return s.bytes / s.pcmBlock;
-    return s.chunks;
-}
-
 // The header list made to say what the copy holds: each stream's length its
 // samples, the main header's frame count the first video stream's, and an
-// index named.
+// index named exactly when the copy has one (Wine's reader takes the main
+// header's word for it).
 void FixHeaderList(Repair* r) {
     std::uint32_t frames = 0;
     bool video = false;
     for (std::uint32_t i = 0; i < r->streamCount; ++i) {
         const Stream& s = r->streams[i];
         if (!s.lengthAt) continue;
-        std::uint64_t held = HeldSamples(s);
+        std::uint64_t held = AviHeldSamples(s.bytes, s.chunks, s.sampleSize, s.pcmBlock);
         if (s.start + held > kMaxStreamSpan) held = kMaxStreamSpan - (s.start < kMaxStreamSpan ? s.start : kMaxStreamSpan);
         WriteU32(r->header + s.lengthAt, static_cast<std::uint32_t>(held));
         if (s.video && !video) {
@@ -330,7 +314,8 @@ void FixHeaderList(Repair* r) {
         }
     }
     std::uint8_t* main = r->header + r->mainAt;
-    WriteU32(main + 12, ReadU32(main + 12) | kHasIndex);
+    const std::uint32_t flags = ReadU32(main + 12);
+    WriteU32(main + 12, r->chunks ? flags | kHasIndex : flags & ~kHasIndex);
     WriteU32(main + 16, frames);
 }
 
@@ -338,8 +323,9 @@ bool Write(Repair* r) {
     if (!ReadHeaderList(r) || !WalkMovie(r, CountChunk)) return false;
     const std::uint64_t headerList = 8 + RiffPadded(r->layout.header.size);
     const std::uint64_t movieList = 4 + r->movieBytes;
+    // A copy that holds no chunk has no index.
     const std::uint64_t index = kIndexEntrySize * r->chunks;
-    const std::uint64_t riffSize = 4 + headerList + 8 + movieList + 8 + index;
+    const std::uint64_t riffSize = 4 + headerList + 8 + movieList + (r->chunks ? 8 + index : 0);
     if (riffSize > kMaxRiffSize - 8) return false;
     FixHeaderList(r);
 
@@ -354,6 +340,7 @@ bool Write(Repair* r) {
         !WalkMovie(r, CopyChunk))
         return false;
 
+    if (!r->chunks) return Flush(&r->out);
     // The file's own index, where it holds entries whole: their key-frame flags.
     IndexCursor& x = r->index;
     x = IndexCursor{};

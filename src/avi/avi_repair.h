@@ -7,9 +7,9 @@
 // missing or cut, it finds none. The copy holds what such a file really holds:
 // its header list, then a movie list of the whole stream chunks of its movie
 // data (those of "rec " lists too, in file order), then an idx1 made from those
-// chunks, every size that of what the copy holds and every stream's length the
-// samples it holds. A chunk the file holds only in part is left out, with all
-// that follows it.
+// chunks (none when there is no chunk), every size that of what the copy holds
+// and every stream's length the samples it holds. A chunk the file holds only
+// in part is left out, with all that follows it.
 #pragma once
 
 #include <cstddef>

@@ -197,32 +197,38 @@ TEST_F(FfmpegClipTest, RangeFromTheMiddle) {
     EXPECT_TRUE(boxes_.Boxes().empty());
 }
 
+// The corpus clips that make_cut_clips.sh cuts, and its cuts.
+struct CutSource {
+    const char* name;
+    Compare compare;
+};
+const CutSource kCutSources[] = {
+    {"ffmpeg_raw_bgr24_64x48", Compare::Exact},
+    {"ffmpeg_raw_pal8_64x48", Compare::Exact},
+    {"ffmpeg_msvideo1_64x48", Compare::Rgb555},
+    {"ffmpeg_cinepak_64x48", Compare::Tolerance},
+};
+struct Cut {
+    const char* name;
+    int frames;  // the frames held whole; 0: as many as ffmpeg decodes
+};
+const Cut kCuts[] = {
+    {"movi_1", 1},   {"movi_4", 4},     {"movi_half", 0},  {"movi_last", 9},
+    {"no_idx1", 10}, {"idx1_junk", 10}, {"idx1_half", 10}, {"riff_beyond", 10},
+};
+
+std::string CutClip(const CutSource& source, const Cut& cut) {
+    return std::string(FARIMG_CUT_CLIPS) + "\\" + source.name + "_" + cut.name + ".avi";
+}
+
 // Cut copies of the corpus's clips (make_cut_clips.sh): inside the movie data,
 // without an index, with an index cut half-way, with a RIFF claiming more than
 // the file. The export gives the frames ffmpeg decodes of each (the frames the
 // file holds whole), each three times (10 fps), announces that count, and
 // leaves no copy of its own behind.
 TEST_F(FfmpegClipTest, CutClipsGiveTheFramesTheyHold) {
-    struct Source {
-        const char* name;
-        Compare compare;
-    };
-    const Source kSources[] = {
-        {"ffmpeg_raw_bgr24_64x48", Compare::Exact},
-        {"ffmpeg_raw_pal8_64x48", Compare::Exact},
-        {"ffmpeg_msvideo1_64x48", Compare::Rgb555},
-        {"ffmpeg_cinepak_64x48", Compare::Tolerance},
-    };
-    struct Cut {
-        const char* name;
-        int frames;  // the frames held whole; 0: as many as ffmpeg decodes
-    };
-    const Cut kCuts[] = {
-        {"movi_1", 1},     {"movi_4", 4},    {"movi_half", 0},  {"movi_last", 9},
-        {"no_idx1", 10},   {"idx1_junk", 10}, {"idx1_half", 10}, {"riff_beyond", 10},
-    };
     const std::vector<std::string> copiesBefore = RepairedCopies();
-    for (const Source& source : kSources) {
+    for (const CutSource& source : kCutSources) {
         for (const Cut& cut : kCuts) {
             const std::string name = std::string(source.name) + "_" + cut.name;
             SCOPED_TRACE(name);
@@ -240,10 +246,36 @@ TEST_F(FfmpegClipTest, CutClipsGiveTheFramesTheyHold) {
     EXPECT_TRUE(boxes_.Boxes().empty());
 }
 
+// The save copies every sample a file declares: of a cut clip it saves nothing.
+// It gives 0 with ERROR_BAD_FORMAT as the thread's last error (the file is one
+// it cannot read), shows no box, makes no destination and leaves an older one
+// as it was.
+TEST_F(FfmpegClipTest, CutClipsAreNotSaved) {
+    TempFolder out;
+    const Bytes kOlder = {'o', 'l', 'd'};
+    const std::string older = out.File("older.avi");
+    ASSERT_TRUE(WriteFileBytes(older, kOlder));
+    for (const CutSource& source : kCutSources) {
+        for (const Cut& cut : kCuts) {
+            const std::string clip = CutClip(source, cut);
+            SCOPED_TRACE(clip);
+            ASSERT_TRUE(FileExists(clip));
+            for (const std::string& destination : {out.File("new.avi"), older}) {
+                SetLastError(ERROR_SUCCESS);
+                EXPECT_EQ(0, FARIMG(addWAVtoAVI)(destination.c_str(), clip.c_str())) << destination;
+                EXPECT_EQ(static_cast<DWORD>(ERROR_BAD_FORMAT), GetLastError()) << destination;
+            }
+            EXPECT_EQ((std::vector<std::string>{"older.avi"}), out.List());
+            EXPECT_EQ(kOlder, ReadFileBytes(older));
+        }
+    }
+    EXPECT_TRUE(boxes_.Boxes().empty());
+}
+
 // The copy goes on the way out of a failure too: a cut clip whose codec no
 // decompressor reads shows its box and leaves nothing.
 TEST_F(FfmpegClipTest, CutClipWithoutDecompressorLeavesNoCopy) {
-    Bytes bytes = ReadFileBytes(std::string(FARIMG_CUT_CLIPS) + "\\ffmpeg_msvideo1_64x48_movi_4.avi");
+    Bytes bytes = ReadFileBytes(CutClip(kCutSources[2], kCuts[1]));
     ASSERT_GT(bytes.size(), 5000u);
     auto find = [&](const char* tag) {
         for (std::size_t i = 0; i + 4 <= bytes.size(); ++i)
