@@ -1,6 +1,7 @@
 // The repaired copy of a cut AVI file. Every position is computed in 64 bits and
 // every read goes through the file's bounded source, of a chunk the file holds
-// whole; the copy is written in one pass after one count of the movie chunks.
+// whole. The movie chunks are walked three times: counted (the sizes of the
+// copy), copied, and indexed.
 #include "avi/avi_repair.h"
 
 #include <cstdlib>
@@ -153,7 +154,8 @@ struct Repair {
     std::uint32_t streamCount;
     std::uint64_t chunks, movieBytes;  // kept chunks, and their bytes with heads and pads
     Out out;
-    std::uint64_t written;       // bytes of chunks put into the copy's movie list so far
+    std::uint64_t written;       // bytes of the chunks indexed so far, heads and pads included
+    std::uint64_t copied, indexed;  // chunks put into the movie list and the index so far
     IndexCursor index;
 };
 
@@ -261,6 +263,7 @@ bool CountChunk(Repair* r, const RiffChunk& c, Stream& s) {
 
 bool CopyChunk(Repair* r, const RiffChunk& c, Stream&) {
     static const std::uint8_t kPad = 0;
+    ++r->copied;
     if (!PutTagAndSize(&r->out, c.id, c.size) || !PutFileBytes(&r->out, *r->source, c.at + 8, c.size)) return false;
     return (c.size & 1) == 0 || Put(&r->out, &kPad, 1);
 }
@@ -285,6 +288,7 @@ bool IndexChunk(Repair* r, const RiffChunk& c, Stream& s) {
     else
         flags = s.everyChunkKey || !s.keyed ? kAviKeyFrame : 0;
     if (flags & kAviKeyFrame) s.keyed = true;
+    ++r->indexed;
     std::uint8_t e[kIndexEntrySize];
     WriteU32(e, c.id);
     WriteU32(e + 4, flags);
@@ -336,10 +340,11 @@ bool Write(Repair* r) {
         !Put(&r->out, r->header, r->headerBytes) || ((r->layout.header.size & 1) && !Put(&r->out, &kPad, 1)))
         return false;
     WriteU32(form, kMovi);
+    // Each walk meets the chunks the count met, or the sizes written would not
+    // be the copy's (a file changed meanwhile): then there is no copy.
     if (!PutTagAndSize(&r->out, kListId, static_cast<std::uint32_t>(movieList)) || !Put(&r->out, form, 4) ||
-        !WalkMovie(r, CopyChunk))
+        !WalkMovie(r, CopyChunk) || r->copied != r->chunks)
         return false;
-
     if (!r->chunks) return Flush(&r->out);
     // The file's own index, where it holds entries whole: their key-frame flags.
     IndexCursor& x = r->index;
@@ -352,7 +357,9 @@ bool Write(Repair* r) {
         x.end = end < r->source->size ? end : r->source->size;
     }
     if (!ReadEntry(*r->source, &x)) return false;
-    if (!PutTagAndSize(&r->out, kIdx1, static_cast<std::uint32_t>(index)) || !WalkMovie(r, IndexChunk)) return false;
+    if (!PutTagAndSize(&r->out, kIdx1, static_cast<std::uint32_t>(index)) || !WalkMovie(r, IndexChunk) ||
+        r->indexed != r->chunks || r->written != r->movieBytes)
+        return false;
     return Flush(&r->out);
 }
 
