@@ -77,6 +77,8 @@ using AviMemory = RiffMemory;
 inline AviSource AviMemorySource(const AviMemory* memory) { return RiffMemorySource(memory); }
 
 AviFault CheckAviFile(const AviSource& source, AviUse use);
+// The same over a file held in memory.
+AviFault CheckAviBytes(const std::uint8_t* data, std::size_t size, AviUse use);
 
 // The stream a movie chunk's identifier names ("00dc", "01wb"), or -1 when its
 // first two characters are not decimal digits.
@@ -89,7 +91,5 @@ int AviChunkStream(std::uint32_t id);
 // other format); the AVI services save such a file whole.
 std::uint64_t AviHeldSamples(std::uint64_t bytes, std::uint64_t chunks, std::uint32_t sampleSize,
                              std::uint32_t pcmBlock);
-// The same over a file held in memory.
-AviFault CheckAviBytes(const std::uint8_t* data, std::size_t size, AviUse use);
 
 }  // namespace farimg
