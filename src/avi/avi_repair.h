@@ -2,9 +2,10 @@
 // AVI services in its place. No windows.h here: this builds natively too, for
 // fuzzing.
 //
-// Wine's AVI reader finds the frames of a file through its idx1 and the sizes
-// of its RIFF and lists; of a file cut inside its movie data, or whose index is
-// missing or cut, it finds none. The copy holds what such a file really holds:
+// Wine's AVI reader finds no frame in a file cut inside its movie data or
+// without its idx1. The export reads every file whose index or sizes disagree
+// with what it holds (those, and one whose idx1 is cut or whose RIFF claims
+// more than the file) through a copy that holds what the file really holds:
 // its header list, then a movie list of the whole stream chunks of its movie
 // data (those of "rec " lists too, in file order), then an idx1 made from those
 // chunks (none when there is no chunk), every size that of what the copy holds

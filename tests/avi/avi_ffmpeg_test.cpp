@@ -107,14 +107,7 @@ std::vector<int> Shown(const Clip& clip, int first, int end) {
 std::vector<int> EveryIndex(const Clip& clip) { return Shown(clip, 0, clip.frames * clip.multiplier); }
 
 // The repaired copies of cut clips in the system's temporary folder.
-std::vector<std::string> RepairedCopies() {
-    char system[MAX_PATH];
-    GetTempPathA(sizeof system, system);
-    std::vector<std::string> copies;
-    for (const std::string& name : ListFolder(system))
-        if (name.rfind("~farimg-", 0) == 0) copies.push_back(name);
-    return copies;
-}
+std::vector<std::string> RepairedCopies() { return SystemTempFiles("~farimg-"); }
 
 class FfmpegClipTest : public ::testing::Test {
 protected:
