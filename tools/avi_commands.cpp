@@ -236,8 +236,10 @@ const Option kAviToBmpOptions[] = {
 }  // namespace
 
 const Command kAviCommands[] = {
-    {"avi2bmp", "CLIP.avi", 1, 1, AviToBmp, "every frame as <temp folder>\\<n>.bmp", kAviToBmpOptions},
-    {"avi2bmp", "CLIP.avi FIRST END", 3, 3, AviToBmp, "frames FIRST to END - 1 as 0.bmp ...", kAviToBmpOptions},
+    {"avi2bmp", "CLIP.avi", 1, 1, AviToBmp,
+     "every frame as <temp folder>\\<n>.bmp (each 3 times at 10 fps, twice at 12.5 and 15)", kAviToBmpOptions},
+    {"avi2bmp", "CLIP.avi FIRST END", 3, 3, AviToBmp, "files FIRST to END - 1 of that series as 0.bmp ...",
+     kAviToBmpOptions},
     {"addwav", "OUT.avi IN.wav|IN.avi", 2, 2, AddWav, "saves IN's first two streams into OUT", nullptr},
     {nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr},
 };

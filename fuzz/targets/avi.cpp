@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "avi/avi_check.h"
+#include "avi/avi_repair.h"
 #include "avi/avi_save_keys.h"
 #include "avi/avi_save_length.h"
 #include "../fuzz_target.h"
@@ -123,11 +124,43 @@ void KeyFrameFixes(const std::uint8_t* source, std::size_t sourceSize, const std
     }
 }
 
+bool Append(void* context, const std::uint8_t* bytes, std::uint32_t size) {
+    auto* copy = static_cast<std::vector<std::uint8_t>*>(context);
+    FUZZ_CHECK(copy->size() + size <= 0xFFFFFFFFull);
+    copy->insert(copy->end(), bytes, bytes + size);
+    return true;
+}
+
+// The repaired copy the export makes of an accepted file: its reads bounded (the
+// header list once, three walks of the movie chunks' headers, their data once,
+// the index once), its size that of the header list, the movie chunks and an
+// entry for each, and the check accepts it for the export. Once it holds a
+// chunk, it needs no copy itself.
+void RepairedCopy(const std::uint8_t* data, std::size_t size) {
+    MemoryFile file{data, size, 0, 0};
+    const farimg::AviSource source{&file, size, Read};
+    if (farimg::CheckAviFile(source, farimg::AviUse::Export) != farimg::AviFault::Accepted) return;
+    const bool needed = farimg::AviNeedsRepair(source);
+    std::vector<std::uint8_t> copy;
+    file.reads = file.bytesRead = 0;
+    if (!farimg::WriteRepairedAvi(source, Append, &copy)) return;
+    FUZZ_CHECK(file.bytesRead <= 5 * static_cast<std::uint64_t>(size) + 64);
+    FUZZ_CHECK(copy.size() <= 5 * static_cast<std::uint64_t>(size) + 64);
+    FUZZ_CHECK(farimg::CheckAviBytes(copy.data(), copy.size(), farimg::AviUse::Export) == farimg::AviFault::Accepted);
+    const farimg::AviMemory memory{copy.data(), copy.size()};
+    // A copy without a chunk is its RIFF head, the header list and an empty
+    // movie list, and has no index.
+    const std::uint64_t headerList = FieldAt(copy, 16);
+    const bool holdsChunks = copy.size() != 12 + 8 + headerList + (headerList & 1) + 12;
+    if (needed && holdsChunks) FUZZ_CHECK(!farimg::AviNeedsRepair(farimg::AviMemorySource(&memory)));
+}
+
 }  // namespace
 
 extern "C" int Fuzz_avi(const std::uint8_t* data, std::size_t size) {
     Check(data, size, farimg::AviUse::Export);
     Check(data, size, farimg::AviUse::Save);
+    RepairedCopy(data, size);
     HeaderFixes(data, size);
     KeyFrameFixes(data, size, data, size, true);
     if (size > 1) {

@@ -50,14 +50,6 @@ bool ReadAt(const Check& c, std::uint64_t offset, void* destination, std::uint32
     return RiffRead(*c.source, offset, destination, size);
 }
 
-// The stream a chunk identifier names ("00dc", "01wb"), or -1 when its first two
-// characters are not decimal digits.
-int StreamOf(std::uint32_t id) {
-    unsigned tens = (id & 0xFF) - '0', units = ((id >> 8) & 0xFF) - '0';
-    if (tens > 9 || units > 9) return -1;
-    return static_cast<int>(tens * 10 + units);
-}
-
 // ---- formats ---------------------------------------------------------------------
 
 AviFault CheckWaveFormat(const std::uint8_t* f, std::uint32_t size) {
@@ -214,7 +206,7 @@ AviFault CountEntry(Check* c, std::uint32_t id, std::uint64_t position, std::uin
     const std::uint64_t end = position + 8 + size;
     if (position < moviBegin || end > moviEnd || end > c->source->size) return AviFault::EntryOutside;
     if (id == kRec) return AviFault::Accepted;
-    const int n = StreamOf(id);
+    const int n = AviChunkStream(id);
     if (n < 0 || static_cast<std::uint32_t>(n) >= c->streamCount) return AviFault::EntryStream;
     Stream& s = c->streams[n];
     if (position < s.previousEnd) return AviFault::EntryOrder;
@@ -267,7 +259,7 @@ AviFault WalkMovie(Check* c, std::uint64_t begin, std::uint64_t end, int depth) 
                 AviFault f = WalkMovie(c, chunk.at + 12, chunk.dataEnd, depth + 1);
                 if (f != AviFault::Accepted) return f;
             }
-        } else if (StreamOf(chunk.id) >= 0) {
+        } else if (AviChunkStream(chunk.id) >= 0) {
             AviFault f = CountEntry(c, chunk.id, chunk.at, chunk.size, begin, end);
             if (f != AviFault::Accepted) return f;
         }
@@ -277,15 +269,7 @@ AviFault WalkMovie(Check* c, std::uint64_t begin, std::uint64_t end, int depth) 
     return walk.next + 8 <= end ? cut : AviFault::Accepted;
 }
 
-// Samples a stream holds, in its own units: bytes over the sample size for a
-// stream of fixed-size samples, one per chunk otherwise. PCM samples are fixed
-// in size whatever the header says: a PCM stream whose dwSampleSize is 0 is
-// read by its block alignment (the AVI services save such a file whole).
-std::uint64_t HeldSamples(const Stream& s) {
-    if (s.sampleSize) return s.bytes / s.sampleSize;
-    if (s.pcmBlock) return s.bytes / s.pcmBlock;
-    return s.entries;
-}
+std::uint64_t HeldSamples(const Stream& s) { return AviHeldSamples(s.bytes, s.entries, s.sampleSize, s.pcmBlock); }
 
 AviFault CheckLengths(const Check& c) {
     if (c.use != AviUse::Export) {
@@ -404,6 +388,19 @@ AviFault CheckWave(Check* c, std::uint64_t riffEnd) {
 }
 
 }  // namespace
+
+int AviChunkStream(std::uint32_t id) {
+    unsigned tens = (id & 0xFF) - '0', units = ((id >> 8) & 0xFF) - '0';
+    if (tens > 9 || units > 9) return -1;
+    return static_cast<int>(tens * 10 + units);
+}
+
+std::uint64_t AviHeldSamples(std::uint64_t bytes, std::uint64_t chunks, std::uint32_t sampleSize,
+                             std::uint32_t pcmBlock) {
+    if (sampleSize) return bytes / sampleSize;
+    if (pcmBlock) return bytes / pcmBlock;
+    return chunks;
+}
 
 const char* AviFaultName(AviFault fault) {
     switch (fault) {

@@ -80,4 +80,16 @@ AviFault CheckAviFile(const AviSource& source, AviUse use);
 // The same over a file held in memory.
 AviFault CheckAviBytes(const std::uint8_t* data, std::size_t size, AviUse use);
 
+// The stream a movie chunk's identifier names ("00dc", "01wb"), or -1 when its
+// first two characters are not decimal digits.
+int AviChunkStream(std::uint32_t id);
+
+// The samples a stream's chunks hold, in its own units: `bytes` over the sample
+// size for a stream of fixed-size samples, one per chunk otherwise. PCM samples
+// are fixed in size whatever the header says: a PCM stream whose dwSampleSize
+// is 0 (`sampleSize`) is read by its block alignment (`pcmBlock`, 0 for any
+// other format); the AVI services save such a file whole.
+std::uint64_t AviHeldSamples(std::uint64_t bytes, std::uint64_t chunks, std::uint32_t sampleSize,
+                             std::uint32_t pcmBlock);
+
 }  // namespace farimg

@@ -157,16 +157,19 @@ const BITMAPINFOHEADER* FrameToWrite(PAVISTREAM stream, FrameWalkState* w, const
     return reinterpret_cast<const BITMAPINFOHEADER*>(capped);
 }
 
-// Decodes and writes one frame; true when its BMP file was written. A frame that
-// cannot be decoded or whose file cannot be written leaves no trace in the
-// progress and is not counted.
-bool ExportFrame(PAVISTREAM stream, PGETFRAME decoder, FrameWalkState* w, LONG index, LONG number,
+// Decodes and writes stream frame `frame` as file `number`; true when its BMP
+// file was written. A frame that cannot be decoded or whose file cannot be
+// written leaves no trace in the progress and is not counted.
+bool ExportFrame(PAVISTREAM stream, PGETFRAME decoder, FrameWalkState* w, LONG frame, LONG number,
                  const char* folder) {
     // The decoder is asked for every frame, written or not: its walk over the
     // stream goes on from the last frame it handed back (see ReadyDecoderFor).
-    auto* decoded = static_cast<LPBITMAPINFOHEADER>(AVIStreamGetFrame(decoder, index));
+    // Where the rate repeats frames the same frame is asked for several times
+    // in a row: Wine's decoder then hands back the block it handed back last,
+    // reading nothing, so the walk goes on from there as before.
+    auto* decoded = static_cast<LPBITMAPINFOHEADER>(AVIStreamGetFrame(decoder, frame));
     if (!decoded) return false;
-    const BITMAPINFOHEADER* dib = FrameToWrite(stream, w, decoded, index);
+    const BITMAPINFOHEADER* dib = FrameToWrite(stream, w, decoded, frame);
     if (!dib) return false;
     char name[farimg::kPathSize];
     if (!farimg::FormatFrameFileName(folder, number, name)) return false;
@@ -213,20 +216,23 @@ extern "C" int WINAPI AVItoBMP(LPCSTR lpFileName, DWORD /*unused*/, HWND hDlg, i
     }
 
     AVIFileInit();
-    PAVIFILE file = nullptr;
-    // A file the structural check refuses is one that cannot be opened.
-    if (farimg::OpenCheckedAviFile(&file, lpFileName, farimg::AviUse::Export) != AVIERR_OK) {
+    // A file the structural check refuses is one that cannot be opened. A cut
+    // file is read through its repaired copy, which goes with the file.
+    farimg::ExportAviFile opened = {};
+    if (farimg::OpenExportAviFile(&opened, lpFileName) != AVIERR_OK) {
         ShowError(hDlg, kCannotOpen);
+        farimg::ReleaseExportAviFile(&opened);
         AVIFileExit();
         SetLastError(ERROR_SUCCESS);
         return 0;
     }
+    PAVIFILE file = opened.file;
     AVIFILEINFOA info = {};
     AVIFileInfoA(file, &info, sizeof info);
     PAVISTREAM stream = nullptr;
     if (AVIFileGetStream(file, &stream, streamtypeVIDEO, 0) != AVIERR_OK) {
         ShowError(hDlg, kCannotOpen);
-        AVIFileRelease(file);
+        farimg::ReleaseExportAviFile(&opened);
         AVIFileExit();
         SetLastError(ERROR_SUCCESS);
         return 0;
@@ -235,7 +241,7 @@ extern "C" int WINAPI AVItoBMP(LPCSTR lpFileName, DWORD /*unused*/, HWND hDlg, i
     const std::int32_t multiplier =
         farimg::FrameMultiplier(farimg::FrameRateHundredths(info.dwRate, info.dwScale));
     const std::int32_t count = farimg::FrameCount(info.dwLength, multiplier);
-    // The bar takes 16-bit bounds: a count of -1 shows as 65535.
+    // The bar takes 16-bit bounds.
     SendMessageA(progress, PBM_SETRANGE, 0, MAKELPARAM(0, static_cast<WORD>(count)));
     SendMessageA(progress, PBM_SETSTEP, 1, 0);
 
@@ -243,14 +249,14 @@ extern "C" int WINAPI AVItoBMP(LPCSTR lpFileName, DWORD /*unused*/, HWND hDlg, i
     if (!decoder) {
         ShowError(hDlg, kNoDecompressor);
         AVIStreamRelease(stream);
-        AVIFileRelease(file);
+        farimg::ReleaseExportAviFile(&opened);
         AVIFileExit();
         SetLastError(ERROR_SUCCESS);
         return 0;
     }
 
     const farimg::FrameWalk walk = farimg::PlanFrameWalk(first, end, count);
-    if (walk.first < walk.end) ReadyDecoderFor(stream, decoder, walk.first);
+    if (walk.first < walk.end) ReadyDecoderFor(stream, decoder, farimg::StreamFrameOf(walk.first, multiplier));
     FrameWalkState state;
     StartWalkState(stream, &state);
     int written = 0;
@@ -258,7 +264,9 @@ extern "C" int WINAPI AVItoBMP(LPCSTR lpFileName, DWORD /*unused*/, HWND hDlg, i
         // Unsigned difference: defined for any pair of bounds.
         auto number = static_cast<std::int32_t>(static_cast<std::uint32_t>(i) -
                                                 static_cast<std::uint32_t>(walk.numberOffset));
-        if (!ExportFrame(stream, decoder, &state, i, number, folder)) continue;
+        // Index i shows stream frame i / m: each frame m times where the rate
+        // repeats frames, in the range mode as in the export of every frame.
+        if (!ExportFrame(stream, decoder, &state, farimg::StreamFrameOf(i, multiplier), number, folder)) continue;
         char status[farimg::kStatusTextSize];
         farimg::FormatFrameStatus(i, count, status);
         SetDlgItemTextA(hDlg, kStatusItem, status);
@@ -270,7 +278,7 @@ extern "C" int WINAPI AVItoBMP(LPCSTR lpFileName, DWORD /*unused*/, HWND hDlg, i
     EndWalkState(&state);
     AVIStreamGetFrameClose(decoder);
     AVIStreamRelease(stream);
-    AVIFileRelease(file);
+    farimg::ReleaseExportAviFile(&opened);
     AVIFileExit();
     // The thread's last error tells the host whether a frame file could not be
     // written, and why: ERROR_SUCCESS when every frame decoded was written.

@@ -37,8 +37,14 @@ std::int32_t FrameMultiplier(std::int32_t r) {
 }
 
 std::int32_t FrameCount(std::uint32_t length, std::int32_t multiplier) {
-    // 32-bit arithmetic that wraps: length 0 gives -1.
-    return static_cast<std::int32_t>(length * static_cast<std::uint32_t>(multiplier) - 1u);
+    // 32-bit arithmetic that wraps, as the progress bar's 16-bit bound does.
+    return static_cast<std::int32_t>(length * static_cast<std::uint32_t>(multiplier));
+}
+
+std::int32_t StreamFrameOf(std::int32_t index, std::int32_t multiplier) {
+    if (multiplier <= 1) return index;
+    const std::int64_t i = index, m = multiplier;
+    return static_cast<std::int32_t>(i >= 0 ? i / m : -((-i - 1) / m) - 1);
 }
 
 FrameWalk PlanFrameWalk(std::int32_t first, std::int32_t end, std::int32_t count) {

@@ -18,13 +18,21 @@ std::int32_t FrameRateHundredths(std::uint32_t rate, std::uint32_t scale);
 // 12.75 or between 14.5 and 15.5 fps, 1 otherwise.
 std::int32_t FrameMultiplier(std::int32_t hundredths);
 
-// length * multiplier - 1 in 32-bit arithmetic: the largest index the progress
-// announces. A file of length 0 gives -1.
+// length * multiplier in 32-bit arithmetic: the indices an export of every frame
+// walks, 0 to count - 1, which the progress announces. A file of length 0 gives 0.
 std::int32_t FrameCount(std::uint32_t length, std::int32_t multiplier);
 
+// The stream frame that export index `index` shows: index / multiplier, rounded
+// down (an index below 0 names no frame, and stays below 0). Where the rate
+// repeats frames (m > 1) each stream frame is shown m times in a row, in both
+// modes: a range [first, end) walks the same indices as an export of every
+// frame, so with m = 1 index i is frame i, and with m = 3 the range 5 to 8
+// shows frames 1, 2 and 2.
+std::int32_t StreamFrameOf(std::int32_t index, std::int32_t multiplier);
+
 // The indices an export walks and the file number each one is written under.
-// Both bounds -1 select every frame, 0 to count - 1, each written under its own
-// index; any other pair is the range [first, end), written from 0 up.
+// Both bounds -1 select every index, 0 to count - 1, each written under its own
+// number; any other pair is the range [first, end), written from 0 up.
 struct FrameWalk {
     std::int32_t first;
     std::int32_t end;      // exclusive

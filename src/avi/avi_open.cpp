@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "avi/avi_files.h"
+#include "avi/avi_repair.h"
 #include "frame/path.h"
 #include "frame/riff_file.h"
 
@@ -25,18 +27,62 @@ const char* PathToOpen(const char* path, char* shortPath) {
     return n > 0 && n < static_cast<DWORD>(kPathSize) ? shortPath : path;
 }
 
-}  // namespace
+// AVIFileOpenA of a file the check has let through.
+HRESULT OpenAcceptedAviFile(PAVIFILE* file, const char* path) {
+    char shortPath[kPathSize];
+    const HRESULT opened = AVIFileOpenA(file, PathToOpen(path, shortPath), OF_READ, nullptr);
+    if (opened != AVIERR_OK) SetLastError(ERROR_BAD_FORMAT);
+    return opened;
+}
 
-AviSource AviFileSource(HANDLE* file, std::uint64_t size) { return RiffFileSource(file, size); }
+bool WriteToFile(void* context, const std::uint8_t* bytes, std::uint32_t size) {
+    DWORD written = 0;
+    return WriteFile(*static_cast<HANDLE*>(context), bytes, size, &written, nullptr) && written == size;
+}
 
-AviFault CheckAviPath(const char* path, AviUse use) {
+// The repaired copy of the file open as `file` (of `size` bytes), written to a
+// new file of the system's temporary folder whose path goes to `copy`; false,
+// with `copy` empty and nothing left behind, when it cannot be made whole.
+bool MakeRepairedCopy(HANDLE* file, std::uint64_t size, char* copy) {
+    copy[0] = '\0';
+    char folder[kPathSize];
+    const DWORD n = GetTempPathA(sizeof folder, folder);
+    // A name beside "<folder>x.avi" is a name of the folder that no file has.
+    if (n == 0 || n + 6 > sizeof folder) return false;
+    std::memcpy(folder + n, "x.avi", 6);
+    if (!SaveFileBeside(folder, copy)) {
+        copy[0] = '\0';
+        return false;
+    }
+    HANDLE out = CreateFileA(copy, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (out == INVALID_HANDLE_VALUE) {
+        copy[0] = '\0';
+        return false;
+    }
+    bool made = WriteRepairedAvi(RiffFileSource(file, size), WriteToFile, &out);
+    if (!CloseHandle(out)) made = false;
+    if (!made) {
+        DeleteFileA(copy);
+        copy[0] = '\0';
+    }
+    return made;
+}
+
+// The structural check of the file at `path`. Where `copy` is given (kPathSize
+// bytes) it holds the repaired copy's path once the call returns: made for an
+// accepted file that needs one, else empty.
+AviFault CheckPath(const char* path, AviUse use, char* copy) {
+    if (copy) copy[0] = '\0';
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) return AviFault::Unreadable;
     LARGE_INTEGER size;
     AviFault fault = AviFault::Unreadable;
     if (GetFileSizeEx(file, &size)) {
-        fault = CheckAviFile(AviFileSource(&file, static_cast<std::uint64_t>(size.QuadPart)), use);
+        const auto bytes = static_cast<std::uint64_t>(size.QuadPart);
+        const AviSource source = RiffFileSource(&file, bytes);
+        fault = CheckAviFile(source, use);
+        if (copy && fault == AviFault::Accepted && AviNeedsRepair(source)) MakeRepairedCopy(&file, bytes, copy);
     }
     const DWORD error = GetLastError();
     CloseHandle(file);
@@ -44,19 +90,45 @@ AviFault CheckAviPath(const char* path, AviUse use) {
     return fault;
 }
 
+// Whether the check let the file through. A file refused leaves
+// ERROR_BAD_FORMAT as the thread's last error; one that cannot be opened keeps
+// the system's reason.
+bool Accepted(AviFault fault) {
+    if (fault == AviFault::Accepted) return true;
+    if (fault != AviFault::Unreadable || GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_BAD_FORMAT);
+    return false;
+}
+
+}  // namespace
+
+AviSource AviFileSource(HANDLE* file, std::uint64_t size) { return RiffFileSource(file, size); }
+
+AviFault CheckAviPath(const char* path, AviUse use) { return CheckPath(path, use, nullptr); }
+
 HRESULT OpenCheckedAviFile(PAVIFILE* file, const char* path, AviUse use) {
     *file = nullptr;
     SetLastError(ERROR_SUCCESS);
-    const AviFault fault = CheckAviPath(path, use);
-    if (fault != AviFault::Accepted) {
-        // A file that cannot be opened keeps the system's reason.
-        if (fault != AviFault::Unreadable || GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_BAD_FORMAT);
-        return AVIERR_BADFORMAT;
-    }
-    char shortPath[kPathSize];
-    const HRESULT opened = AVIFileOpenA(file, PathToOpen(path, shortPath), OF_READ, nullptr);
-    if (opened != AVIERR_OK) SetLastError(ERROR_BAD_FORMAT);
-    return opened;
+    if (!Accepted(CheckAviPath(path, use))) return AVIERR_BADFORMAT;
+    return OpenAcceptedAviFile(file, path);
+}
+
+HRESULT OpenExportAviFile(ExportAviFile* e, const char* path) {
+    e->file = nullptr;
+    SetLastError(ERROR_SUCCESS);
+    if (!Accepted(CheckPath(path, AviUse::Export, e->copy))) return AVIERR_BADFORMAT;
+    // The copy is checked as any file is before the system reads it; where it
+    // cannot be opened, the file is read as it stands.
+    if (e->copy[0] && OpenCheckedAviFile(&e->file, e->copy, AviUse::Export) == AVIERR_OK) return AVIERR_OK;
+    ReleaseExportAviFile(e);
+    SetLastError(ERROR_SUCCESS);
+    return OpenAcceptedAviFile(&e->file, path);
+}
+
+void ReleaseExportAviFile(ExportAviFile* e) {
+    if (e->file) AVIFileRelease(e->file);
+    e->file = nullptr;
+    if (e->copy[0]) DeleteFileA(e->copy);
+    e->copy[0] = '\0';
 }
 
 }  // namespace farimg

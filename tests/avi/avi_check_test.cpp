@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "avi/avi_check.h"
+#include "avi/avi_repair.h"
 #include "avi/avi_fixtures.h"
 #include "support/files.h"
 #include "support/library.h"
@@ -469,6 +470,220 @@ TEST(AviCheck, CutFiles) {
     }
 }
 
+// ---- the repaired copy of a cut file ------------------------------------------------
+
+bool NeedsRepair(const Bytes& bytes) {
+    const farimg::AviMemory memory{bytes.data(), bytes.size()};
+    return farimg::AviNeedsRepair(farimg::AviMemorySource(&memory));
+}
+
+bool AppendBytes(void* context, const std::uint8_t* bytes, std::uint32_t size) {
+    static_cast<Bytes*>(context)->insert(static_cast<Bytes*>(context)->end(), bytes, bytes + size);
+    return true;
+}
+
+// The repaired copy of `bytes`; false when none is made.
+bool Repaired(const Bytes& bytes, Bytes* copy) {
+    copy->clear();
+    const farimg::AviMemory memory{bytes.data(), bytes.size()};
+    return farimg::WriteRepairedAvi(farimg::AviMemorySource(&memory), AppendBytes, copy);
+}
+
+// One idx1 entry of a copy.
+struct Entry {
+    std::string id;
+    std::uint32_t flags, offset, size;
+};
+
+// The copy's layout: RIFF, LIST hdrl, LIST movi, idx1, each size that of what
+// follows. Returns the idx1's entries; fails the test on any other layout.
+std::vector<Entry> CopyIndex(const Bytes& copy) {
+    std::vector<Entry> entries;
+    EXPECT_GE(copy.size(), 12u);
+    if (copy.size() < 12) return entries;
+    EXPECT_EQ(copy.size() - 8, Get32(copy, 4)) << "the RIFF's size";
+    std::size_t at = 12;
+    const char* const kOrder[] = {"hdrl", "movi", "idx1"};
+    for (const char* what : kOrder) {
+        if (at + 8 > copy.size()) {
+            ADD_FAILURE() << "no " << what;
+            return entries;
+        }
+        const std::string id(copy.begin() + static_cast<std::ptrdiff_t>(at),
+                             copy.begin() + static_cast<std::ptrdiff_t>(at + 4));
+        const std::uint32_t size = Get32(copy, at + 4);
+        EXPECT_LE(at + 8 + size, copy.size()) << what;
+        if (std::string(what) == "idx1") {
+            EXPECT_EQ("idx1", id);
+            EXPECT_EQ(copy.size(), at + 8 + size) << "the idx1 ends the file";
+            for (std::size_t e = at + 8; e + 16 <= at + 8 + size && e + 16 <= copy.size(); e += 16)
+                entries.push_back({std::string(copy.begin() + static_cast<std::ptrdiff_t>(e),
+                                               copy.begin() + static_cast<std::ptrdiff_t>(e + 4)),
+                                   Get32(copy, e + 4), Get32(copy, e + 8), Get32(copy, e + 12)});
+        } else {
+            EXPECT_EQ("LIST", id);
+            EXPECT_EQ(what, std::string(copy.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                                        copy.begin() + static_cast<std::ptrdiff_t>(at + 12)));
+        }
+        at += 8 + size + (size & 1);
+    }
+    return entries;
+}
+
+// A whole clip with its index needs no copy. Cut anywhere in its movie data or
+// its index, its copy is a whole file: the check accepts it for the export and
+// for the save (every sample it declares is in it), it needs no copy itself
+// (unless it holds no chunk, and so has no index), its chunks are the chunks
+// the cut file holds whole, in order, its index names each of them, and its
+// lengths are the samples held.
+TEST(AviRepair, CutClipsGiveWholeCopies) {
+    const Clip whole = MakeClip();
+    EXPECT_FALSE(NeedsRepair(whole.bytes));
+    const std::size_t moviData = whole.at.moviSize + 8;
+    constexpr std::size_t kPair = 8 + kFrameBytes + 8 + kAudioChunkBytes;  // a video and an audio chunk
+    for (std::size_t size = moviData; size < whole.bytes.size(); ++size) {
+        SCOPED_TRACE("cut at " + std::to_string(size));
+        const Bytes cut(whole.bytes.begin(), whole.bytes.begin() + static_cast<std::ptrdiff_t>(size));
+        EXPECT_TRUE(NeedsRepair(cut));
+        Bytes copy;
+        ASSERT_TRUE(Repaired(cut, &copy));
+        EXPECT_EQ(Name(AviFault::Accepted), Name(Check(copy, AviUse::Export)));
+        EXPECT_EQ(Name(AviFault::Accepted), Name(Check(copy, AviUse::Save)));
+        // The chunks the cut file holds whole.
+        std::uint32_t frames = 0, sounds = 0;
+        for (std::uint32_t f = 0; f < 3; ++f) {
+            const std::size_t video = whole.at.firstChunk + f * kPair;
+            if (video + 8 + kFrameBytes <= size) ++frames;
+            if (video + kPair <= size) ++sounds;
+        }
+        EXPECT_EQ(frames == 0, NeedsRepair(copy));
+        Bytes expectedFrames, expectedSamples;
+        for (std::uint32_t f = 0; f < frames; ++f)
+            for (std::uint32_t i = 0; i < kFrameBytes; ++i) expectedFrames.push_back(static_cast<std::uint8_t>(f * 40 + i));
+        for (std::uint32_t f = 0; f < sounds; ++f)
+            for (std::uint32_t i = 0; i < kAudioChunkBytes; ++i) expectedSamples.push_back(static_cast<std::uint8_t>(i));
+        EXPECT_EQ(expectedFrames, ChunkData(copy, "00db"));
+        EXPECT_EQ(expectedSamples, ChunkData(copy, "01wb"));
+        // The header list is the file's, first in the copy as in the file.
+        EXPECT_EQ(frames, Get32(copy, whole.at.videoStrh + 32)) << "video dwLength";
+        EXPECT_EQ(sounds * kAudioChunkBytes / 2, Get32(copy, whole.at.audioStrh + 32)) << "audio dwLength";
+        EXPECT_EQ(frames, Get32(copy, whole.at.avihTotalFrames)) << "dwTotalFrames";
+        EXPECT_EQ(frames ? 0x10u : 0u, Get32(copy, whole.at.avihTotalFrames - 4) & 0x10) << "AVIF_HASINDEX";
+        if (frames == 0) {
+            EXPECT_EQ(whole.at.moviSize + 8, copy.size()) << "the header list and an empty movie list";
+            continue;
+        }
+        const std::vector<Entry> entries = CopyIndex(copy);
+        ASSERT_EQ(frames + sounds, entries.size());
+        std::uint32_t offset = 4;
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            EXPECT_EQ(k % 2 ? "01wb" : "00db", entries[k].id) << "entry " << k;
+            EXPECT_EQ(0x10u, entries[k].flags) << "entry " << k;
+            EXPECT_EQ(offset, entries[k].offset) << "entry " << k;
+            EXPECT_EQ(k % 2 ? kAudioChunkBytes : kFrameBytes, entries[k].size) << "entry " << k;
+            offset += 8 + entries[k].size;
+        }
+    }
+}
+
+// Which files need a copy: those whose RIFF or movie list runs past the file,
+// or that have no idx1 they hold whole with an entry.
+TEST(AviRepair, WhatNeedsACopy) {
+    struct Case {
+        const char* name;
+        void (*damage)(Clip*);
+        bool needed;
+    };
+    const Case kCases[] = {
+        {"whole", [](Clip*) {}, false},
+        {"RIFF claiming a byte more", [](Clip* c) { Put32(&c->bytes, c->at.riffSize, Get32(c->bytes, c->at.riffSize) + 2); },
+         true},
+        {"idx1 renamed", [](Clip* c) { std::memcpy(&c->bytes[c->at.idx1Size - 4], "JUNK", 4); }, true},
+        {"idx1 of 8 bytes",
+         [](Clip* c) {
+             c->bytes.resize(c->at.idx1Size + 4 + 8);
+             Put32(&c->bytes, c->at.idx1Size, 8);
+             Put32(&c->bytes, c->at.riffSize, static_cast<std::uint32_t>(c->bytes.size() - 8));
+         },
+         true},
+        {"idx1 cut by the file's end",
+         [](Clip* c) {
+             c->bytes.resize(c->bytes.size() - 1);
+             Put32(&c->bytes, c->at.riffSize, static_cast<std::uint32_t>(c->bytes.size() - 8));
+         },
+         true},
+        {"a WAV file", [](Clip* c) { std::memcpy(&c->bytes[8], "WAVE", 4); }, false},
+        {"no movi", [](Clip* c) { std::memcpy(&c->bytes[c->at.moviSize + 4], "junk", 4); }, false},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        Clip c = MakeClip();
+        k.damage(&c);
+        EXPECT_EQ(k.needed, NeedsRepair(c.bytes));
+    }
+}
+
+// The key-frame flag of each chunk of a copy: the file's index gives it where
+// it still names the chunk; beyond, every chunk of audio and of uncompressed
+// video is a key frame, of compressed video only the stream's first when no
+// chunk before it is one.
+TEST(AviRepair, KeyFramesOfTheCopy) {
+    struct Case {
+        const char* name;
+        bool compressed;
+        std::uint32_t indexFlags[6];  // the file's entries: frame 0, sound 0, frame 1 ...
+        int entriesKept;              // entries the file holds whole; -1: no idx1
+        std::uint32_t copyFlags[6];
+    };
+    const Case kCases[] = {
+        {"uncompressed, the index whole", false, {0x10, 0x10, 0, 0x10, 0x10, 0x10}, 6, {0x10, 0x10, 0, 0x10, 0x10, 0x10}},
+        {"uncompressed, no index", false, {}, -1, {0x10, 0x10, 0x10, 0x10, 0x10, 0x10}},
+        {"uncompressed, half an index", false, {0x10, 0x10, 0, 0x10}, 3, {0x10, 0x10, 0, 0x10, 0x10, 0x10}},
+        {"compressed, no index", true, {}, -1, {0x10, 0x10, 0, 0x10, 0, 0x10}},
+        {"compressed, half an index", true, {0x10, 0x10, 0x10, 0x10}, 3, {0x10, 0x10, 0x10, 0x10, 0, 0x10}},
+        {"compressed, the first frame not key", true, {0, 0x10}, 2, {0, 0x10, 0x10, 0x10, 0, 0x10}},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        Clip c = MakeClip();
+        if (k.compressed) std::memcpy(&c.bytes[c.at.videoStrf + 16], "cvid", 4);
+        for (int e = 0; e < 6; ++e) Put32(&c.bytes, c.at.firstEntry + 16 * e + 4, k.indexFlags[e]);
+        if (k.entriesKept < 0)
+            std::memcpy(&c.bytes[c.at.idx1Size - 4], "JUNK", 4);
+        else
+            c.bytes.resize(c.at.firstEntry + 16 * static_cast<std::size_t>(k.entriesKept) + (k.entriesKept < 6 ? 8 : 0));
+        Bytes copy;
+        ASSERT_TRUE(Repaired(c.bytes, &copy));
+        const std::vector<Entry> entries = CopyIndex(copy);
+        ASSERT_EQ(6u, entries.size());
+        for (int e = 0; e < 6; ++e) EXPECT_EQ(k.copyFlags[e], entries[e].flags) << "entry " << e;
+    }
+}
+
+// A chunk cut in the middle is left out, with all after it; so is a chunk that
+// runs past its movie list, and whatever follows the movie data.
+TEST(AviRepair, OnlyWholeChunksOfTheMovieList) {
+    Clip c = MakeClip();
+    // The second frame's chunk claims to run past the movie list: the walk
+    // stops there (the file is cut inside the index, so it needs a copy).
+    const std::size_t second = c.at.firstChunk + 8 + kFrameBytes + 8 + kAudioChunkBytes;
+    Put32(&c.bytes, second + 4, 0x00100000);
+    c.bytes.resize(c.bytes.size() - 3);
+    Bytes copy;
+    ASSERT_TRUE(Repaired(c.bytes, &copy));
+    const std::vector<Entry> entries = CopyIndex(copy);
+    ASSERT_EQ(2u, entries.size());
+    EXPECT_EQ("00db", entries[0].id);
+    EXPECT_EQ("01wb", entries[1].id);
+    EXPECT_EQ(1u, Get32(copy, c.at.videoStrh + 32));
+    // A file that is no AVI with a header list and movie data gives no copy.
+    for (const char* form : {"WAVE", "AVIX"}) {
+        Bytes other = c.bytes;
+        std::memcpy(&other[8], form, 4);
+        EXPECT_FALSE(Repaired(other, &copy)) << form;
+    }
+}
+
 // ---- no false refusal ------------------------------------------------------------
 
 // Every AVI clip the suites export and the corpus holds passes the check; only
@@ -569,8 +784,8 @@ TEST_F(CheckedExportsTest, RefusedFilesAreFilesThatCannotBeOpened) {
 TEST_F(CheckedExportsTest, TheByteBuiltClipExportsAndSaves) {
     std::string clip = inputs_.File("clip.avi");
     ASSERT_TRUE(WriteFileBytes(clip, MakeClip().bytes));
-    EXPECT_EQ(2, Export(clip)) << "count = length - 1";
-    EXPECT_EQ(2u, frames_.List().size());
+    EXPECT_EQ(3, Export(clip)) << "every frame";
+    EXPECT_EQ(3u, frames_.List().size());
     EXPECT_TRUE(boxes_.Boxes().empty());
     std::string out = inputs_.File("saved.avi");
     EXPECT_EQ(1, Save(out, clip));

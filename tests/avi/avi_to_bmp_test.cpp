@@ -48,13 +48,29 @@ TEST(FrameMultiplier, ExclusiveBands) {
     for (const auto& c : kCases) EXPECT_EQ(c.second, farimg::FrameMultiplier(c.first)) << "r = " << c.first;
 }
 
-TEST(FrameCount, LengthTimesMultiplierLessOne) {
-    EXPECT_EQ(99, farimg::FrameCount(100, 1));
-    EXPECT_EQ(29, farimg::FrameCount(10, 3));
-    EXPECT_EQ(19, farimg::FrameCount(10, 2));
-    EXPECT_EQ(-1, farimg::FrameCount(0, 1));
-    EXPECT_EQ(-1, farimg::FrameCount(0, 3));
-    EXPECT_EQ(-2147483647 - 1, farimg::FrameCount(0x80000001u, 1));  // wraps in 32 bits
+TEST(FrameCount, LengthTimesMultiplier) {
+    EXPECT_EQ(100, farimg::FrameCount(100, 1));
+    EXPECT_EQ(30, farimg::FrameCount(10, 3));
+    EXPECT_EQ(20, farimg::FrameCount(10, 2));
+    EXPECT_EQ(0, farimg::FrameCount(0, 1));
+    EXPECT_EQ(0, farimg::FrameCount(0, 3));
+    EXPECT_EQ(-2147483647, farimg::FrameCount(0x80000001u, 1));  // wraps in 32 bits
+    EXPECT_EQ(-2, farimg::FrameCount(0xFFFFFFFFu, 2));
+}
+
+// Index i shows frame i / m, rounded down: each frame m times in a row; an
+// index below 0 names no frame.
+TEST(StreamFrameOf, EachFrameMultiplierTimes) {
+    struct Case {
+        std::int32_t index, multiplier, frame;
+    };
+    const Case kCases[] = {
+        {0, 1, 0},   {7, 1, 7},   {-1, 1, -1},  {0, 3, 0},  {2, 3, 0},  {3, 3, 1},
+        {29, 3, 9},  {30, 3, 10}, {5, 2, 2},    {-1, 3, -1}, {-3, 3, -1}, {-4, 3, -2},
+        {2147483647, 3, 715827882}, {-2147483647 - 1, 2, -1073741824},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(c.frame, farimg::StreamFrameOf(c.index, c.multiplier)) << c.index << " at m = " << c.multiplier;
 }
 
 TEST(FormatFrameFileName, FolderBackslashNumberNormalised) {
@@ -80,8 +96,8 @@ TEST(FormatFrameFileName, FolderBackslashNumberNormalised) {
 
 TEST(FormatFrameStatus, IndexAndCount) {
     char text[farimg::kStatusTextSize];
-    farimg::FormatFrameStatus(98, 99, text);
-    EXPECT_STREQ("Lecture frame #98 / 99", text);
+    farimg::FormatFrameStatus(99, 100, text);
+    EXPECT_STREQ("Lecture frame #99 / 100", text);
     farimg::FormatFrameStatus(5, -1, text);
     EXPECT_STREQ("Lecture frame #5 / -1", text);
 }
@@ -230,34 +246,33 @@ std::vector<Exported> SameNumbers(int first, int end) {
     return v;
 }
 
-TEST_F(AviToBmpTest, HundredFramesAt25FpsGiveFiles0To98) {
+TEST_F(AviToBmpTest, HundredFramesAt25FpsGiveFiles0To99) {
     VideoStream video;
     video.frames = 100;
     std::string clip = Clip("25fps.avi", {video});
-    EXPECT_EQ(99, Export(clip));
-    ExpectFiles(SameNumbers(0, 99), video);
-    ExpectProgress(99, Indices(0, 99));
-    EXPECT_EQ("Lecture frame #98 / 99", dialog_.StatusText());
+    EXPECT_EQ(100, Export(clip));
+    ExpectFiles(SameNumbers(0, 100), video);
+    ExpectProgress(100, Indices(0, 100));
+    EXPECT_EQ("Lecture frame #99 / 100", dialog_.StatusText());
     EXPECT_TRUE(boxes_.Boxes().empty());
 }
 
-// The count is length * m - 1; indices past the stream's last frame cannot be
-// decoded and are skipped, so a 10-frame file writes at most its 10 frames.
+// The count is length * m: every frame is written, m times in a row, file n
+// showing frame n / m.
 TEST_F(AviToBmpTest, RateDecidesTheCount) {
     struct Case {
         DWORD rate, scale;
-        int count;    // length 10 * m - 1
-        int written;  // frames the stream has below the count
+        int multiplier;
     };
     const Case kCases[] = {
-        {25, 1, 9, 9},     // 25 fps: m = 1
-        {30, 1, 9, 9},     // 30 fps: m = 1
-        {10, 1, 29, 10},   // 10 fps: m = 3
-        {25, 2, 19, 10},   // 12.5 fps: m = 2
-        {15, 1, 19, 10},   // 15 fps: m = 2
-        {39, 4, 29, 10},   // 9.75 fps: m = 3
-        {19, 2, 9, 9},     // 9.5 fps: r = 950 is the band's own bound, m = 1
-        {51, 4, 9, 9},     // 12.75 fps: r = 1275, m = 1
+        {25, 1, 1},   // 25 fps
+        {30, 1, 1},   // 30 fps
+        {10, 1, 3},   // 10 fps
+        {25, 2, 2},   // 12.5 fps
+        {15, 1, 2},   // 15 fps
+        {39, 4, 3},   // 9.75 fps
+        {19, 2, 1},   // 9.5 fps: r = 950 is the band's own bound
+        {51, 4, 1},   // 12.75 fps: r = 1275
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::to_string(c.rate) + "/" + std::to_string(c.scale));
@@ -267,12 +282,14 @@ TEST_F(AviToBmpTest, RateDecidesTheCount) {
         HostDialog dialog;
         std::string clip = Clip("rate.avi", {video});
         for (const std::string& name : frames_.List()) DeleteFileA(frames_.File(name).c_str());
-        EXPECT_EQ(c.written, FARIMG(AVItoBMP)(clip.c_str(), 0, dialog.Get(), -1, -1));
-        ExpectFiles(SameNumbers(0, c.written), video);
+        const int count = video.frames * c.multiplier;
+        EXPECT_EQ(count, FARIMG(AVItoBMP)(clip.c_str(), 0, dialog.Get(), -1, -1));
+        std::vector<Exported> files;
+        for (int n = 0; n < count; ++n) files.push_back({n, n / c.multiplier});
+        ExpectFiles(files, video);
         ASSERT_FALSE(dialog.Messages().empty());
-        EXPECT_EQ(MAKELPARAM(0, c.count), dialog.Messages()[0].lParam);
-        EXPECT_EQ("Lecture frame #" + std::to_string(c.written - 1) + " / " + std::to_string(c.count),
-                  dialog.StatusText());
+        EXPECT_EQ(MAKELPARAM(0, count), dialog.Messages()[0].lParam);
+        EXPECT_EQ("Lecture frame #" + std::to_string(count - 1) + " / " + std::to_string(count), dialog.StatusText());
     }
     EXPECT_TRUE(boxes_.Boxes().empty());
 }
@@ -285,22 +302,31 @@ TEST_F(AviToBmpTest, RateDecidesTheCount) {
 TEST_F(AviToBmpTest, RangesAreNumberedFromZero) {
     struct Case {
         const char* name;
+        DWORD rate;
         int first, end;
         std::vector<Exported> files;
         std::vector<int> shown;
     };
     const Case kCases[] = {
-        {"5 to 8", 5, 8, {{0, 5}, {1, 6}, {2, 7}}, {5, 6, 7}},
-        {"0 to 1", 0, 1, {{0, 0}}, {0}},
+        {"5 to 8", 25, 5, 8, {{0, 5}, {1, 6}, {2, 7}}, {5, 6, 7}},
+        {"0 to 1", 25, 0, 1, {{0, 0}}, {0}},
         // Indices without a frame are skipped; their numbers stay unused.
-        {"past the end", 8, 12, {{0, 8}, {1, 9}}, {8, 9}},
-        {"empty", 5, 5, {}, {}},
-        {"reversed", 8, 5, {}, {}},
-        {"first -1 only", -1, 2, {{1, 0}, {2, 1}}, {0, 1}},  // index -1 has no frame
+        {"past the end", 25, 8, 12, {{0, 8}, {1, 9}}, {8, 9}},
+        {"empty", 25, 5, 5, {}, {}},
+        {"reversed", 25, 8, 5, {}, {}},
+        {"first -1 only", 25, -1, 2, {{1, 0}, {2, 1}}, {0, 1}},  // index -1 has no frame
+        // Where the rate repeats frames a range walks the indices of the export
+        // of every frame: at 10 fps index i shows frame i / 3.
+        {"5 to 8 at 10 fps", 10, 5, 8, {{0, 1}, {1, 2}, {2, 2}}, {5, 6, 7}},
+        {"0 to 4 at 10 fps", 10, 0, 4, {{0, 0}, {1, 0}, {2, 0}, {3, 1}}, {0, 1, 2, 3}},
+        {"past the end at 10 fps", 10, 28, 33, {{0, 9}, {1, 9}}, {28, 29}},
+        {"first -1 at 10 fps", 10, -1, 2, {{1, 0}, {2, 0}}, {0, 1}},
+        {"8 to 11 at 15 fps", 15, 8, 11, {{0, 4}, {1, 4}, {2, 5}}, {8, 9, 10}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         VideoStream video;
+        video.rate = c.rate;
         std::string clip = Clip("range.avi", {video});
         for (const std::string& name : frames_.List()) DeleteFileA(frames_.File(name).c_str());
         HostDialog dialog;
@@ -309,7 +335,8 @@ TEST_F(AviToBmpTest, RangesAreNumberedFromZero) {
         ExpectFiles(c.files, video);
         // The progress is announced over the whole file in every mode.
         ASSERT_EQ(2 + 2 * c.shown.size(), dialog.Messages().size());
-        EXPECT_EQ(MAKELPARAM(0, 9), dialog.Messages()[0].lParam);
+        const int multiplier = c.rate == 10 ? 3 : c.rate == 15 ? 2 : 1;
+        EXPECT_EQ(MAKELPARAM(0, 10 * multiplier), dialog.Messages()[0].lParam);
         for (std::size_t k = 0; k < c.shown.size(); ++k)
             EXPECT_EQ(static_cast<WPARAM>(c.shown[k]), dialog.Messages()[3 + 2 * k].wParam);
     }
@@ -321,19 +348,19 @@ TEST_F(AviToBmpTest, EightBitFramesKeepTheirColourTable) {
     video.bitCount = 8;
     video.frames = 4;
     std::string clip = Clip("8bit.avi", {video});
-    EXPECT_EQ(3, Export(clip));
-    ExpectFiles(SameNumbers(0, 3), video);
-    ExpectProgress(3, Indices(0, 3));
+    EXPECT_EQ(4, Export(clip));
+    ExpectFiles(SameNumbers(0, 4), video);
+    ExpectProgress(4, Indices(0, 4));
 }
 
-TEST_F(AviToBmpTest, LengthZeroWritesNothingAndAnnounces65535) {
+TEST_F(AviToBmpTest, LengthZeroWritesNothingAndAnnouncesZero) {
     VideoStream video;
     video.frames = 0;
     std::string clip = Clip("empty.avi", {video});
     EXPECT_EQ(0, Export(clip));
     ExpectFiles({}, video);
-    ExpectProgress(-1, {});
-    EXPECT_EQ(65535, dialog_.Range().iHigh);
+    ExpectProgress(0, {});
+    EXPECT_EQ(0, dialog_.Range().iHigh);
     EXPECT_TRUE(boxes_.Boxes().empty());
 }
 
@@ -344,10 +371,10 @@ TEST_F(AviToBmpTest, FrameWhoseFileCannotBeWrittenIsNotCounted) {
     video.frames = 5;
     std::string clip = Clip("five.avi", {video});
     ASSERT_TRUE(CreateDirectoryA(frames_.File("1.bmp").c_str(), nullptr));
-    EXPECT_EQ(3, Export(clip));  // indices 0 to 3, 1 not written
-    std::vector<std::string> expected = {"0.bmp", "1.bmp", "2.bmp", "3.bmp"};  // 1.bmp: the folder
+    EXPECT_EQ(4, Export(clip));  // indices 0 to 4, 1 not written
+    std::vector<std::string> expected = {"0.bmp", "1.bmp", "2.bmp", "3.bmp", "4.bmp"};  // 1.bmp: the folder
     EXPECT_EQ(expected, frames_.List());
-    ExpectProgress(4, {0, 2, 3});
+    ExpectProgress(5, {0, 2, 3, 4});
 }
 
 // Uncompressed clips whose chunks disagree with their format. A frame file
@@ -382,23 +409,23 @@ TEST_F(AviToBmpTest, ChunksShorterThanAFrameGiveNoBytesOfMemory) {
         return c;
     };
     const Case kCases[] = {
-        // Indices 0 to 5 of 7 frames: 16 bytes at 1, dropped frames at 2 and 4.
+        // 7 frames: 16 bytes at 1, dropped frames at 2 and 4.
         {"64 x 48 x 24, chunks of 16 and 0 bytes", clip(64, 48, 24, BI_RGB, {}, 0, {-1, 16, 0, -1, 0, -1, -1}),
-         {{0, 0}, {2, 0}, {3, 3}, {4, 3}, {5, 5}}},
-        {"a chunk one byte short", clip(64, 48, 24, BI_RGB, {}, 0, {-1, 64 * 48 * 3 - 1, -1}), {{0, 0}}},
-        {"a dropped frame first", clip(64, 48, 24, BI_RGB, {}, 0, {0, -1, -1}), {{1, 1}}},
+         {{0, 0}, {2, 0}, {3, 3}, {4, 3}, {5, 5}, {6, 6}}},
+        {"a chunk one byte short", clip(64, 48, 24, BI_RGB, {}, 0, {-1, 64 * 48 * 3 - 1, -1}), {{0, 0}, {2, 2}}},
+        {"a dropped frame first", clip(64, 48, 24, BI_RGB, {}, 0, {0, -1, -1}), {{1, 1}, {2, 2}}},
         // The decoder's buffer as large as the header says, the chunks not.
         {"1024 x 1024, 16 and 0 bytes, a buffer of 4 MiB", clip(1024, 1024, 24, BI_RGB, {}, 1u << 22, {16, 0, 0}),
          {}},
         // Wine's decoder hands such a stream back as 32-bit frames it has not
         // converted: the frames are the chunks as stored.
         {"16-bit 5-6-5 BI_BITFIELDS", clip(64, 48, 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 0, {-1, -1, -1}),
-         {{0, 0}, {1, 1}}},
+         {{0, 0}, {1, 1}, {2, 2}}},
         // Wine hands the frame back behind the whole stored table; the system
         // reads 256 entries of an 8-bit table, so the file has those and then
         // the pixels.
         {"8 bits, a table of 16,384 entries", tabled(clip(16, 16, 8, BI_RGB, {}, 0, {-1, -1, -1}), 16384),
-         {{0, 0}, {1, 1}}},
+         {{0, 0}, {1, 1}, {2, 2}}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -444,7 +471,7 @@ TEST_F(AviToBmpTest, FullDiskLeavesOnlyWholeFrameFiles) {
     const Case kCases[] = {
         {"room for one frame and a half", 20 * 1024, 1},
         {"room for a header only", 4096, 0},
-        {"room for every frame", 64 * 1024, 4},
+        {"room for every frame", 64 * 1024, 5},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -455,7 +482,7 @@ TEST_F(AviToBmpTest, FullDiskLeavesOnlyWholeFrameFiles) {
         SetLastError(ERROR_SUCCESS);
         EXPECT_EQ(c.written, FARIMG(AVItoBMP)(path.c_str(), 0, dialog.Get(), -1, -1));
         const DWORD error = GetLastError();
-        EXPECT_EQ(static_cast<DWORD>(c.written == 4 ? ERROR_SUCCESS : ERROR_DISK_FULL), error);
+        EXPECT_EQ(static_cast<DWORD>(c.written == 5 ? ERROR_SUCCESS : ERROR_DISK_FULL), error);
         std::vector<std::string> names;
         for (int n = 0; n < c.written; ++n) names.push_back(std::to_string(n) + ".bmp");
         EXPECT_EQ(names, ListFolder(disk.Folder()));
@@ -479,8 +506,8 @@ TEST_F(AviToBmpTest, TempFolderWithOrWithoutFinalBackslash) {
         for (const std::string& name : frames_.List()) DeleteFileA(frames_.File(name).c_str());
         ASSERT_TRUE(registry_.SetString("", "pathTemp", folder));
         HostDialog dialog;
-        EXPECT_EQ(1, FARIMG(AVItoBMP)(clip.c_str(), 0, dialog.Get(), -1, -1));
-        ExpectFiles({{0, 0}}, video);
+        EXPECT_EQ(2, FARIMG(AVItoBMP)(clip.c_str(), 0, dialog.Get(), -1, -1));
+        ExpectFiles({{0, 0}, {1, 1}}, video);
     }
 }
 
@@ -491,13 +518,15 @@ TEST_F(AviToBmpTest, EmptyPathTempUsesTheSystemTemporaryFolder) {
     ASSERT_TRUE(registry_.SetString("", "pathTemp", ""));
     char system[MAX_PATH];
     GetTempPathA(sizeof system, system);
-    std::string written = std::string(system) + "0.bmp";
-    DeleteFileA(written.c_str());
-    EXPECT_EQ(1, Export(clip));
-    Image image;
-    EXPECT_TRUE(DecodeBmp(ReadFileBytes(written), &image));
-    EXPECT_TRUE(image.width == video.width && image.At(1, 2) == FramePixel(0, 1, 2));
-    DeleteFileA(written.c_str());
+    const std::string written[] = {std::string(system) + "0.bmp", std::string(system) + "1.bmp"};
+    for (const std::string& file : written) DeleteFileA(file.c_str());
+    EXPECT_EQ(2, Export(clip));
+    for (int n = 0; n < 2; ++n) {
+        Image image;
+        EXPECT_TRUE(DecodeBmp(ReadFileBytes(written[n]), &image));
+        EXPECT_TRUE(image.width == video.width && image.At(1, 2) == FramePixel(n, 1, 2));
+        DeleteFileA(written[n].c_str());
+    }
 }
 
 // Files that cannot be opened as AVI or hold no video stream: the message, with
@@ -541,7 +570,7 @@ TEST_F(AviToBmpTest, NoDecompressorShowsItsMessage) {
     EXPECT_EQ(static_cast<UINT>(MB_ICONERROR | MB_OK), box.style);
     EXPECT_EQ(dialog_.Get(), box.owner) << "the host dialog owns the box";
     // The range and step went out before the decoder was asked for.
-    ExpectProgress(9, {});
+    ExpectProgress(10, {});
     EXPECT_TRUE(frames_.List().empty());
 }
 

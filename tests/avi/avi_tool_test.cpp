@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,20 +58,20 @@ protected:
 
 TEST_F(FarimgAviCommandsTest, Avi2bmpPrintsTheFolderAndTheNumberOfFrames) {
     ASSERT_TRUE(registry_.SetString("", "pathTemp", frames_.Path()));
-    VideoStream video;  // 10 frames at 25 fps: 9 exported
+    VideoStream video;  // 10 frames at 25 fps: 10 exported
     std::string clip = inputs_.File("clip.avi");
     ASSERT_TRUE(WriteAvi(clip, {video}));
 
     ToolRun all = RunFarimg("avi2bmp " + Quoted(clip));
     EXPECT_EQ(0u, all.exitCode);
-    EXPECT_EQ("folder: " + frames_.Path() + "\nframes: 9\n", all.output);
-    EXPECT_TRUE(IsProgressLine(all.errors, clip, 9) && all.errors.back() == '\n' &&
+    EXPECT_EQ("folder: " + frames_.Path() + "\nframes: 10\n", all.output);
+    EXPECT_TRUE(IsProgressLine(all.errors, clip, 10) && all.errors.back() == '\n' &&
                 all.errors.find('\n') == all.errors.size() - 1)
         << all.errors;
-    EXPECT_EQ(9u, frames_.List().size());
+    EXPECT_EQ(10u, frames_.List().size());
     Image image;
-    ASSERT_TRUE(DecodeBmp(ReadFileBytes(frames_.File("8.bmp")), &image));
-    EXPECT_TRUE(image.At(3, 4) == FramePixel(8, 3, 4));
+    ASSERT_TRUE(DecodeBmp(ReadFileBytes(frames_.File("9.bmp")), &image));
+    EXPECT_TRUE(image.At(3, 4) == FramePixel(9, 3, 4));
 
     for (const std::string& name : frames_.List()) DeleteFileA(frames_.File(name).c_str());
     ToolRun range = RunFarimg("avi2bmp " + Quoted(clip) + " 2 5");
@@ -81,6 +82,39 @@ TEST_F(FarimgAviCommandsTest, Avi2bmpPrintsTheFolderAndTheNumberOfFrames) {
     EXPECT_TRUE(IsProgressLine(range.errors, clip, 3)) << range.errors;
     ASSERT_TRUE(DecodeBmp(ReadFileBytes(frames_.File("0.bmp")), &image));
     EXPECT_TRUE(image.At(3, 4) == FramePixel(2, 3, 4));
+}
+
+// A clip cut before its index: avi2bmp writes and counts every frame it holds;
+// addwav refuses it as a damaged file and makes no destination.
+TEST_F(FarimgAviCommandsTest, CutClipExportsItsFramesAndIsNotSaved) {
+    ASSERT_TRUE(registry_.SetString("", "pathTemp", frames_.Path()));
+    VideoStream video;  // 10 frames at 25 fps
+    std::string whole = inputs_.File("whole.avi");
+    ASSERT_TRUE(WriteAvi(whole, {video}));
+    const Bytes bytes = ReadFileBytes(whole);
+    std::size_t index = std::string::npos;
+    for (std::size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if (std::memcmp(&bytes[i], "idx1", 4) == 0) index = i;
+    ASSERT_NE(std::string::npos, index);
+    const std::string clip = inputs_.File("cut.avi");
+    ASSERT_TRUE(WriteFileBytes(clip, Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(index))));
+
+    ToolRun run = RunFarimg("avi2bmp " + Quoted(clip));
+    EXPECT_EQ(0u, run.exitCode) << run.errors;
+    EXPECT_EQ("folder: " + frames_.Path() + "\nframes: 10\n", run.output);
+    EXPECT_TRUE(IsProgressLine(run.errors, clip, 10)) << run.errors;
+    EXPECT_EQ(10u, frames_.List().size());
+    Image image;
+    ASSERT_TRUE(DecodeBmp(ReadFileBytes(frames_.File("9.bmp")), &image));
+    EXPECT_TRUE(image.At(3, 4) == FramePixel(9, 3, 4));
+
+    const std::string out = inputs_.File("out.avi");
+    ToolRun saved = RunFarimg("addwav " + Quoted(out) + " " + Quoted(clip));
+    EXPECT_EQ(1u, saved.exitCode);
+    EXPECT_EQ("farimg: " + out + ": not saved from " + clip + ": " + clip +
+                  " is not a WAV or AVI file the system can read, or is damaged\n",
+              saved.errors);
+    EXPECT_FALSE(FileExists(out));
 }
 
 // --dialog shows the progress dialog, with the library's status text and bar
@@ -116,9 +150,9 @@ TEST_F(FarimgAviCommandsTest, Avi2bmpDialogShowsTheProgress) {
     done = true;
     watcher.join();
     EXPECT_EQ(0u, run.exitCode);
-    EXPECT_EQ("folder: " + frames_.Path() + "\nframes: 119\n", run.output);
-    EXPECT_TRUE(IsProgressLine(run.errors, clip, 119)) << run.errors;
-    EXPECT_EQ(119u, frames_.List().size());
+    EXPECT_EQ("folder: " + frames_.Path() + "\nframes: 120\n", run.output);
+    EXPECT_TRUE(IsProgressLine(run.errors, clip, 120)) << run.errors;
+    EXPECT_EQ(120u, frames_.List().size());
     EXPECT_TRUE(seenShown);
     EXPECT_TRUE(seenBar);
     EXPECT_EQ(0u, statusText.find("Lecture frame #")) << statusText;

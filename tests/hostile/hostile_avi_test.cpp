@@ -309,6 +309,8 @@ TEST(HostileAvi, ExportsSurviveDamagedFiles) {
                 static_cast<unsigned>(total));
 
     const std::vector<std::string> systemBefore = SystemNumberedBmps();
+    // The export's repaired copies of cut files go before each call returns.
+    const std::vector<std::string> copiesBefore = farimg_test::SystemTempFiles("~farimg-");
     std::size_t seed = 0, variant = 0, calls = 0, refusedCalls = 0;
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, sizeof self);
@@ -373,6 +375,7 @@ TEST(HostileAvi, ExportsSurviveDamagedFiles) {
     for (const std::string& name : temp.List()) EXPECT_TRUE(name == "in" || name == "out" || name == "cwd") << name;
     EXPECT_TRUE(ListFolder(cwd).empty());
     EXPECT_EQ(systemBefore, SystemNumberedBmps());
+    EXPECT_EQ(copiesBefore, farimg_test::SystemTempFiles("~farimg-"));
 }
 
 }  // namespace

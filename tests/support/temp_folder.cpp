@@ -45,6 +45,15 @@ std::vector<std::string> ListFolder(const std::string& folder) {
     return names;
 }
 
+std::vector<std::string> SystemTempFiles(const std::string& prefix) {
+    char system[MAX_PATH];
+    GetTempPathA(sizeof system, system);
+    std::vector<std::string> names;
+    for (const std::string& name : ListFolder(system))
+        if (name.rfind(prefix, 0) == 0) names.push_back(name);
+    return names;
+}
+
 bool RemoveTree(const std::string& folder) {
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);

@@ -28,6 +28,10 @@ private:
 // Names of the files and folders in `folder`, sorted (none when it is absent).
 std::vector<std::string> ListFolder(const std::string& folder);
 
+// Names of the files and folders in the system's temporary folder that start
+// with `prefix`, sorted.
+std::vector<std::string> SystemTempFiles(const std::string& prefix);
+
 // Removes a folder and everything below it; true when it is gone.
 bool RemoveTree(const std::string& folder);
 
