@@ -446,7 +446,9 @@ TEST_F(AviToBmpTest, ChunksShorterThanAFrameGiveNoBytesOfMemory) {
             // The table written is the one a reader reads: at most 2^bits entries
             // of an 8-bit frame, the clip's own.
             const std::uint32_t entries = U32At(file, 14 + 32);
-            if (c.clip.bitCount <= 8) EXPECT_LE(entries, 1u << c.clip.bitCount) << e.number << ".bmp";
+            if (c.clip.bitCount <= 8) {
+                EXPECT_LE(entries, 1u << c.clip.bitCount) << e.number << ".bmp";
+            }
             for (std::uint32_t i = 0; i < entries && i < c.clip.table.size(); ++i)
                 ASSERT_EQ(c.clip.table[i], U32At(file, 54 + 4 * i)) << e.number << ".bmp entry " << i;
         }
