@@ -85,8 +85,13 @@ done
 
 log "configuring for $host (quantum depth 8) into $prefix"
 # No pkg-config of the build machine: its libraries are not for Windows.
+# GCC 14 (Debian 13) makes errors of three diagnostics that GCC 12 (Debian 12)
+# gives as warnings, and this source of 2021 has some of each (a _stat32 handed
+# where a _stati64 is declared, for one): they stay warnings, so both releases
+# build the same source into the same code (warning options change no code).
 PKG_CONFIG_LIBDIR=/nonexistent \
 CC=$host-gcc-posix CXX=$host-g++-posix \
+CFLAGS="-g -O2 -Wno-error=incompatible-pointer-types -Wno-error=implicit-function-declaration -Wno-error=int-conversion" \
 ./configure -q --host=$host --prefix="$prefix" \
     --with-quantum-depth=8 --disable-hdri --disable-openmp --disable-docs \
     --without-modules --without-magick-plus-plus --without-perl --without-x \
