@@ -32,6 +32,9 @@ if [ ! -f "$build/CTestTestfile.cmake" ]; then
     exit 1
 fi
 
+# The build runs programs of the source tree it was configured from.
+source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+
 root=$("$here/scripts/release-root.sh" "$other")
 
 # The peers' outputs that the extract suite compares with are made by native
@@ -46,18 +49,19 @@ mkdir -p "$build/wineprefix-$other" "$build/wineprefix"
 jobs=$(nproc 2>/dev/null || echo 2)
 echo "test-second-platform: the suites under $wine_name, in $root"
 
-# $1 root, $2 checkout, $3 build, $4 deps, $5 release, $6 jobs, then CTest's arguments.
+# $1 root, $2 checkout, $3 build, $4 deps, $5 release, $6 jobs, $7 the build's
+# source tree, then CTest's arguments.
 status=0
 unshare -m --propagation private sh -c '
     set -e
-    root=$1 here=$2 build=$3 deps=$4 other=$5 jobs=$6
-    shift 6
+    root=$1 here=$2 build=$3 deps=$4 other=$5 jobs=$6 source=$7
+    shift 7
     mount -t proc proc "$root/proc"
     mount --rbind /sys "$root/sys"
     mount --rbind /dev "$root/dev"
     mount -t tmpfs -o mode=1777 farimg-tmp "$root/tmp"
-    # The checkout and the build at the paths the build recorded.
-    for dir in "$here" "$build" "$deps"; do
+    # The checkout, the build and its source tree at the paths the build recorded.
+    for dir in "$here" "$source" "$build" "$deps"; do
         [ -d "$dir" ] || continue
         mkdir -p "$root$dir"
         mount --bind "$dir" "$root$dir"
@@ -76,5 +80,5 @@ unshare -m --propagation private sh -c '
         echo "test-second-platform: $(wine --version)"
         ctest --test-dir "$build" --output-on-failure -j "$jobs" -FA extract_peers -E "^extract_peer_outputs\$" "$@"
     '"'"' sh "$here" "$build" "$jobs" "$@"
-' sh "$root" "$here" "$build" "$deps" "$other" "$jobs" "$@" || status=$?
+ ' sh "$root" "$here" "$build" "$deps" "$other" "$jobs" "$source" "$@" || status=$?
 exit $status
