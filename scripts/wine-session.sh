@@ -47,7 +47,9 @@ wine_session_cupsd_on_port() {
 # Starts cupsd on the session's server root and the first free port from $1.
 # Another session may take a port between our look and cupsd's bind: try on, a
 # bounded number of ports. A configuration that this cupsd refuses fails on
-# every port alike: it ends the attempt at once, with cupsd's own reason.
+# every port alike: it ends the attempt at once, with the reason cupsd logged.
+# (No `cupsd -t` first: run as root on the session's folders, it leaves them so
+# that the spooler's filters, run as lp, can no longer print there.)
 wine_session_start_cupsd() {
     root=$WINE_SESSION_CUPS_ROOT
     port=$1
@@ -79,11 +81,7 @@ WebInterface No
   </Limit>
 </Policy>
 EOF
-        if ! checked=$(cupsd -t -c "$root/cupsd.conf" -s "$root/cups-files.conf" 2>&1); then
-            echo "wine-session: cupsd refuses the session's configuration: $checked" >&2
-            return 1
-        fi
-        rm -f "$root/state/cupsd.pid"
+        rm -f "$root/state/cupsd.pid" "$root/log/error_log"
         setsid cupsd -f -c "$root/cupsd.conf" -s "$root/cups-files.conf" >/dev/null 2>&1 </dev/null &
         WINE_SESSION_CUPSD_PID=$!
         i=0
@@ -99,6 +97,13 @@ EOF
         kill "$WINE_SESSION_CUPSD_PID" >/dev/null 2>&1 || true
         wait "$WINE_SESSION_CUPSD_PID" 2>/dev/null || true
         WINE_SESSION_CUPSD_PID=""
+        # A port taken is no reason to stop; any other error that cupsd logged
+        # (a configuration it refuses) fails on every port alike.
+        reason=$(grep '^E ' "$root/log/error_log" 2>/dev/null | grep -v -i 'bind' | tail -n 1)
+        if [ -n "$reason" ]; then
+            echo "wine-session: cupsd refuses the session's configuration: ${reason#E \[*\] }" >&2
+            return 1
+        fi
         rm -f "$root/cups.sock"
         port=$((port + 1))
     done

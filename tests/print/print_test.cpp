@@ -531,6 +531,10 @@ TEST_F(PrintJob, MYPrintDIBHandsAWmQuitBackToTheHostAfterwards) {
         ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
         EXPECT_EQ(static_cast<UINT>(WM_QUIT), msg.message);
         EXPECT_EQ(c.quitBeforeTheCall ? 3u : 7u, msg.wParam);
+        // The dialog covered part of the host's window, which the system then
+        // asks the host to paint again (Wine 10 does, as Windows does; Wine 8
+        // does not): the host's loop would paint it. Nothing else is left.
+        ValidateRect(host.Get(), nullptr);
         EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) << "message " << msg.message;
         if (result == 1) {
             EXPECT_FALSE(farimg_test::WaitForPrintedPdf().empty());
