@@ -47,9 +47,8 @@ wine_session_cupsd_on_port() {
 # Starts cupsd on the session's server root and the first free port from $1.
 # Another session may take a port between our look and cupsd's bind: try on, a
 # bounded number of ports. A configuration that this cupsd refuses fails on
-# every port alike: it ends the attempt at once, with the reason cupsd logged.
-# (No `cupsd -t` first: run as root on the session's folders, it leaves them so
-# that the spooler's filters, run as lp, can no longer print there.)
+# every port alike: it ends the attempt at once, with the reason cupsd logged
+# (cupsd says it in its error log, not on its standard error).
 wine_session_start_cupsd() {
     root=$WINE_SESSION_CUPS_ROOT
     port=$1
