@@ -83,7 +83,10 @@ fi
 
 log "installing into the $release root: $packages"
 # /proc for the packages' scripts, in a mount namespace that ends with the command.
-unshare -m --propagation private sh -c '
+unshare -m --propagation unchanged sh -c '
+    # Nothing mounted here reaches the machine'"'"'s own mounts. (Where / is no
+    # mount point, in a chroot, there is nothing to keep apart.)
+    { mount --make-rprivate / 2>/dev/null || ! mountpoint -q /; } || exit 1
     mount -t proc proc "$1/proc" &&
     chroot "$1" /bin/sh -c "
         export DEBIAN_FRONTEND=noninteractive

@@ -52,8 +52,11 @@ echo "test-second-platform: the suites under $wine_name, in $root"
 # $1 root, $2 checkout, $3 build, $4 deps, $5 release, $6 jobs, $7 the build's
 # source tree, then CTest's arguments.
 status=0
-unshare -m --propagation private sh -c '
+unshare -m --propagation unchanged sh -c '
     set -e
+    # Nothing mounted here reaches the machine'"'"'s own mounts. (Where / is no
+    # mount point, in a chroot, there is nothing to keep apart.)
+    mount --make-rprivate / 2>/dev/null || ! mountpoint -q /
     root=$1 here=$2 build=$3 deps=$4 other=$5 jobs=$6 source=$7
     shift 7
     mount -t proc proc "$root/proc"
