@@ -282,7 +282,14 @@ OriginalFilename=$name"
 done
 
 # ---- the zip package ---------------------------------------------------------------
-if "$CPACK" --config "$BUILD/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 &&
+# cpack builds the package through the build's own build system, which only the
+# CMake that configured it can drive: under the other release's Wine (the second
+# platform's root has its own CMake) the zip is left to the run on the build's
+# own machine, which makes and checks it.
+cpack_version=$("$CPACK" --version | sed -n 's/^cpack version \([0-9.]*\).*/\1/p')
+if [ -n "${BUILD_CMAKE_VERSION:-}" ] && [ "$cpack_version" != "$BUILD_CMAKE_VERSION" ]; then
+    echo "skip: the zip, made by the build's CMake $BUILD_CMAKE_VERSION (this cpack is $cpack_version)"
+elif "$CPACK" --config "$BUILD/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 &&
    [ -f "$work/package/farimg-$VERSION-win32.zip" ]; then
     mkdir -p "$work/unzipped"
     (cd "$work/unzipped" && "$CMAKE" -E tar xf "$work/package/farimg-$VERSION-win32.zip")
