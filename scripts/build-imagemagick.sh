@@ -1,9 +1,9 @@
 #!/bin/sh
 # Builds ImageMagick 6 (MagickCore only, 8-bit quantum, no delegates) for i686
-# Windows from Debian's source package, with the cross compiler, into
+# Windows from Debian 12's source package, with the cross compiler, into
 # $FARIMG_DEPS/imagemagick-<version> (default /opt/farimg-deps). Does nothing,
 # silently, when that folder is already complete. Run as root the first time
-# (it enables deb-src in the apt sources and writes below /opt).
+# (it writes below /opt).
 #
 # The result: DIR/bin/libMagickCore-6.Q8-6.dll with the compiler runtime DLLs it
 # imports beside it, DIR/include/ImageMagick-6, DIR/lib/libMagickCore-6.Q8.dll.a,
@@ -39,32 +39,25 @@ for dll in "$gcc_runtime/libgcc_s_dw2-1.dll" "/usr/$host/lib/libwinpthread-1.dll
     fi
 done
 
-# The source package needs deb-src lines in the apt sources.
-sources=/etc/apt/sources.list.d/debian.sources
-if [ -f "$sources" ] && grep -qx 'Types: deb' "$sources"; then
-    log "enabling deb-src in $sources"
-    sed -i 's/^Types: deb$/Types: deb deb-src/' "$sources"
-    apt-get update -q >/dev/null
-elif ! apt-cache showsrc imagemagick >/dev/null 2>&1 || [ -z "$(apt-cache showsrc imagemagick 2>/dev/null)" ]; then
-    apt-get update -q >/dev/null
-fi
-
 work=$(mktemp -d "${TMPDIR:-/tmp}/farimg-imagemagick.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 cd "$work"
 
-log "downloading the imagemagick source package"
-# Only the upstream (orig) tarball is used; a mirror that lacks the Debian
-# revision's other files of the newest security update is no obstacle, so the
-# download's own status is not judged, the tarball is.
-apt-get source --download-only -q imagemagick >"$work/download.log" 2>&1 || true
-orig=$(ls imagemagick_"$version"*.orig.tar.* 2>/dev/null | head -n 1)
-if [ -z "$orig" ]; then
-    echo "build-imagemagick: no orig tarball of imagemagick $version in the source package" >&2
+# The upstream tarball of Debian 12's source package (Debian 13's is ImageMagick
+# 7), from the Debian archive, checked against the SHA-256 that the package's
+# .dsc gives for it: apt's own downloader refuses a file of another hash, so
+# nothing unchecked is unpacked or built.
+mirror=${FARIMG_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+tarball=imagemagick_${version}+dfsg.orig.tar.xz
+sha256=472fb516df842ee9c819ed80099c188463b9e961303511c36ae24d0eaa8959c4
+log "downloading $tarball"
+orig=$work/$tarball
+/usr/lib/apt/apt-helper download-file "$mirror/pool/main/i/imagemagick/$tarball" "$orig" "SHA256:$sha256" \
+    >"$work/download.log" 2>&1 || {
     cat "$work/download.log" >&2
+    echo "build-imagemagick: $tarball could not be downloaded with the expected SHA-256" >&2
     exit 1
-fi
-orig=$work/$orig
+}
 # The licence and notice of the source, from its top folder.
 copy_licence() {
     top=$(tar -tf "$orig" | head -n 1 | cut -d / -f 1)
@@ -92,8 +85,13 @@ done
 
 log "configuring for $host (quantum depth 8) into $prefix"
 # No pkg-config of the build machine: its libraries are not for Windows.
+# GCC 14 (Debian 13) makes errors of three diagnostics that GCC 12 (Debian 12)
+# gives as warnings, and this source of 2021 has some of each (a _stat32 handed
+# where a _stati64 is declared, for one): they stay warnings, so both releases
+# build the same source into the same code (warning options change no code).
 PKG_CONFIG_LIBDIR=/nonexistent \
 CC=$host-gcc-posix CXX=$host-g++-posix \
+CFLAGS="-g -O2 -Wno-error=incompatible-pointer-types -Wno-error=implicit-function-declaration -Wno-error=int-conversion" \
 ./configure -q --host=$host --prefix="$prefix" \
     --with-quantum-depth=8 --disable-hdri --disable-openmp --disable-docs \
     --without-modules --without-magick-plus-plus --without-perl --without-x \

@@ -1,10 +1,21 @@
 #!/bin/sh
-# Installs what building and testing farimg needs on a Debian 12 machine, as root,
-# without questions. Safe to run again: it installs only what is missing and does
-# nothing at all when everything is present.
+# Installs what building and testing farimg needs on a Debian 12 or 13 machine, as
+# root, without questions. Safe to run again: it installs only what is missing and
+# does nothing at all when everything is present.
 set -eu
 
 log() { printf 'setup: %s\n' "$*"; }
+
+# The few packages whose names differ between the releases.
+release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+case $release in
+    bookworm) CUPS32=libcups2:i386 ;;
+    trixie) CUPS32=libcups2t64:i386 ;;
+    *)
+        echo "setup: this machine is '${release:-unknown}'; farimg is built and tested on Debian 12 (bookworm) or 13 (trixie)" >&2
+        exit 1
+        ;;
+esac
 
 # Packages of the native architecture, then of i386 (32-bit Wine).
 # ffmpeg: the peer that the AVI tests and benchmark check frame exports against.
@@ -14,7 +25,7 @@ NATIVE_PKGS="g++-mingw-w64-i686 wine xvfb xauth cmake make googletest ffmpeg pyt
 # The capture benchmark's peers (xwd, ImageMagick's import) and its arithmetic.
 NATIVE_PKGS="$NATIVE_PKGS x11-apps imagemagick bc"
 # The native fuzz build: clang with libFuzzer and the sanitizer runtimes.
-NATIVE_PKGS="$NATIVE_PKGS clang libclang-rt-14-dev"
+NATIVE_PKGS="$NATIVE_PKGS clang libclang-rt-dev"
 # The release: llvm-dlltool makes the MSVC import library; the release test
 # links against it with lld-link, the MSVC-style linker.
 NATIVE_PKGS="$NATIVE_PKGS llvm lld"
@@ -23,7 +34,10 @@ I386_PKGS="wine32:i386"
 # pdftoppm to turn printed pages back into pixels; ss (iproute2) finds a free
 # port for the session's own cupsd.
 NATIVE_PKGS="$NATIVE_PKGS cups printer-driver-cups-pdf poppler-utils ghostscript iproute2"
-I386_PKGS="$I386_PKGS libcups2:i386"
+I386_PKGS="$I386_PKGS $CUPS32"
+# The second platform's run (scripts/test-second-platform.sh): a root of the other
+# release made with debootstrap, entered in a mount namespace of its own (unshare).
+NATIVE_PKGS="$NATIVE_PKGS debootstrap util-linux"
 
 missing=""
 for p in $NATIVE_PKGS $I386_PKGS; do

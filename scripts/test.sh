@@ -1,7 +1,8 @@
 #!/bin/sh
 # Sets up what is missing, builds, runs the native fuzz regression runner, and runs
 # every test suite under 32-bit Wine in a display and a Wine prefix of the
-# project's own. Exits non-zero on any failure.
+# project's own, then again under the other Debian release's Wine
+# (scripts/test-second-platform.sh). Exits non-zero on any failure.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${FARIMG_BUILD:-$here/build}
@@ -20,4 +21,12 @@ wine_session_full_disks "$build"
 jobs=$(nproc 2>/dev/null || echo 2)
 status=0
 ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@" || status=$?
+wine_session_stop
+
+# The same programs once more under the other Debian release's Wine (Wine 10 on
+# Debian 12, Wine 8 on Debian 13), with the same CTest arguments.
+# FARIMG_SECOND_PLATFORM=skip leaves it out (a quicker run while working).
+if [ "${FARIMG_SECOND_PLATFORM:-run}" != skip ]; then
+    FARIMG_BUILD=$build "$here/scripts/test-second-platform.sh" "$@" || status=$?
+fi
 exit $status

@@ -45,11 +45,15 @@ wine_session_cupsd_on_port() {
 }
 
 # Starts cupsd on the session's server root and the first free port from $1.
-# Another session may take a port between our look and cupsd's bind: try on.
+# Another session may take a port between our look and cupsd's bind: try on, a
+# bounded number of ports. A configuration that this cupsd refuses fails on
+# every port alike: it ends the attempt at once, with the reason cupsd logged
+# (cupsd says it in its error log, not on its standard error).
 wine_session_start_cupsd() {
     root=$WINE_SESSION_CUPS_ROOT
     port=$1
-    while [ "$port" -lt 65000 ]; do
+    last=$((port + 20))
+    while [ "$port" -lt "$last" ]; do
         if [ -n "$(ss -ltnH "sport = :$port" 2>/dev/null)" ]; then
             port=$((port + 1))
             continue
@@ -76,7 +80,7 @@ WebInterface No
   </Limit>
 </Policy>
 EOF
-        rm -f "$root/state/cupsd.pid"
+        rm -f "$root/state/cupsd.pid" "$root/log/error_log"
         setsid cupsd -f -c "$root/cupsd.conf" -s "$root/cups-files.conf" >/dev/null 2>&1 </dev/null &
         WINE_SESSION_CUPSD_PID=$!
         i=0
@@ -92,6 +96,13 @@ EOF
         kill "$WINE_SESSION_CUPSD_PID" >/dev/null 2>&1 || true
         wait "$WINE_SESSION_CUPSD_PID" 2>/dev/null || true
         WINE_SESSION_CUPSD_PID=""
+        # A port taken is no reason to stop; any other error that cupsd logged
+        # (a configuration it refuses) fails on every port alike.
+        reason=$(grep '^E ' "$root/log/error_log" 2>/dev/null | grep -v -i 'bind' | tail -n 1)
+        if [ -n "$reason" ]; then
+            echo "wine-session: cupsd refuses the session's configuration: ${reason#E \[*\] }" >&2
+            return 1
+        fi
         rm -f "$root/cups.sock"
         port=$((port + 1))
     done
@@ -139,7 +150,6 @@ AccessLog $root/log/access_log
 ErrorLog $root/log/error_log
 PageLog $root/log/page_log
 SystemGroup root lpadmin
-PeerCred on
 EOF
     # cups-pdf reads its settings from /etc/cups only: cups-pdf-NAME.conf for a
     # queue whose device is cups-pdf:/NAME, else the machine's cups-pdf.conf. The

@@ -212,6 +212,43 @@ namespace {
 // whole RIFF, its index, and every stream the samples it declares.
 bool SavedFileIsWhole(const char* path) { return CheckAviPath(path, AviUse::Written) == AviFault::Accepted; }
 
+// Whether the file handler that the system picks for `target`'s name takes
+// every stream of the table. Wine 10's AVISaveVA never returns when it does not
+// (a video stream saved into a name ending in ".wav": the WAV handler refuses to
+// create the stream, and the save's loop then spins on); Wine 8 fails that save
+// at once, as the system's services are documented to. So the handler is asked
+// first, on a file of its own in the system's temporary folder with the same
+// extension, which goes again at once: the destination is not touched.
+bool HandlerTakesStreams(const char* target, const AviStreamTable& t) {
+    char folder[kPathSize];
+    const DWORD n = GetTempPathA(sizeof folder, folder);
+    const char* extension = PathExtension(target);
+    const std::size_t extensionLength = std::strlen(extension);
+    char probe[kPathSize];
+    // A name beside "<folder>x<extension>" is a name of the folder that no file has.
+    if (n == 0 || n + 1 + extensionLength + 1 > sizeof folder) return true;
+    folder[n] = 'x';
+    std::memcpy(folder + n + 1, extension, extensionLength + 1);
+    if (!SaveFileBeside(folder, probe)) return true;
+    PAVIFILE file = nullptr;
+    // A handler that cannot even make the file leaves the answer to the save.
+    if (AVIFileOpenA(&file, probe, OF_CREATE | OF_WRITE, nullptr) != AVIERR_OK) {
+        DeleteFileA(probe);
+        return true;
+    }
+    bool takes = true;
+    for (int i = 0; takes && i < t.count; ++i) {
+        AVISTREAMINFOA info = {};
+        PAVISTREAM stream = nullptr;
+        takes = AVIStreamInfoA(t.streams[i], &info, sizeof info) == AVIERR_OK &&
+                AVIFileCreateStreamA(file, &stream, &info) == AVIERR_OK;
+        if (stream) AVIStreamRelease(stream);
+    }
+    AVIFileRelease(file);
+    DeleteFileA(probe);
+    return takes;
+}
+
 // Why AVISaveVA failed, as an error of the system.
 DWORD SaveError(HRESULT saved) {
     const DWORD error = GetLastError();
@@ -226,7 +263,9 @@ DWORD SaveInto(const char* target, const char* sourcePath) {
     const FileStamp before = StampOf(target);
     SetLastError(ERROR_SUCCESS);
     // No handler class: the system picks one from the file's name.
-    const HRESULT saved = AVISaveVA(target, nullptr, nullptr, t.count, t.streams, t.optionPointers);
+    const HRESULT saved = HandlerTakesStreams(target, t)
+                              ? AVISaveVA(target, nullptr, nullptr, t.count, t.streams, t.optionPointers)
+                              : AVIERR_UNSUPPORTED;
     DWORD error = saved == AVIERR_OK ? ERROR_SUCCESS : SaveError(saved);
     ReleaseStreamTable();
     // A saved file whose fields cannot be made right is a failed save.

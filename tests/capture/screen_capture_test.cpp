@@ -341,7 +341,11 @@ TEST(CopyRectWindow, RectanglesReachingOutOfTheClientAreaKeepItsOnScreenPixels) 
          Rect(w - 200, h - 150, w + 100, h + 100), kPopup, Rect(20, 30, 260, 220), false},
         {"negative and past the screen's right and bottom edges", Rect(w - 200, h - 150, w + 100, h + 100), kPopup,
          Rect(-40, -30, -10, -10), true},
-        {"the client area larger than the screen", Rect(-50, -40, w + 60, h + 70), kPopup,
+        // Larger than the screen, and placed so that it leaves the screen's
+        // top-left corner uncovered: Wine 10 shows a window that covers the
+        // whole screen at the screen's origin wherever the window is, so the
+        // screen would not show that window's pixels at its place.
+        {"the client area larger than the screen", Rect(200, 150, w + 310, h + 260), kPopup,
          Rect(-20, -10, 20, 30), true},
     };
     for (const auto& c : kCases) {

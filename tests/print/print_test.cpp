@@ -471,17 +471,25 @@ TEST_F(PrintJob, MYPrintDIBReleasesWhatItMade) {
             MessageBoxRecorder boxes(answer);
             print(host.Get(), bitmap, 5, 1, 0);
         }
-        std::size_t gdiBefore = farimg_test::GdiObjectsInUse();
-        std::size_t bytesBefore = farimg_test::GlobalBytesInUse();
-        {
-            MessageBoxRecorder boxes(answer);
-            EXPECT_EQ(answer == IDOK ? 1 : -1, print(host.Get(), bitmap, 5, 1, 0));
+        // Two pairs of calls: what a call leaves behind grows the heap in both
+        // pairs alike, where the system's own bookkeeping takes on a block once
+        // now and then (Wine 10's heap, some 1.5 KiB at one call in several).
+        const std::size_t gdiBefore = farimg_test::GdiObjectsInUse();
+        std::size_t bytes[3] = {farimg_test::GlobalBytesInUse(), 0, 0};
+        for (int pair = 1; pair <= 2; ++pair) {
+            for (int call = 0; call < 2; ++call) {
+                MessageBoxRecorder boxes(answer);
+                EXPECT_EQ(answer == IDOK ? 1 : -1, print(host.Get(), bitmap, 5, 1, 0));
+            }
+            bytes[pair] = farimg_test::GlobalBytesInUse();
         }
         EXPECT_EQ(gdiBefore, farimg_test::GdiObjectsInUse()) << "GDI objects left behind";
-        EXPECT_GE(bytesBefore + 1024, farimg_test::GlobalBytesInUse()) << "memory left behind";
+        auto grown = [&](int pair) { return bytes[pair] > bytes[pair - 1] ? bytes[pair] - bytes[pair - 1] : 0; };
+        EXPECT_GE(1024u, std::min(grown(1), grown(2)))
+            << "memory left behind by both pairs of calls: " << grown(1) << " and " << grown(2) << " bytes";
     }
     DeleteObject(bitmap);
-    EXPECT_TRUE(farimg_test::WaitForPrintedPdfs(2)) << "the two printed calls each give a page";
+    EXPECT_TRUE(farimg_test::WaitForPrintedPdfs(5)) << "the five printed calls each give a page";
 }
 
 // The host is closed while it prints: the WM_QUIT that the pumps take reaches the
@@ -531,6 +539,10 @@ TEST_F(PrintJob, MYPrintDIBHandsAWmQuitBackToTheHostAfterwards) {
         ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
         EXPECT_EQ(static_cast<UINT>(WM_QUIT), msg.message);
         EXPECT_EQ(c.quitBeforeTheCall ? 3u : 7u, msg.wParam);
+        // The dialog covered part of the host's window, which the system then
+        // asks the host to paint again (Wine 10 does, as Windows does; Wine 8
+        // does not): the host's loop would paint it. Nothing else is left.
+        ValidateRect(host.Get(), nullptr);
         EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) << "message " << msg.message;
         if (result == 1) {
             EXPECT_FALSE(farimg_test::WaitForPrintedPdf().empty());

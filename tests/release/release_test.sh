@@ -47,11 +47,13 @@ wine_run() {
 hex() { od -An -v -tx1 "$1" | tr -d ' \n'; }
 
 # The names a program imports from farimg.dll, sorted, as its import table has them.
+# objdump 2.40 (Debian 12) lists "vma  Hint/Ord  Member-Name" rows, 2.44 (Debian
+# 13) "vma  Ordinal  Hint  Member-Name": the name is a row's last word either way.
 imports_of() {
     "$OBJDUMP" -p "$1" | sed -n '/DLL Name: farimg.dll/,/^$/{
         /DLL Name/d
-        /Hint\/Ord/d
-        s/^[[:space:]]*[0-9a-fA-F]*[[:space:]]*[0-9]*[[:space:]]*\([^[:space:]][^[:space:]]*\)$/\1/p
+        /Member-Name/d
+        s/^[[:space:]]*[0-9a-fA-F][0-9a-fA-F]*[[:space:]].*[[:space:]]\([^[:space:]][^[:space:]]*\)$/\1/p
     }' | sort
 }
 
@@ -130,7 +132,9 @@ done
 # line through the debug file.
 exports=$("$OBJDUMP" -p "$prefix/bin/farimg.dll")
 base=$(printf '%s\n' "$exports" | sed -n 's/^ImageBase[[:space:]]*\([0-9a-fA-F]*\)$/\1/p')
-index=$(printf '%s\n' "$exports" | sed -n 's/^[[:space:]]*\[ *\([0-9]*\)\] DIBNumColors$/\1/p')
+# A row of the name table is "[ i] Name" (objdump 2.40) or "[ i] +base[ o]  hint
+# Name" (2.44).
+index=$(printf '%s\n' "$exports" | sed -n 's/^[[:space:]]*\[ *\([0-9]*\)\] \(.* \)\{0,1\}DIBNumColors$/\1/p')
 rva=$(printf '%s\n' "$exports" | sed -n "s/^[[:space:]]*\[ *$index\] +base\[ *[0-9]*\] \([0-9a-fA-F]*\) Export RVA$/\1/p")
 if [ -n "$base" ] && [ -n "$rva" ]; then
     where=$("$ADDR2LINE" -f -e "$prefix/bin/farimg.dll.debug" "$(printf '0x%x' $((0x$base + 0x$rva)))")
@@ -143,7 +147,7 @@ else
 fi
 
 # ---- the export table and both import libraries -------------------------------
-exported=$(printf '%s\n' "$exports" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] \(.*\)$/\1/p' | sort)
+exported=$(printf '%s\n' "$exports" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] \(.* \)\{0,1\}\([^ ]*\)$/\2/p' | sort)
 [ "$exported" = "$names" ] && pass "the DLL exports the 34 names" || fail "the DLL's export table is not the 34 names: $exported"
 for lib in libfarimg.dll.a farimg.lib; do
     imported=$("$NM" "$prefix/lib/$lib" | sed -n 's/^[0-9a-fA-F]* [A-Z] __imp__\([A-Za-z_]*\)@[0-9]*$/\1/p' | sort -u)
@@ -278,7 +282,14 @@ OriginalFilename=$name"
 done
 
 # ---- the zip package ---------------------------------------------------------------
-if "$CPACK" --config "$BUILD/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 &&
+# cpack builds the package through the build's own build system, which only the
+# CMake that configured it can drive: under the other release's Wine (the second
+# platform's root has its own CMake) the zip is left to the run on the build's
+# own machine, which makes and checks it.
+cpack_version=$("$CPACK" --version | sed -n 's/^cpack version \([0-9.]*\).*/\1/p')
+if [ -n "${BUILD_CMAKE_VERSION:-}" ] && [ "$cpack_version" != "$BUILD_CMAKE_VERSION" ]; then
+    echo "skip: the zip, made by the build's CMake $BUILD_CMAKE_VERSION (this cpack is $cpack_version)"
+elif "$CPACK" --config "$BUILD/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 &&
    [ -f "$work/package/farimg-$VERSION-win32.zip" ]; then
     mkdir -p "$work/unzipped"
     (cd "$work/unzipped" && "$CMAKE" -E tar xf "$work/package/farimg-$VERSION-win32.zip")

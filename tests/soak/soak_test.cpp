@@ -9,6 +9,8 @@
 // tests/soak/run.sh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <windows.h>
 
 #include <cstdio>
@@ -64,15 +66,42 @@ void ExpectNoGrowth(const ResourceFigures& first, const ResourceFigures& last, i
     EXPECT_LE(last.heapBytes, first.heapBytes + margin) << "bytes in all heaps";
 }
 
-// Runs `round` kWarmUpRounds times, takes the figures, runs it up to `rounds`,
-// takes them again. `round` returns the number of calls in it that failed.
+// The warm-up runs until the system's own bookkeeping has settled. Wine 10's
+// heap takes on blocks of its own in steps of some KiB over the first few
+// hundred calls of a kind (130 to 450 calls of the save group: 13 KiB, and
+// nothing more over 2000 calls, with quiet stretches of up to 150 calls between
+// the steps), where Wine 8's has settled after 100. So after `least` rounds the
+// warm-up goes on, a block of kSettleRounds at a time, until a whole block
+// leaves the heaps as it found them, and at most to `most` rounds: growth that
+// goes on block after block (a block left behind per call) never settles, and
+// the run after the warm-up shows it all the same.
+constexpr int kSettleRounds = 200;
+
+// Runs `round(i)` from `*i` on as the warm-up above; returns the figures taken
+// at its end. `*failed` adds up what the rounds return.
+ResourceFigures WarmUp(const std::function<int(int)>& round, int least, int most, int* i, int* failed) {
+    for (; *i < least; ++*i) *failed += round(*i);
+    ResourceFigures figures = TakeResourceFigures();
+    while (*i + kSettleRounds <= most) {
+        for (int n = 0; n < kSettleRounds; ++n, ++*i) *failed += round(*i);
+        const ResourceFigures after = TakeResourceFigures();
+        const bool settled = after.globalBytes <= figures.globalBytes && after.heapBytes <= figures.heapBytes;
+        figures = after;
+        if (settled) break;
+    }
+    return figures;
+}
+
+// Warms `round` up (at least kWarmUpRounds, at most 5 blocks more), takes the
+// figures, runs it `rounds` times more, takes them again. `round` returns the
+// number of calls in it that failed.
 void Soak(const char* group, int rounds, const std::function<int(int)>& round) {
     int failed = 0;
     int i = 0;
-    for (; i < kWarmUpRounds; ++i) failed += round(i);
-    ResourceFigures first = TakeResourceFigures();
+    ResourceFigures first = WarmUp(round, kWarmUpRounds, kWarmUpRounds + 5 * kSettleRounds, &i, &failed);
     Print(group, "warm-up", i, first);
-    for (; i < rounds; ++i) failed += round(i);
+    const int warmUp = i;
+    for (; i < warmUp + rounds - kWarmUpRounds; ++i) failed += round(i);
     ResourceFigures last = TakeResourceFigures();
     Print(group, "run", i, last);
     EXPECT_EQ(0, failed) << "calls that returned a failure in " << group;
@@ -258,9 +287,14 @@ TEST(Soak, AniReadsOfDistinctFiles) {
     CreateDirectoryA(out.c_str(), nullptr);
     ASSERT_TRUE(registry.SetString("", "pathTemp", out));
 
-    const int files = SoakAniFiles();
-    const int warmUp = static_cast<int>(farimg::kFrameCacheBound) + 100;  // the cache is full
-    ASSERT_GT(files, warmUp) << "the soak must go past the cache's bound";
+    // The cache is full after the least warm-up; the warm-up then goes on until
+    // the system's bookkeeping has settled (see WarmUp), with files to spare
+    // for it, and the run reads as many new files after it.
+    const int leastWarmUp = static_cast<int>(farimg::kFrameCacheBound) + 100;
+    const int mostWarmUp = leastWarmUp + 5 * kSettleRounds;
+    const int runFiles = SoakAniFiles() - leastWarmUp;
+    const int files = mostWarmUp + runFiles;
+    ASSERT_GT(runFiles, 0) << "the soak must go past the cache's bound";
     ASSERT_LE(files, 32 * 2048) << "hot spots run out";
     std::vector<std::string> paths;
     for (int i = 0; i < files; ++i) {
@@ -271,36 +305,54 @@ TEST(Soak, AniReadsOfDistinctFiles) {
     }
 
     int failed = 0;
-    auto read = [&](int i) { failed += FARIMG(ReadANI)(0, &paths[i][0]) != 1; };
-    for (int i = 0; i < warmUp; ++i) read(i);
-    ResourceFigures first = TakeResourceFigures();
+    auto readFails = [&](int i) { return FARIMG(ReadANI)(0, &paths[i][0]) != 1 ? 1 : 0; };
+    auto read = [&](int i) { failed += readFails(i); };
+    int next = 0;
+    ResourceFigures first = WarmUp(readFails, leastWarmUp, mostWarmUp, &next, &failed);
     const std::size_t firstUser = UserObjects();
-    Print("ani", "warm-up", warmUp, first);
-    for (int i = warmUp; i < files; ++i) read(i);
+    Print("ani", "warm-up", next, first);
+    const int middle = next + runFiles / 2;
+    const int end = next + runFiles;
+    for (int i = next; i < middle; ++i) read(i);
+    ResourceFigures half = TakeResourceFigures();
+    for (int i = middle; i < end; ++i) read(i);
     ResourceFigures last = TakeResourceFigures();
-    Print("ani", "run", files, last);
+    Print("ani", "half", middle, half);
+    Print("ani", "run", end, last);
     EXPECT_EQ(0, failed) << "ReadANI calls that did not write their one frame file";
     EXPECT_LE(last.gdiObjects, first.gdiObjects) << "GDI objects after the run against after the warm-up";
     EXPECT_LE(UserObjects(), firstUser) << "user objects";
     EXPECT_LE(last.kernelHandles, first.kernelHandles) << "kernel handles";
     // Each new frame's record replaces one of the same size: half a byte per
-    // file of margin for the system's own bookkeeping, as for the other groups.
-    const std::size_t margin = static_cast<std::size_t>(files - warmUp) / 2;
-    EXPECT_LE(last.globalBytes, first.globalBytes + margin) << "process heap bytes";
-    EXPECT_LE(last.heapBytes, first.heapBytes + margin) << "bytes in all heaps";
+    // file of margin for the system's own bookkeeping, as for the other groups,
+    // in at least one half of the run. A block left behind per file grows both
+    // halves alike; the system's one-off steps fall in one (Wine 10 takes on
+    // 5472 bytes once, between the 2000th and the 2100th cursor the process has
+    // made, and nothing more over thousands after), and all of them together
+    // stay within kSystemSteps.
+    constexpr std::size_t kSystemSteps = 16 * 1024;
+    const std::size_t margin = static_cast<std::size_t>(runFiles / 2) / 2;
+    auto grown = [](std::size_t from, std::size_t to) { return to > from ? to - from : 0; };
+    EXPECT_LE(std::min(grown(first.globalBytes, half.globalBytes), grown(half.globalBytes, last.globalBytes)),
+              margin)
+        << "process heap bytes grew in both halves of the run";
+    EXPECT_LE(std::min(grown(first.heapBytes, half.heapBytes), grown(half.heapBytes, last.heapBytes)), margin)
+        << "bytes in all heaps grew in both halves of the run";
+    EXPECT_LE(last.globalBytes, first.globalBytes + 2 * margin + kSystemSteps) << "process heap bytes";
+    EXPECT_LE(last.heapBytes, first.heapBytes + 2 * margin + kSystemSteps) << "bytes in all heaps";
     ExpectHostCanStillCreate();
 
     // The most recent files' frames are cached: reading them again adds nothing
     // but their frame files.
     ResourceFigures before = TakeResourceFigures();
-    for (int i = files - kWarmUpRounds; i < files; ++i) read(i);
+    for (int i = end - kWarmUpRounds; i < end; ++i) read(i);
     ResourceFigures again = TakeResourceFigures();
     Print("ani", "re-read", kWarmUpRounds, again);
     EXPECT_EQ(0, failed);
     EXPECT_LE(again.gdiObjects, before.gdiObjects);
     EXPECT_LE(again.kernelHandles, before.kernelHandles);
     EXPECT_LE(again.heapBytes, before.heapBytes + 1024);
-    EXPECT_EQ(static_cast<std::size_t>(files), farimg_test::ListFolder(out).size());
+    EXPECT_EQ(static_cast<std::size_t>(end), farimg_test::ListFolder(out).size());
 }
 
 }  // namespace

@@ -193,14 +193,17 @@ const GlobalApi kGuarded = {guarded::GlobalAlloc, guarded::GlobalReAlloc, guarde
                             guarded::GlobalLock, guarded::GlobalUnlock, guarded::GlobalSize,
                             guarded::GlobalHandle, guarded::GlobalFlags};
 
-GlobalTrace Trace(const GlobalApi& api, HGLOBAL h, UINT reallocFlags) {
+// `zeroed`: the block was asked for with GMEM_ZEROINIT. The bytes of a block
+// asked for without it are whatever the heap had there (Wine 8 hands back zeros
+// for some, Wine 10 for others): only asked-for zeros are compared.
+GlobalTrace Trace(const GlobalApi& api, HGLOBAL h, UINT reallocFlags, bool zeroed) {
     GlobalTrace t;
     t.size = api.size(h);
     auto* p = static_cast<std::uint8_t*>(api.lock(h));
     t.lockGivesMemory = p != nullptr;
     t.pointerIsHandle = p == h;
     t.handleOfPointer = p && api.handle(p) == h;
-    if (p) t.zeros = AllZero(p, t.size);
+    if (p && zeroed) t.zeros = AllZero(p, t.size);
     if (p) std::memset(p, 0x5C, t.size);
     t.flagsLocked = api.flags(h);
     SetLastError(0xDEAD);
@@ -243,12 +246,14 @@ TEST(GuardedHeap, GlobalMemoryAnswersAsTheSystems) {
         ASSERT_NE(nullptr, ours);
         EXPECT_EQ(!(c.flags & GMEM_MOVEABLE), IsGuardedBlock(ours));
         EXPECT_EQ(!!(c.flags & GMEM_MOVEABLE), IsGuardedHandle(ours));
-        GlobalTrace expected = Trace(kSystem, system, c.reallocFlags);
-        EXPECT_EQ(expected, Trace(kGuarded, ours, c.reallocFlags));
+        const bool zeroed = (c.flags & GMEM_ZEROINIT) != 0;
+        GlobalTrace expected = Trace(kSystem, system, c.reallocFlags, zeroed);
+        EXPECT_EQ(zeroed, expected.zeros);
+        EXPECT_EQ(expected, Trace(kGuarded, ours, c.reallocFlags, zeroed));
         // The system's handles given to the guarded functions reach the system.
         HGLOBAL forwarded = ::GlobalAlloc(c.flags, c.size);
         EXPECT_FALSE(IsGuardedHandle(forwarded));
-        EXPECT_EQ(expected, Trace(kGuarded, forwarded, c.reallocFlags));
+        EXPECT_EQ(expected, Trace(kGuarded, forwarded, c.reallocFlags, zeroed));
     }
 }
 
