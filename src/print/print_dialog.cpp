@@ -58,9 +58,12 @@ HDC ShowPrintDialog(HWND owner) {
     dialog.Flags = PD_RETURNDC;
     // No device mode or names: the dialog starts on the default printer.
     HDC printer = nullptr;
-    if (printDlg(&dialog) == 1) {
-        if (dialog.hDevMode) GlobalFree(dialog.hDevMode);
-        if (dialog.hDevNames) GlobalFree(dialog.hDevNames);
+    const bool confirmed = printDlg(&dialog) == 1;
+    // The device mode and names the dialog hands back are the caller's to free,
+    // whatever the answer: a dialog that made them may hand them back cancelled.
+    if (dialog.hDevMode) GlobalFree(dialog.hDevMode);
+    if (dialog.hDevNames) GlobalFree(dialog.hDevNames);
+    if (confirmed) {
         printer = dialog.hDC;
     } else {
         ReportPrintDialogError(owner, extendedError());
