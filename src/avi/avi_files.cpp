@@ -63,4 +63,15 @@ bool SaveFileBeside(const char* destination, char* out) {
     return false;
 }
 
+bool TempFileNamed(const char* extension, char* out) {
+    char folder[kPathSize];
+    const DWORD n = GetTempPathA(sizeof folder, folder);
+    const std::size_t extensionLength = std::strlen(extension);
+    // A name beside "<folder>x<extension>" is a name of the folder that no file has.
+    if (n == 0 || n + 1 + extensionLength + 1 > sizeof folder) return false;
+    folder[n] = 'x';
+    std::memcpy(folder + n + 1, extension, extensionLength + 1);
+    return SaveFileBeside(folder, out);
+}
+
 }  // namespace farimg

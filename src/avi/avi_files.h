@@ -31,4 +31,8 @@ DWORD WriteFailure(const char* path, DWORD error, unsigned long long needed);
 // such name fits.
 bool SaveFileBeside(const char* destination, char* out);
 
+// The same name in the system's temporary folder, with `extension` (".avi",
+// or empty), in `out` (kPathSize bytes). False when no such name fits.
+bool TempFileNamed(const char* extension, char* out);
+
 }  // namespace farimg

@@ -45,12 +45,7 @@ bool WriteToFile(void* context, const std::uint8_t* bytes, std::uint32_t size) {
 // with `copy` empty and nothing left behind, when it cannot be made whole.
 bool MakeRepairedCopy(HANDLE* file, std::uint64_t size, char* copy) {
     copy[0] = '\0';
-    char folder[kPathSize];
-    const DWORD n = GetTempPathA(sizeof folder, folder);
-    // A name beside "<folder>x.avi" is a name of the folder that no file has.
-    if (n == 0 || n + 6 > sizeof folder) return false;
-    std::memcpy(folder + n, "x.avi", 6);
-    if (!SaveFileBeside(folder, copy)) {
+    if (!TempFileNamed(".avi", copy)) {
         copy[0] = '\0';
         return false;
     }

@@ -220,16 +220,8 @@ bool SavedFileIsWhole(const char* path) { return CheckAviPath(path, AviUse::Writ
 // first, on a file of its own in the system's temporary folder with the same
 // extension, which goes again at once: the destination is not touched.
 bool HandlerTakesStreams(const char* target, const AviStreamTable& t) {
-    char folder[kPathSize];
-    const DWORD n = GetTempPathA(sizeof folder, folder);
-    const char* extension = PathExtension(target);
-    const std::size_t extensionLength = std::strlen(extension);
     char probe[kPathSize];
-    // A name beside "<folder>x<extension>" is a name of the folder that no file has.
-    if (n == 0 || n + 1 + extensionLength + 1 > sizeof folder) return true;
-    folder[n] = 'x';
-    std::memcpy(folder + n + 1, extension, extensionLength + 1);
-    if (!SaveFileBeside(folder, probe)) return true;
+    if (!TempFileNamed(PathExtension(target), probe)) return true;
     PAVIFILE file = nullptr;
     // A handler that cannot even make the file leaves the answer to the save.
     if (AVIFileOpenA(&file, probe, OF_CREATE | OF_WRITE, nullptr) != AVIERR_OK) {

@@ -113,7 +113,8 @@ TEST(BmpSuite, ConvertShowsImageMagicksPicture) {
         SCOPED_TRACE(c.name);
         const std::string in = SuiteFile(std::string(c.name) + ".bmp");
         // At 24 bits every picture; an indexed one also at 8 bits with its own table.
-        const std::uint16_t bits = U16At(ReadFileBytes(in), U32At(ReadFileBytes(in), 14) == 12 ? 24 : 28);
+        const Bytes file = ReadFileBytes(in);
+        const std::uint16_t bits = U16At(file, U32At(file, 14) == 12 ? 24 : 28);
         std::vector<const char*> depths = {"24"};
         if (c.convert == Outcome::Written && bits <= 8) depths.push_back("8");
         for (const char* depth : depths) {
