@@ -76,7 +76,7 @@ int Print(const Arguments& arguments) {
 const Option kPrintOptions[] = {
     {"--mode", "N", "0 page width (default), 1 whole page, 2 half, 3 three quarters, other: screen size", false},
     {"--landscape", nullptr, "sizes the picture as if turned", false},
-    {"--centre", nullptr, "centres it on the page (modes other than 0 to 3; mode 1 moves it)", false},
+    {"--centre", nullptr, "centres it on the page: no effect in modes 0, 2, 3; moves it in mode 1", false},
     {nullptr, nullptr, nullptr, false},
 };
 

@@ -83,10 +83,12 @@ std::string Upper(std::string text) {
 }
 
 // Another spelling of the file `name` of `folder` (the programs run in that
-// folder), or empty where the system has none.
+// folder), or empty when it cannot be made; `everywhere` unless only some
+// systems have it (Unix paths, under Wine).
 struct Spelling {
     const char* what;
     std::string (*of)(const std::string& folder, const std::string& name);
+    bool everywhere = true;
 };
 
 const Spelling kSpellings[] = {
@@ -106,7 +108,8 @@ const Spelling kSpellings[] = {
     {"as a Unix path",
      [](const std::string& folder, const std::string& name) {
          return farimg_test::UnixPathOf(folder + "\\" + name);
-     }},
+     },
+     false},
     {"a hard link",
      [](const std::string& folder, const std::string& name) {
          std::string link = folder + "\\link_" + name;
@@ -127,7 +130,10 @@ TEST(FarimgSameFile, AnOutputThatIsTheInputIsRefused) {
             const std::string in = temp.File(command.input);
             ASSERT_TRUE(WriteFileBytes(in, original));
             const std::string out = spelling.of(temp.Path(), command.input);
-            if (out.empty()) continue;  // no Unix path outside Wine
+            if (out.empty()) {
+                EXPECT_FALSE(spelling.everywhere) << "no such spelling could be made";
+                continue;
+            }
             const std::vector<std::string> before = temp.List();
             ProcessOptions options;
             options.workingFolder = temp.Path();
