@@ -193,7 +193,7 @@ EOF
 # tests fill a slot themselves (tests/support/full_disk.h). Mounting needs root,
 # as the rest of the test command does; a slot left mounted by a killed session
 # is used again.
-WINE_SESSION_FULL_DISK_SLOTS="dib ani avi extract filters capture tool hostile guarded"
+WINE_SESSION_FULL_DISK_SLOTS="dib ani avi extract filters capture tool hostile guarded writes"
 wine_session_full_disks() {
     base="$1/full-disk"
     for slot in $WINE_SESSION_FULL_DISK_SLOTS; do

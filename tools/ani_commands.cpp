@@ -93,6 +93,7 @@ int ReadAll(const char* name) {
 }
 
 int ReadFirst(const char* name, const char* out) {
+    if (RefuseSameFile(name, out)) return kExitFailed;
     auto readOneAni = FARIMG(ReadOneANI);
     if (!readOneAni || !Readable(name)) return kExitFailed;
     LPBYTE bytes = nullptr;

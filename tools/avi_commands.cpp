@@ -198,6 +198,7 @@ int AviToBmp(const Arguments& arguments) {
 int AddWav(const Arguments& arguments) {
     const char* out = arguments.operands[0];
     const char* in = arguments.operands[1];
+    if (RefuseSameFile(in, out)) return kExitFailed;
     auto addWavToAvi = FARIMG(addWAVtoAVI);
     if (!addWavToAvi) return kExitFailed;
     DWORD source = GetFileAttributesA(in);

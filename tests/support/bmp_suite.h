@@ -38,7 +38,7 @@ struct BmpSuiteCase {
     const char* resaveSays;
     Outcome convert;
     const char* convertSays;
-    int paletteEntries;         // -1: refused
+    int paletteEntries;         // -1: refused; 0: no colour table (palette says so and writes nothing)
     Precision precision;
 };
 

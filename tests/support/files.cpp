@@ -57,6 +57,24 @@ std::string WinePathOf(const std::string& unixPath) {
     return path;
 }
 
+std::string UnixPathOf(const std::string& windowsPath) {
+    // Wine's kernel32 exports the conversion; the string it returns is the
+    // process heap's.
+    using ToUnix = char*(CDECL*)(LPCWSTR);
+    auto toUnix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!toUnix) return "";
+    int n = MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, nullptr, 0);
+    if (n <= 0) return "";
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, &wide[0], n);
+    char* unix = toUnix(wide.c_str());
+    if (!unix) return "";
+    std::string path = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return path;
+}
+
 namespace {
 std::string Join(std::string folder, const std::string& relative) {
     folder += '\\';

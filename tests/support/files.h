@@ -20,6 +20,8 @@ std::string TextAt(const Bytes& bytes, std::size_t offset, std::size_t length);
 
 // A Unix path as Wine sees it (Z: is /).
 std::string WinePathOf(const std::string& unixPath);
+// The Unix path of a Windows path under Wine; empty on another system.
+std::string UnixPathOf(const std::string& windowsPath);
 
 // Files of the source tree: tests/corpus/<relative> (real-world files, see its
 // SOURCES.md) and <checkout>/<relative> (samples/ and the like).
