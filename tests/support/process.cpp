@@ -85,7 +85,8 @@ ProcessResult RunCommandLine(const std::string& program, const std::string& argu
     PROCESS_INFORMATION process = {};
     std::string env = EnvironmentBlock(environment);
     result.started = CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0,
-                                    environment.empty() ? nullptr : &env[0], nullptr, &startup, &process);
+                                    environment.empty() ? nullptr : &env[0],
+                                    options.folder.empty() ? nullptr : options.folder.c_str(), &startup, &process);
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     if (result.started) {
