@@ -5,19 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <mmsystem.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "avi/avi_fixtures.h"
 #include "support/ani_builder.h"
 #include "support/files.h"
 #include "support/library.h"
 #include "support/process.h"
 #include "support/registry.h"
 #include "support/temp_folder.h"
+#include "tool/clip_inputs.h"
 
 namespace {
 
@@ -34,72 +35,9 @@ ProcessResult Farimg(const std::vector<std::string>& arguments, const std::strin
     return r;
 }
 
-// The system's words for an error, as farimg's messages go on with them.
-std::string SystemText(DWORD error) {
-    char text[512] = {};
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                             sizeof text, nullptr);
-    while (n && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ' || text[n - 1] == '.')) text[--n] = '\0';
-    return text;
-}
-
-// ---- the registry as a test leaves it and finds it -------------------------------
-
-// HKCU\Software\Farandole and its "pathTemp" value.
-struct PathTemp {
-    bool key = false;
-    bool value = false;
-    std::string text;
-    bool operator==(const PathTemp& o) const { return key == o.key && value == o.value && text == o.text; }
-};
-
-std::ostream& operator<<(std::ostream& out, const PathTemp& p) {
-    if (!p.key) return out << "(no key)";
-    if (!p.value) return out << "(key, no pathTemp)";
-    return out << "pathTemp \"" << p.text << "\"";
-}
-
-PathTemp ReadPathTemp() {
-    PathTemp p;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, farimg_test::kFarandoleKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return p;
-    p.key = true;
-    char text[1024] = {};
-    DWORD size = sizeof text - 1;
-    p.value = RegQueryValueExA(key, "pathTemp", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) == ERROR_SUCCESS;
-    if (p.value) p.text = text;
-    RegCloseKey(key);
-    return p;
-}
-
-// Sets the registry as `p` says; the fixture has removed the key.
-bool SetPathTemp(farimg_test::FarandoleRegistry* registry, const PathTemp& p) {
-    if (!p.key) return true;
-    if (!p.value) return registry->CreateKey();
-    return registry->SetString("", "pathTemp", p.text);
-}
-
+using PathTemp = farimg_test::PathTempSetting;
 const PathTemp kNoKey{};
 const PathTemp kKeyOnly{true, false, ""};
-
-// ---- inputs ----------------------------------------------------------------------
-
-// An uncompressed clip of `frames` frames of 8 x 6 pixels at 25 fps.
-Bytes Clip(int frames, DWORD compression = BI_RGB) {
-    farimg_test::RawClip clip;
-    clip.width = 8;
-    clip.height = 6;
-    clip.compression = compression;
-    for (int i = 0; i < frames; ++i) clip.frames.push_back(farimg_test::RawFrame(clip, i));
-    return farimg_test::RawClipBytes(clip);
-}
-
-// An animated cursor of `frames` frames, without texts.
-Bytes Cursor(int frames) {
-    std::vector<Bytes> icons;
-    for (int i = 0; i < frames; ++i) icons.push_back(ani_test::Cursor32(1, 2, static_cast<std::uint8_t>(i + 1)));
-    return ani_test::Riff({ani_test::Anih(static_cast<std::uint32_t>(frames), 0), ani_test::Fram(icons)});
-}
 
 std::vector<std::string> FrameNames(const std::string& base, int count, const char* format) {
     std::vector<std::string> names;
@@ -126,8 +64,8 @@ protected:
 TEST_F(FarimgClips, OutWritesIntoTheFolderAndPutsTheRegistryBack) {
     const std::string clip = inputs_.File("clip.avi");
     const std::string cursor = inputs_.File("cursor.ani");
-    ASSERT_TRUE(farimg_test::WriteFileBytes(clip, Clip(4)));
-    ASSERT_TRUE(farimg_test::WriteFileBytes(cursor, Cursor(3)));
+    ASSERT_TRUE(farimg_test::WriteFileBytes(clip, clip_inputs::Clip(4)));
+    ASSERT_TRUE(farimg_test::WriteFileBytes(cursor, clip_inputs::Cursor(3)));
     const std::string elsewhere = outputs_.File("elsewhere");
     const PathTemp kSettings[] = {kNoKey, kKeyOnly, {true, true, elsewhere}, {true, true, ""}};
     const struct {
@@ -143,7 +81,7 @@ TEST_F(FarimgClips, OutWritesIntoTheFolderAndPutsTheRegistryBack) {
         for (const auto& command : kCommands) {
             SCOPED_TRACE(command.arguments[0] + ", registry before: " + ::testing::PrintToString(before));
             registry_.RemoveAll();
-            ASSERT_TRUE(SetPathTemp(&registry_, before));
+            ASSERT_TRUE(registry_.SetPathTemp(before));
             const std::string out = outputs_.File("out" + std::to_string(n++));
             std::vector<std::string> arguments = command.arguments;
             arguments.insert(arguments.end(), {"--out", out});
@@ -151,7 +89,7 @@ TEST_F(FarimgClips, OutWritesIntoTheFolderAndPutsTheRegistryBack) {
             EXPECT_EQ(0u, r.exitCode) << r.err;
             EXPECT_EQ(0u, r.out.find(command.out + out + (command.arguments[0] == "ani" ? ": " : "\n"))) << r.out;
             EXPECT_EQ(command.files, farimg_test::ListFolder(out));
-            EXPECT_EQ(before, ReadPathTemp());
+            EXPECT_EQ(before, farimg_test::ReadPathTempSetting());
             EXPECT_FALSE(farimg_test::FileExists(elsewhere));
         }
 }
@@ -162,8 +100,8 @@ TEST_F(FarimgClips, OutWritesIntoTheFolderAndPutsTheRegistryBack) {
 TEST_F(FarimgClips, WithoutTheKeyAFolderNamedAfterTheInput) {
     const std::string clip = inputs_.File("my clip.avi");
     const std::string cursor = inputs_.File("pointer.ani");
-    ASSERT_TRUE(farimg_test::WriteFileBytes(clip, Clip(3)));
-    ASSERT_TRUE(farimg_test::WriteFileBytes(cursor, Cursor(2)));
+    ASSERT_TRUE(farimg_test::WriteFileBytes(clip, clip_inputs::Clip(3)));
+    ASSERT_TRUE(farimg_test::WriteFileBytes(cursor, clip_inputs::Cursor(2)));
     const struct {
         std::vector<std::string> arguments;
         std::string input;
@@ -184,7 +122,7 @@ TEST_F(FarimgClips, WithoutTheKeyAFolderNamedAfterTheInput) {
                                      " (--out DIR names another)\n"))
                 << r.err;
             EXPECT_EQ(c.files, farimg_test::ListFolder(folder));
-            EXPECT_EQ(kNoKey, ReadPathTemp());
+            EXPECT_EQ(kNoKey, farimg_test::ReadPathTempSetting());
         }
     }
 }
@@ -197,10 +135,10 @@ TEST_F(FarimgClips, Avi2bmpNamesTheClipAndTheCause) {
     Bytes noise(5000);
     for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>(i * 131 + 7);
     ASSERT_TRUE(farimg_test::WriteFileBytes(inputs_.File("noise.avi"), noise));
-    Bytes head = Clip(2);
+    Bytes head = clip_inputs::Clip(2);
     head.resize(12);
     ASSERT_TRUE(farimg_test::WriteFileBytes(inputs_.File("head.avi"), head));
-    ASSERT_TRUE(farimg_test::WriteFileBytes(inputs_.File("zzzz.avi"), Clip(2, mmioFOURCC('Z', 'Z', 'Z', 'Z'))));
+    ASSERT_TRUE(farimg_test::WriteFileBytes(inputs_.File("zzzz.avi"), clip_inputs::Clip(2, mmioFOURCC('Z', 'Z', 'Z', 'Z'))));
     ASSERT_TRUE(CreateDirectoryA(inputs_.File("folder.avi").c_str(), nullptr));
     // Code page 1252, as the library writes its box.
     const std::string kNoDecompressor = "farimg: Farandole: Impossible de trouver le d\xE9" "compresseur ad\xE9" "quat!\n";
@@ -252,7 +190,7 @@ TEST_F(FarimgClips, MhtIntoAFolderThatCannotBeWritten) {
         const char* folder;
         std::string why;
     } kCases[] = {
-        {"Z:\\sys", SystemText(ERROR_ACCESS_DENIED)},
+        {"Z:\\sys", farimg_test::SystemErrorText(ERROR_ACCESS_DENIED)},
         {"Z:\\proc", "it takes no new file"},
     };
     for (const auto& c : kCases) {
@@ -269,7 +207,7 @@ TEST_F(FarimgClips, MhtIntoAFolderThatCannotBeWritten) {
 TEST_F(FarimgClips, Avi2bmpRanges) {
     ASSERT_TRUE(registry_.SetString("", "pathTemp", outputs_.Path()));
     const std::string clip = inputs_.File("clip.avi");
-    ASSERT_TRUE(farimg_test::WriteFileBytes(clip, Clip(10)));
+    ASSERT_TRUE(farimg_test::WriteFileBytes(clip, clip_inputs::Clip(10)));
     const struct {
         const char* first;
         const char* end;
@@ -308,7 +246,7 @@ TEST_F(FarimgClips, Avi2bmpRanges) {
 // chunk end the read as the file's end does.
 TEST_F(FarimgClips, AniCountsTheFrameFilesOfAReadThatStopped) {
     ASSERT_TRUE(registry_.SetString("", "pathTemp", outputs_.Path()));
-    const Bytes cursor = Cursor(4);
+    const Bytes cursor = clip_inputs::Cursor(4);
     const struct {
         const char* name;
         Bytes trailing;
@@ -354,8 +292,8 @@ TEST_F(FarimgClips, JsonOneObjectPerInput) {
     const std::string out = Escaped(outputs_.Path());
     const std::string clip = inputs_.File("clip.avi"), cursor = inputs_.File("c.ani"), bad = inputs_.File("bad.ani");
     const std::string missing = inputs_.File("missing.jpg");
-    ASSERT_TRUE(farimg_test::WriteFileBytes(clip, Clip(3)));
-    ASSERT_TRUE(farimg_test::WriteFileBytes(cursor, Cursor(2)));
+    ASSERT_TRUE(farimg_test::WriteFileBytes(clip, clip_inputs::Clip(3)));
+    ASSERT_TRUE(farimg_test::WriteFileBytes(cursor, clip_inputs::Cursor(2)));
     ASSERT_TRUE(farimg_test::WriteFileBytes(bad, ani_test::Text(std::string("RIFF\x04\0\0\0WAVE", 12))));
     // A JPEG file whose APP1 segment holds a packet.
     const std::string packet =
@@ -385,8 +323,8 @@ TEST_F(FarimgClips, JsonOneObjectPerInput) {
          "{\"file\": \"" + Escaped(cursor) + "\", \"folder\": \"" + out +
              "\", \"frames\": 2, \"from\": \"c0000.cur\", \"to\": \"c0001.cur\"}\n"
              "{\"file\": \"" + Escaped(bad) + "\", \"folder\": \"" + out + "\", \"frames\": 0, \"error\": \"" +
-             Escaped(bad) + ": no frame file written: not an animated cursor, damaged before its first frame, or "
-                            "without frames\"}\n"},
+             Escaped(bad) + ": no frame file written into " + out + ": not an animated cursor, damaged before its "
+                            "first frame, or without frames\"}\n"},
         {{"xmp", "--json", image, missing}, 1,
          "{\"file\": \"" + Escaped(image) + "\", \"bytes\": " + std::to_string(packet.size()) +
              ", \"packet\": \"" + Escaped(packet) + "\"}\n{\"file\": \"" + Escaped(missing) + "\", \"error\": \"" +
