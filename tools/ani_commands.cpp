@@ -180,8 +180,8 @@ int ReadAll(const char* name, FrameFolder* folder, const char* out, bool json) {
                                ErrorText(unwritten, path.c_str()).c_str()));
     }
     if (files == 0)
-        return failed(FailText("%s: no frame file written: not an animated cursor, damaged before its first frame, "
-                               "or without frames", name));
+        return failed(FailText("%s: no frame file written into %s: not an animated cursor, damaged before its "
+                               "first frame, or without frames", name, folder->Path().c_str()));
     if (counted == 0)
         return failed(FailText("%s: damaged after its first %lu frame(s): the read stopped there (their frame files "
                                "stay in %s)", name, files, folder->Path().c_str()));
