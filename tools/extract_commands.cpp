@@ -92,7 +92,6 @@ int Xmp(const Arguments& arguments) {
         if (XmpOne(file, has, named, json) != kExitDone) status = kExitFailed;
         std::fflush(stdout);
         std::fflush(stderr);
-        StopIfInterrupted();
     }
     return status;
 }

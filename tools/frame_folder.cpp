@@ -35,7 +35,14 @@ std::string FailText(const char* format, ...) {
     return text;
 }
 
-FrameFolder::FrameFolder() : pathTemp_({kFarandoleKey}, "pathTemp") {}
+FrameFolder::FrameFolder() : pathTemp_({kFarandoleKey}, "pathTemp"), cleanup_(RemoveEmptyMade, this) {}
+
+FrameFolder::~FrameFolder() { RemoveEmptyMade(this); }
+
+void FrameFolder::RemoveEmptyMade(void* folder) {
+    // The system removes a folder only when it is empty.
+    for (const std::string& made : static_cast<FrameFolder*>(folder)->made_) RemoveDirectoryA(made.c_str());
+}
 
 bool FrameFolder::Choose(const char* input, const char* out, std::string* error) {
     char found[MAX_PATH];
@@ -70,6 +77,7 @@ bool FrameFolder::Choose(const char* input, const char* out, std::string* error)
             return false;
         }
         made = true;
+        made_.push_back(full);
     } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         *error = FailText("%s: not a folder%s", full.c_str(), out ? "" : " (--out DIR names another)");
         return false;

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "interrupt.h"
 #include "registry_scope.h"
 
 namespace host {
@@ -16,6 +18,10 @@ namespace host {
 class FrameFolder {
 public:
     FrameFolder();
+    // A folder made here that no frame file went into goes again.
+    ~FrameFolder();
+    FrameFolder(const FrameFolder&) = delete;
+    FrameFolder& operator=(const FrameFolder&) = delete;
 
     // The folder for the frame files of `input`, `out` being the value of
     // --out or null; false after a "farimg:" line (in `*error` too) when it
@@ -25,10 +31,14 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
+    static void RemoveEmptyMade(void* folder);
+
     enum class KeyState { Unknown, There, Missing };
     RegistryValueScope pathTemp_;
     KeyState keyState_ = KeyState::Unknown;
     std::string path_;
+    std::vector<std::string> made_;
+    InterruptCleanup cleanup_;
 };
 
 // "farimg: <message>" on the standard error stream, as Fail, and the message.

@@ -125,6 +125,13 @@ TEST_F(FarimgClips, WithoutTheKeyAFolderNamedAfterTheInput) {
             EXPECT_EQ(kNoKey, farimg_test::ReadPathTempSetting());
         }
     }
+    // A folder made for frame files that none went into goes again.
+    const std::string undecodable = inputs_.File("zzzz.avi");
+    ASSERT_TRUE(farimg_test::WriteFileBytes(undecodable, clip_inputs::Clip(2, mmioFOURCC('Z', 'Z', 'Z', 'Z'))));
+    ProcessResult r = Farimg({"avi2bmp", undecodable}, outputs_.Path());
+    EXPECT_EQ(1u, r.exitCode);
+    EXPECT_EQ((std::vector<std::string>{"my clip", "pointer"}), outputs_.List());
+    EXPECT_EQ(kNoKey, farimg_test::ReadPathTempSetting());
 }
 
 // ---- what a failure names --------------------------------------------------------
