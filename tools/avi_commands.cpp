@@ -377,11 +377,12 @@ int ExportFrames(const Arguments& arguments, const char* clip, int first, int en
     ClipVideo video;
     std::string error;
     if (!CheckClip(clip, &video, &error)) return failed(error);
+    // From here an interrupt ends the command at the points below, once the
+    // registry is put back.
+    DeferInterrupts deferred;
     FrameFolder folder;
     if (!folder.Choose(clip, arguments.Value("--out"), &error)) return failed(error);
     report.Text("folder", folder.Path());
-
-    DeferInterrupts deferred;
     FramesUntilInterrupted routed;
     FramesRouted = routed.Routed();
     ExportCall call;
@@ -406,6 +407,10 @@ int ExportFrames(const Arguments& arguments, const char* clip, int first, int en
         std::printf("folder: %s\n", folder.Path().c_str());
         std::printf("frames: %d\n", call.written);
     }
+    // Interrupted: the frames written are counted, and no frame missing for
+    // that reason is a failure of the clip.
+    if (json && Interrupted()) report.Print();
+    StopIfInterrupted();
     if (call.writeError != ERROR_SUCCESS) {
         error = FailText("%s: frame files of %s could not be written: %s", folder.Path().c_str(), clip,
                          ErrorText(call.writeError, nullptr).c_str());
@@ -480,7 +485,7 @@ const Option kAviToBmpOptions[] = {
 
 const Command kAviCommands[] = {
     {"avi2bmp", "CLIP.avi", 1, 1, AviToBmp,
-     "every frame as <folder>\\<n>.bmp (each 3 times at 10 fps, twice at 12.5 and 15)", kAviToBmpOptions},
+     "every frame as <frame folder>\\<n>.bmp (each 3 times at 10 fps, twice at 12.5 and 15)", kAviToBmpOptions},
     {"avi2bmp", "CLIP.avi FIRST END", 3, 3, AviToBmp, "files FIRST to END - 1 of that series as 0.bmp ...",
      kAviToBmpOptions},
     {"addwav", "OUT.avi IN.wav|IN.avi", 2, 2, AddWav, "saves IN's first two streams into OUT", nullptr},
