@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host.h"
+#include "interrupt.h"
 
 namespace {
 
@@ -233,6 +234,7 @@ Parsed Parse(char** argv, const std::vector<const host::Command*>& rows, host::A
 }  // namespace
 
 int main(int argc, char** argv) {
+    host::CatchInterrupts();
     // Options of every command may also come before it.
     host::Arguments arguments;
     int at = 1;

@@ -50,6 +50,14 @@ std::string TextAt(const Bytes& b, std::size_t o, std::size_t n) {
     return text;
 }
 
+std::string SystemErrorText(unsigned long error) {
+    char text[512] = {};
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                             sizeof text, nullptr);
+    while (n && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ' || text[n - 1] == '.')) text[--n] = '\0';
+    return text;
+}
+
 std::string WinePathOf(const std::string& unixPath) {
     std::string path = "Z:" + unixPath;
     for (char& c : path)
