@@ -66,6 +66,8 @@ bool FaultyPlatforms::IncludeThisOne() const {
     return !(running < from) && running < until;
 }
 
+FaultyPlatforms NoPlatform() { return {{0, 0}, {0, 0}, "no platform"}; }
+
 FaultyPlatforms AnyWine() { return {{0, 0}, {INT_MAX, INT_MAX}, "Wine"}; }
 
 FaultyPlatforms WineBefore(int major) {

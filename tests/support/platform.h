@@ -36,6 +36,7 @@ struct FaultyPlatforms {
 
     bool IncludeThisOne() const;
 };
+FaultyPlatforms NoPlatform();  // a table's cases without a known fault
 FaultyPlatforms AnyWine();
 FaultyPlatforms WineBefore(int major);  // releases before MAJOR.0
 FaultyPlatforms WineFrom(int major);    // MAJOR.0 and later

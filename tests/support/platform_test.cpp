@@ -23,9 +23,10 @@ FaultyPlatforms ThisWine() {
 
 // Platforms that do not include this one, whichever it is.
 std::vector<FaultyPlatforms> OtherPlatforms() {
-    if (!farimg_test::RunningOnWine()) return {farimg_test::AnyWine(), farimg_test::WineFrom(8)};
+    if (!farimg_test::RunningOnWine())
+        return {farimg_test::NoPlatform(), farimg_test::AnyWine(), farimg_test::WineFrom(8)};
     const int major = farimg_test::RunningWineVersion().major;
-    return {farimg_test::WineBefore(major), farimg_test::WineFrom(major + 1)};
+    return {farimg_test::NoPlatform(), farimg_test::WineBefore(major), farimg_test::WineFrom(major + 1)};
 }
 
 // The messages of what `body` reports to the test, with the standard output it
