@@ -10,7 +10,9 @@
 
 namespace farimg_test {
 
-// True under Wine (its ntdll exports wine_get_version).
+// True under Wine (its ntdll exports wine_get_version). Tests do not branch on
+// it: where Wine's result differs from the right one, the expectation of the
+// right result is marked (KnownPlatformFault below), never replaced by Wine's.
 bool RunningOnWine();
 
 // A Wine release, as wine_get_version names it ("8.0", "10.0", "9.0-rc2").
@@ -28,8 +30,9 @@ WineVersion RunningWineVersion();
 std::string RunningWineName();
 
 // The platforms a fault is known on: Wine releases from `from` (included) to
-// `until` (excluded). Windows is never among them: a test states the right
-// result, which is Windows' unless Windows is known to be wrong too.
+// `until` (excluded). Windows is never among them: there every expectation is
+// an ordinary one. A range names the releases the fault was seen on (and those
+// between); a release that fixes it ends the range.
 struct FaultyPlatforms {
     WineVersion from, until;
     std::string name;  // for the messages: "Wine", "Wine before 10", ...
@@ -46,9 +49,11 @@ FaultyPlatforms WineFrom(int major);    // MAJOR.0 and later
 // result, and `platforms` are known to get it wrong, in a way the library
 // cannot make right (a codec the platform lacks, a window the platform puts
 // elsewhere). On those platforms a failure in the scope is printed as a known
-// platform fault and the test goes on as passed; if nothing in the scope fails,
-// the mark fails the test: "the platform is fixed: remove the mark". On every
-// other platform the expectations are ordinary ones.
+// platform fault and does not count against the test (an ASSERT_* still ends
+// the function it is in: a table's case marked so goes in a lambda of its own);
+// if nothing in the scope fails, the mark fails the test: "the platform is
+// fixed: remove the mark". On every other platform the expectations are
+// ordinary ones.
 //
 //     {
 //         farimg_test::KnownPlatformFault fault(farimg_test::AnyWine(), "the save of MPEG-4 streams");
