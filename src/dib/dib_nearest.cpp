@@ -1,6 +1,7 @@
 // Nearest colour-table entries: pure arithmetic over buffers.
 #include "dib/dib_nearest.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "dib/dib_math.h"
@@ -25,6 +26,116 @@ std::uint32_t NearestEntry(const std::uint8_t* table, std::uint32_t count, std::
     return best;
 }
 
+NearestSearch::NearestSearch(const std::uint8_t* table, std::uint32_t count) {
+    count_ = count > 256 ? 256 : count;
+    std::memcpy(table_, table, 4 * std::size_t{count_});
+    for (std::uint32_t i = 0; i < count_; ++i) all_[i] = static_cast<std::uint8_t>(i);
+    if (count_ == 0) return;
+    cubeLists_ = static_cast<std::uint8_t*>(std::malloc(std::size_t{kCubes} * count_));
+    start_ = static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) * kCells));
+    length_ = static_cast<std::uint16_t*>(std::calloc(kCells, sizeof(std::uint16_t)));
+}
+
+NearestSearch::~NearestSearch() {
+    std::free(lists_);
+    std::free(length_);
+    std::free(start_);
+    std::free(cubeLists_);
+}
+
+// The entries among `candidates` (in table order) that can be nearest, or as
+// near as the nearest, for a colour of the box from `low` to `low` + `span` on
+// each channel (red, green, blue), in the same order; how many.
+std::uint32_t NearestSearch::ListBox(const int* low, int span, const std::uint8_t* candidates,
+                                     std::uint32_t count, std::uint8_t* out) const {
+    std::uint32_t least[256];
+    std::uint32_t bound = 0xFFFFFFFFu;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const std::uint8_t* e = table_ + 4 * candidates[k];
+        const int value[3] = {e[2], e[1], e[0]};
+        std::uint32_t nearest = 0, farthest = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int lo = low[c], hi = low[c] + span, v = value[c];
+            const int inside = v < lo ? lo - v : v > hi ? v - hi : 0;
+            const int outside = v - lo > hi - v ? v - lo : hi - v;
+            nearest += static_cast<std::uint32_t>(inside * inside);
+            farthest += static_cast<std::uint32_t>(outside * outside);
+        }
+        least[k] = nearest;
+        if (farthest < bound) bound = farthest;
+    }
+    std::uint32_t n = 0;
+    for (std::uint32_t k = 0; k < count; ++k)
+        if (least[k] <= bound) out[n++] = candidates[k];
+    return n;
+}
+
+const std::uint8_t* NearestSearch::CubeList(std::uint32_t cube, std::uint32_t* length) {
+    if (!cubeLists_) {
+        *length = count_;
+        return all_;
+    }
+    std::uint8_t* list = cubeLists_ + std::size_t{cube} * count_;
+    if (cubeLength_[cube] == 0) {
+        constexpr std::uint32_t kShift = 8 - kCubeBits, kSide = 1u << kCubeBits;
+        const int low[3] = {static_cast<int>((cube >> (2 * kCubeBits) & (kSide - 1)) << kShift),
+                            static_cast<int>((cube >> kCubeBits & (kSide - 1)) << kShift),
+                            static_cast<int>((cube & (kSide - 1)) << kShift)};
+        cubeLength_[cube] = static_cast<std::uint16_t>(ListBox(low, (1 << kShift) - 1, all_, count_, list));
+    }
+    *length = cubeLength_[cube];
+    return list;
+}
+
+bool NearestSearch::ListCell(std::uint32_t cell) {
+    if (!start_ || !length_) return false;
+    if (capacity_ - used_ < count_) {
+        // Lists of a few cells at first; a picture's colours reach a few hundred
+        // to a few thousand cells.
+        std::uint64_t grown = capacity_ ? 2 * std::uint64_t{capacity_} : 64 * 256;
+        if (grown > std::uint64_t{kCells} * count_) grown = std::uint64_t{kCells} * count_;
+        auto* more = static_cast<std::uint8_t*>(std::realloc(lists_, static_cast<std::size_t>(grown)));
+        if (!more) return false;
+        lists_ = more;
+        capacity_ = static_cast<std::uint32_t>(grown);
+    }
+    constexpr std::uint32_t kShift = 8 - kAxisBits, kSide = 1u << kAxisBits;
+    const std::uint32_t axis[3] = {cell >> (2 * kAxisBits) & (kSide - 1), cell >> kAxisBits & (kSide - 1),
+                                   cell & (kSide - 1)};
+    const int low[3] = {static_cast<int>(axis[0] << kShift), static_cast<int>(axis[1] << kShift),
+                        static_cast<int>(axis[2] << kShift)};
+    constexpr std::uint32_t kDown = kAxisBits - kCubeBits;
+    const std::uint32_t cube = (axis[0] >> kDown) << (2 * kCubeBits) | (axis[1] >> kDown) << kCubeBits | axis[2] >> kDown;
+    std::uint32_t candidates = 0;
+    const std::uint8_t* from = CubeList(cube, &candidates);
+    start_[cell] = used_;
+    length_[cell] = static_cast<std::uint16_t>(ListBox(low, (1 << kShift) - 1, from, candidates, lists_ + used_));
+    used_ += length_[cell];
+    return true;
+}
+
+std::uint32_t NearestSearch::Find(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    if (count_ == 0) return 0;
+    constexpr std::uint32_t kShift = 8 - kAxisBits;
+    const std::uint32_t cell = (std::uint32_t{red} >> kShift) << (2 * kAxisBits) |
+                               (std::uint32_t{green} >> kShift) << kAxisBits | std::uint32_t{blue} >> kShift;
+    if ((!length_ || length_[cell] == 0) && !ListCell(cell)) return NearestEntry(table_, count_, red, green, blue);
+    const std::uint8_t* list = lists_ + start_[cell];
+    const std::uint32_t n = length_[cell];
+    std::uint32_t best = list[0];
+    std::uint32_t bestDistance = 0xFFFFFFFFu;
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const std::uint8_t* e = table_ + 4 * list[k];
+        const int db = int{e[0]} - blue, dg = int{e[1]} - green, dr = int{e[2]} - red;
+        const auto distance = static_cast<std::uint32_t>(dr * dr + dg * dg + db * db);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = list[k];
+        }
+    }
+    return best;
+}
+
 bool MapRowsToTable(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t rows, const std::uint8_t* table,
                     std::uint32_t count, std::uint32_t bitCount, std::uint8_t* out) {
     if ((bitCount != 1 && bitCount != 4 && bitCount != 8) || count == 0) return false;
@@ -36,6 +147,7 @@ bool MapRowsToTable(const std::uint8_t* pixels, std::uint32_t width, std::uint32
     // slots spares most of the searches.
     constexpr std::uint32_t kSlots = 4096;
     static_assert((kSlots & (kSlots - 1)) == 0, "a power of two");
+    NearestSearch search(table, count);
     std::uint32_t seen[kSlots];
     std::uint8_t index[kSlots];
     for (std::uint32_t& s : seen) s = 0xFFFFFFFFu;  // no 24-bit colour has this value
@@ -48,7 +160,7 @@ bool MapRowsToTable(const std::uint8_t* pixels, std::uint32_t width, std::uint32
             std::uint32_t slot = (colour * 2654435761u) >> 20 & (kSlots - 1);
             if (seen[slot] != colour) {
                 seen[slot] = colour;
-                index[slot] = static_cast<std::uint8_t>(NearestEntry(table, count, in[2], in[1], in[0]));
+                index[slot] = static_cast<std::uint8_t>(search.Find(in[2], in[1], in[0]));
             }
             std::uint32_t i = index[slot];
             if (bitCount == 8) {
