@@ -36,7 +36,10 @@ constexpr std::uint32_t kCellBits = 6;
 constexpr std::uint32_t kLowBits = 8 - kCellBits;
 constexpr std::uint32_t kCells = 1u << (3 * kCellBits);
 // Rounds of k-means at the most; they stop earlier once no colour changes entry.
-constexpr int kRounds = 12;
+constexpr int kRounds = 10;
+// The rounds ask a few colours of each cell of the nearest-entry search: its
+// cells are taken larger than for a picture's pixels.
+constexpr std::uint32_t kSearchCellBits = 4;
 
 struct Cell {
     std::uint32_t count;
@@ -230,7 +233,7 @@ bool ChooseAmong(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t 
     for (int round = 0; round < kRounds; ++round) {
         std::uint8_t table[256 * 4];
         for (std::uint32_t i = 0; i < count; ++i) PutEntry(table, i, &centre[3 * i]);
-        farimg::NearestSearch search(table, count);
+        farimg::NearestSearch search(table, count, kSearchCellBits);
         std::fill(sum.begin(), sum.end(), 0.0);
         bool moved = round == 0;
         for (std::size_t i = 0; i < list.size(); ++i) {

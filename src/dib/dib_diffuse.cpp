@@ -12,10 +12,10 @@ namespace farimg {
 
 namespace {
 
-// A colour channel plus the differences carried to it (in sixteenths), within
-// 0..255.
+// A colour channel plus the differences carried to it (in sixteenths, rounded
+// to the nearest whole, halves up), within 0..255.
 int Carried(int value, int sixteenths) {
-    int v = value + (sixteenths >= 0 ? sixteenths + 8 : sixteenths - 8) / 16;
+    const int v = value + ((sixteenths + 8) >> 4);  // an arithmetic shift: the floor
     return v < 0 ? 0 : v > 255 ? 255 : v;
 }
 

@@ -26,14 +26,16 @@ std::uint32_t NearestEntry(const std::uint8_t* table, std::uint32_t count, std::
     return best;
 }
 
-NearestSearch::NearestSearch(const std::uint8_t* table, std::uint32_t count) {
+NearestSearch::NearestSearch(const std::uint8_t* table, std::uint32_t count, std::uint32_t cellBits) {
     count_ = count > 256 ? 256 : count;
+    axisBits_ = cellBits < kCubeBits ? kCubeBits : cellBits > 6 ? 6 : cellBits;
+    cells_ = 1u << (3 * axisBits_);
     std::memcpy(table_, table, 4 * std::size_t{count_});
     for (std::uint32_t i = 0; i < count_; ++i) all_[i] = static_cast<std::uint8_t>(i);
     if (count_ == 0) return;
     cubeLists_ = static_cast<std::uint8_t*>(std::malloc(std::size_t{kCubes} * count_));
-    start_ = static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) * kCells));
-    length_ = static_cast<std::uint16_t*>(std::calloc(kCells, sizeof(std::uint16_t)));
+    start_ = static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) * cells_));
+    length_ = static_cast<std::uint16_t*>(std::calloc(cells_, sizeof(std::uint16_t)));
 }
 
 NearestSearch::~NearestSearch() {
@@ -89,51 +91,57 @@ const std::uint8_t* NearestSearch::CubeList(std::uint32_t cube, std::uint32_t* l
 
 bool NearestSearch::ListCell(std::uint32_t cell) {
     if (!start_ || !length_) return false;
-    if (capacity_ - used_ < count_) {
+    if (capacity_ - used_ < 4 * count_) {
         // Lists of a few cells at first; a picture's colours reach a few hundred
         // to a few thousand cells.
-        std::uint64_t grown = capacity_ ? 2 * std::uint64_t{capacity_} : 64 * 256;
-        if (grown > std::uint64_t{kCells} * count_) grown = std::uint64_t{kCells} * count_;
+        std::uint64_t grown = capacity_ ? 2 * std::uint64_t{capacity_} : 64 * 1024;
+        if (grown > 4 * std::uint64_t{cells_} * count_) grown = 4 * std::uint64_t{cells_} * count_;
         auto* more = static_cast<std::uint8_t*>(std::realloc(lists_, static_cast<std::size_t>(grown)));
         if (!more) return false;
         lists_ = more;
         capacity_ = static_cast<std::uint32_t>(grown);
     }
-    constexpr std::uint32_t kShift = 8 - kAxisBits, kSide = 1u << kAxisBits;
-    const std::uint32_t axis[3] = {cell >> (2 * kAxisBits) & (kSide - 1), cell >> kAxisBits & (kSide - 1),
-                                   cell & (kSide - 1)};
-    const int low[3] = {static_cast<int>(axis[0] << kShift), static_cast<int>(axis[1] << kShift),
-                        static_cast<int>(axis[2] << kShift)};
-    constexpr std::uint32_t kDown = kAxisBits - kCubeBits;
-    const std::uint32_t cube = (axis[0] >> kDown) << (2 * kCubeBits) | (axis[1] >> kDown) << kCubeBits | axis[2] >> kDown;
+    const std::uint32_t shift = 8 - axisBits_, side = 1u << axisBits_;
+    const std::uint32_t axis[3] = {cell >> (2 * axisBits_) & (side - 1), cell >> axisBits_ & (side - 1),
+                                   cell & (side - 1)};
+    const int low[3] = {static_cast<int>(axis[0] << shift), static_cast<int>(axis[1] << shift),
+                        static_cast<int>(axis[2] << shift)};
+    const std::uint32_t down = axisBits_ - kCubeBits;
+    const std::uint32_t cube = (axis[0] >> down) << (2 * kCubeBits) | (axis[1] >> down) << kCubeBits | axis[2] >> down;
     std::uint32_t candidates = 0;
     const std::uint8_t* from = CubeList(cube, &candidates);
+    std::uint8_t picked[256];
+    const std::uint32_t n = ListBox(low, (1 << shift) - 1, from, candidates, picked);
+    // Each listed entry as its colour and index, so that a search reads one run
+    // of bytes.
+    std::uint8_t* record = lists_ + used_;
+    for (std::uint32_t k = 0; k < n; ++k, record += 4) {
+        std::memcpy(record, table_ + 4 * picked[k], 3);
+        record[3] = picked[k];
+    }
     start_[cell] = used_;
-    length_[cell] = static_cast<std::uint16_t>(ListBox(low, (1 << kShift) - 1, from, candidates, lists_ + used_));
-    used_ += length_[cell];
+    length_[cell] = static_cast<std::uint16_t>(n);
+    used_ += 4 * n;
     return true;
 }
 
 std::uint32_t NearestSearch::Find(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     if (count_ == 0) return 0;
-    constexpr std::uint32_t kShift = 8 - kAxisBits;
-    const std::uint32_t cell = (std::uint32_t{red} >> kShift) << (2 * kAxisBits) |
-                               (std::uint32_t{green} >> kShift) << kAxisBits | std::uint32_t{blue} >> kShift;
+    const std::uint32_t shift = 8 - axisBits_;
+    const std::uint32_t cell = (std::uint32_t{red} >> shift) << (2 * axisBits_) |
+                               (std::uint32_t{green} >> shift) << axisBits_ | std::uint32_t{blue} >> shift;
     if ((!length_ || length_[cell] == 0) && !ListCell(cell)) return NearestEntry(table_, count_, red, green, blue);
-    const std::uint8_t* list = lists_ + start_[cell];
-    const std::uint32_t n = length_[cell];
-    std::uint32_t best = list[0];
-    std::uint32_t bestDistance = 0xFFFFFFFFu;
-    for (std::uint32_t k = 0; k < n; ++k) {
-        const std::uint8_t* e = table_ + 4 * list[k];
-        const int db = int{e[0]} - blue, dg = int{e[1]} - green, dr = int{e[2]} - red;
-        const auto distance = static_cast<std::uint32_t>(dr * dr + dg * dg + db * db);
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = list[k];
-        }
+    const std::uint8_t* record = lists_ + start_[cell];
+    const std::uint8_t* const end = record + 4 * std::uint32_t{length_[cell]};
+    // The distance and the index as one key (a distance takes at most 18
+    // bits): the least key is the nearest entry, the lowest index among equals.
+    std::uint32_t best = 0xFFFFFFFFu;
+    for (; record != end; record += 4) {
+        const int db = int{record[0]} - blue, dg = int{record[1]} - green, dr = int{record[2]} - red;
+        const std::uint32_t key = static_cast<std::uint32_t>(dr * dr + dg * dg + db * db) << 8 | record[3];
+        best = key < best ? key : best;
     }
-    return best;
+    return best & 0xFF;
 }
 
 bool MapRowsToTable(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t rows, const std::uint8_t* table,

@@ -20,7 +20,8 @@ std::uint32_t NearestEntry(const std::uint8_t* table, std::uint32_t count, std::
 
 // The entry NearestEntry chooses, found among the few entries that can be the
 // nearest for a colour of a small cube of the colour space rather than among
-// the whole table. The colour cube is cut into 32 x 32 x 32 cells; the first
+// the whole table. The colour cube is cut into cells (32 x 32 x 32 of them,
+// or as the search is made); the first
 // colour asked for in a cell lists, in table order, the entries whose distance
 // to the cell can be as small as the least of the entries' largest distances
 // to it (no other entry can be nearest, or as near, for any colour of the
@@ -33,8 +34,11 @@ std::uint32_t NearestEntry(const std::uint8_t* table, std::uint32_t count, std::
 class NearestSearch {
 public:
     // `table` as for NearestEntry, `count` up to 256 entries (more are not looked
-    // at; with none, every colour gives 0). The table is copied.
-    NearestSearch(const std::uint8_t* table, std::uint32_t count);
+    // at; with none, every colour gives 0). The table is copied. `cellBits` (3
+    // to 6) cuts each channel into 2^cellBits: fewer, larger cells list fewer
+    // times for a search that asks few colours of each, at the cost of longer
+    // lists.
+    NearestSearch(const std::uint8_t* table, std::uint32_t count, std::uint32_t cellBits = 5);
     ~NearestSearch();
     NearestSearch(const NearestSearch&) = delete;
     NearestSearch& operator=(const NearestSearch&) = delete;
@@ -42,9 +46,7 @@ public:
     std::uint32_t Find(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
 private:
-    static constexpr std::uint32_t kAxisBits = 5;   // cells
     static constexpr std::uint32_t kCubeBits = 3;   // the larger cubes
-    static constexpr std::uint32_t kCells = 1u << (3 * kAxisBits);
     static constexpr std::uint32_t kCubes = 1u << (3 * kCubeBits);
     bool ListCell(std::uint32_t cell);
     const std::uint8_t* CubeList(std::uint32_t cube, std::uint32_t* length);
@@ -54,12 +56,13 @@ private:
     std::uint8_t table_[256 * 4] = {};
     std::uint8_t all_[256] = {};        // every entry, in order
     std::uint32_t count_ = 0;
+    std::uint32_t axisBits_ = 5, cells_ = 0;  // cells per channel as bits, and all cells
     std::uint8_t* cubeLists_ = nullptr; // kCubes lists of up to count_ entries
     std::uint16_t cubeLength_[kCubes] = {};
     std::uint32_t* start_ = nullptr;    // per cell: where its list starts in lists_
     std::uint16_t* length_ = nullptr;   // per cell: entries listed, 0 until listed
-    std::uint8_t* lists_ = nullptr;
-    std::uint32_t used_ = 0, capacity_ = 0;
+    std::uint8_t* lists_ = nullptr;      // per listed entry: blue, green, red, index
+    std::uint32_t used_ = 0, capacity_ = 0;  // bytes
 };
 
 // Writes `rows` rows of `width` 24-bit pixels (blue, green, red; each row
