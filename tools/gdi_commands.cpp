@@ -249,6 +249,7 @@ HPALETTE OwnPalette(const char* in, HBITMAP bitmap, long bits, bool dither, std:
     PictureColours colours;
     bool chosen = read && ChooseColours(rows, width, height, 1u << bits, &colours);
     bool diffused = chosen && dither && !colours.exact;
+    bool drawn = true;
     if (diffused) {
         // Each pixel the colour of the entry it takes.
         auto* indices = static_cast<std::uint8_t*>(std::malloc(std::size_t{indexStride} * height));
@@ -259,7 +260,7 @@ HPALETTE OwnPalette(const char* in, HBITMAP bitmap, long bits, bool dither, std:
             for (std::uint32_t x = 0; x < width; ++x, p += 3) std::memcpy(p, colours.table + 4 * i[x], 3);
         }
         std::free(indices);
-        diffused = diffused && SetDIBits(screen, bitmap, 0, height, rows, &info, DIB_RGB_COLORS) == static_cast<int>(height);
+        drawn = !diffused || SetDIBits(screen, bitmap, 0, height, rows, &info, DIB_RGB_COLORS) == static_cast<int>(height);
         if (!diffused) chosen = false;
     }
     const bool noRows = !rows;
@@ -271,6 +272,10 @@ HPALETTE OwnPalette(const char* in, HBITMAP bitmap, long bits, bool dither, std:
     }
     if (!chosen) {
         Fail("%s: its colours cannot be %s: not enough memory", in, dither ? "diffused" : "chosen");
+        return nullptr;
+    }
+    if (!drawn) {
+        Fail("%s: the system cannot take its diffused pixels", in);
         return nullptr;
     }
     HPALETTE palette = ColoursPalette(colours);
@@ -372,7 +377,7 @@ const Option kConvertOptions[] = {
     {"--bits", "N", "the new depth: 1, 4, 8 or 24", true},
     {"--rle", nullptr, "RLE rows (with 4 or 8 bits)", false},
     {"--dither", nullptr, "with 4 or 8 bits: Floyd-Steinberg error diffusion onto the chosen colours", false},
-    {"--system-palette", nullptr, "with 4 or 8 bits: the system's palette, not the picture's colours", false},
+    {"--system-palette", nullptr, "with 4 or 8 bits: the system's palette, not the picture's own colours, where the depth does not hold its colour table", false},
     {nullptr, nullptr, nullptr, false},
 };
 
@@ -382,7 +387,7 @@ const Command kGdiCommands[] = {
     {"capture", "rect L T R B OUT.bmp", 2, 6, Capture, "a screen rectangle, clamped to the screen", nullptr},
     {"capture", "window TITLE OUT.bmp", 2, 6, Capture, "a window, or its client area", kCaptureWindowOptions},
     {"capture", "demo OUT.bmp", 2, 6, Capture, "opens a window of its own and captures it", nullptr},
-    {"convert", "IN.bmp OUT.bmp", 2, 2, Convert, "another depth (1, 4, 8, 24), RLE for 4 or 8; at 4 or 8 bits keeps a colour table the depth holds, else takes the picture's colours (chosen when there are more)", kConvertOptions},
+    {"convert", "IN.bmp OUT.bmp", 2, 2, Convert, "another depth (1, 4, 8, 24), RLE for 4 or 8; keeps a colour table the depth holds, else at 4 or 8 bits the picture's own colours", kConvertOptions},
     {nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr},
 };
 

@@ -155,7 +155,10 @@ Box MakeBox(const std::vector<Colour>& list, std::size_t begin, std::size_t end)
 }
 
 // Splits `box` in two along its most spread channel where the halves' spreads
-// sum to the least; false when it holds one colour.
+// sum to the least; false when it holds one colour. The cut falls between
+// whole values of the channel: the colours' sums are gathered per whole value
+// (256 of them), the best cut is found on those, and the colours are then
+// parted, with no sorting.
 bool Split(std::vector<Colour>* list, const Box& box, Box* first, Box* second) {
     if (box.end - box.begin < 2) return false;
     Sums all;
@@ -163,14 +166,20 @@ bool Split(std::vector<Colour>* list, const Box& box, Box* first, Box* second) {
     int channel = 0;
     for (int k = 1; k < 3; ++k)
         if (all.Spread(k) > all.Spread(channel)) channel = k;
-    std::sort(list->begin() + static_cast<std::ptrdiff_t>(box.begin), list->begin() + static_cast<std::ptrdiff_t>(box.end),
-              [channel](const Colour& a, const Colour& b) { return a.value[channel] < b.value[channel]; });
+    auto level = [channel](const Colour& c) { return static_cast<int>(c.value[channel]); };
+    Sums at[256];
+    for (std::size_t i = box.begin; i < box.end; ++i) at[level((*list)[i])].Add((*list)[i]);
     Sums left;
     double best = -1;
-    std::size_t cut = box.begin;
-    for (std::size_t i = box.begin; i + 1 < box.end; ++i) {
-        left.Add((*list)[i]);
-        if ((*list)[i].value[channel] == (*list)[i + 1].value[channel]) continue;
+    int cut = 0;  // the halves: levels up to cut, and above
+    for (int v = 0; v < 255; ++v) {
+        if (at[v].weight == 0) continue;
+        for (int k = 0; k < 3; ++k) {
+            left.value[k] += at[v].value[k];
+            left.square[k] += at[v].square[k];
+        }
+        left.weight += at[v].weight;
+        if (left.weight >= all.weight) break;
         Sums right;
         right.weight = all.weight - left.weight;
         for (int k = 0; k < 3; ++k) {
@@ -180,12 +189,16 @@ bool Split(std::vector<Colour>* list, const Box& box, Box* first, Box* second) {
         const double spread = left.Spread() + right.Spread();
         if (best < 0 || spread < best) {
             best = spread;
-            cut = i + 1;
+            cut = v;
         }
     }
-    if (best < 0) return false;  // every colour alike on the channel
-    *first = MakeBox(*list, box.begin, cut);
-    *second = MakeBox(*list, cut, box.end);
+    if (best < 0) return false;  // every colour at one level of the channel
+    const auto middle = std::partition(list->begin() + static_cast<std::ptrdiff_t>(box.begin),
+                                       list->begin() + static_cast<std::ptrdiff_t>(box.end),
+                                       [&](const Colour& c) { return level(c) <= cut; });
+    const auto half = static_cast<std::size_t>(middle - list->begin());
+    *first = MakeBox(*list, box.begin, half);
+    *second = MakeBox(*list, half, box.end);
     return true;
 }
 
