@@ -9,11 +9,11 @@
 # for both). The floor is farimg's conversion with the system's palette
 # (--system-palette): the same file read and written, no colours chosen.
 # Goal: PSNR at least ImageMagick's, in at most its time.
-#   bench/convert/run.sh [RUNS]      (best of RUNS, default 3)
+#   bench/convert/run.sh [RUNS]      (best of RUNS, default 5)
 set -eu
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${FARIMG_BUILD:-$here/build}
-runs=${1:-3}
+runs=${1:-5}
 . "$here/bench/table_line.sh"
 
 "$here/scripts/setup.sh" >/dev/null
@@ -33,19 +33,8 @@ trap 'wine_session_stop; rm -rf "$work"' EXIT INT TERM
 wine_session_start "$build"
 farimg="$build/bin/farimg.exe"
 
-# Seconds of the best of RUNS runs of a command.
-best_seconds() {
-    best=""
-    i=0
-    while [ $i -lt "$runs" ]; do
-        start=$(date +%s.%N)
-        "$@" >/dev/null 2>"$work/stderr" || { cat "$work/stderr" >&2; echo "bench: $* failed" >&2; exit 1; }
-        end=$(date +%s.%N)
-        best=$(awk -v s="$start" -v e="$end" -v b="$best" 'BEGIN { t = e - s; if (b == "" || t < b) b = t; printf "%.3f", b }')
-        i=$((i + 1))
-    done
-    echo "$best"
-}
+. "$here/bench/timing.sh"
+best_seconds() { bench_best_seconds "$runs" "$@"; }
 
 psnr() { /usr/bin/compare -metric PSNR "$1" "$2" null: 2>&1 || true; }
 

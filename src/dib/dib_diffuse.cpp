@@ -19,16 +19,6 @@ int Carried(int value, int sixteenths) {
     return v < 0 ? 0 : v > 255 ? 255 : v;
 }
 
-void PutIndex(std::uint8_t* row, std::uint32_t x, std::uint32_t index, std::uint32_t bitCount) {
-    if (bitCount == 8) {
-        row[x] = static_cast<std::uint8_t>(index);
-    } else if (bitCount == 4) {
-        row[x / 2] = static_cast<std::uint8_t>(row[x / 2] | (x % 2 ? index : index << 4));
-    } else {
-        row[x / 8] = static_cast<std::uint8_t>(row[x / 8] | index << (7 - x % 8));
-    }
-}
-
 }  // namespace
 
 bool DiffuseRowsToTable(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t rows,

@@ -170,14 +170,7 @@ bool MapRowsToTable(const std::uint8_t* pixels, std::uint32_t width, std::uint32
                 seen[slot] = colour;
                 index[slot] = static_cast<std::uint8_t>(search.Find(in[2], in[1], in[0]));
             }
-            std::uint32_t i = index[slot];
-            if (bitCount == 8) {
-                o[x] = static_cast<std::uint8_t>(i);
-            } else if (bitCount == 4) {
-                o[x / 2] = static_cast<std::uint8_t>(o[x / 2] | (x % 2 ? i : i << 4));
-            } else {
-                o[x / 8] = static_cast<std::uint8_t>(o[x / 8] | i << (7 - x % 8));
-            }
+            PutIndex(o, x, index[slot], bitCount);
         }
     }
     return true;

@@ -65,6 +65,18 @@ private:
     std::uint32_t used_ = 0, capacity_ = 0;  // bytes
 };
 
+// Puts `index` as pixel `x` of a row of indices at `bitCount` (1, 4 or 8 bits,
+// the leftmost pixel in the high bits) whose bytes were zero.
+inline void PutIndex(std::uint8_t* row, std::uint32_t x, std::uint32_t index, std::uint32_t bitCount) {
+    if (bitCount == 8) {
+        row[x] = static_cast<std::uint8_t>(index);
+    } else if (bitCount == 4) {
+        row[x / 2] = static_cast<std::uint8_t>(row[x / 2] | (x % 2 ? index : index << 4));
+    } else {
+        row[x / 8] = static_cast<std::uint8_t>(row[x / 8] | index << (7 - x % 8));
+    }
+}
+
 // Writes `rows` rows of `width` 24-bit pixels (blue, green, red; each row
 // DibRowSize(24, width) bytes) as rows of indices at `bitCount` (1, 4 or 8 bits,
 // the leftmost pixel in the high bits; each row DibRowSize(bitCount, width)

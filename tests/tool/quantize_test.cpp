@@ -27,18 +27,13 @@ namespace {
 using farimg_test::BmpFile;
 using farimg_test::Bytes;
 using farimg_test::Picture;
+using farimg_test::Farimg;
 using farimg_test::ProcessResult;
 using farimg_test::ReadFileBytes;
 using farimg_test::Rgb;
 using farimg_test::TempFolder;
 using farimg_test::U16At;
 using farimg_test::U32At;
-
-ProcessResult Farimg(const std::vector<std::string>& arguments) {
-    ProcessResult r = farimg_test::RunProgram("farimg.exe", arguments);
-    EXPECT_TRUE(r.started) << "farimg.exe did not start";
-    return r;
-}
 
 // Photographs from the corpus as 24-bit BMP files, written at build time by
 // ImageMagick (tests/tool/CMakeLists.txt).
