@@ -52,19 +52,23 @@ std::uint32_t NearestSearch::ListBox(const int* low, int span, const std::uint8_
                                      std::uint32_t count, std::uint8_t* out) const {
     std::uint32_t least[256];
     std::uint32_t bound = 0xFFFFFFFFu;
+    const int lo[3] = {low[0], low[1], low[2]};
+    const int hi[3] = {low[0] + span, low[1] + span, low[2] + span};
     for (std::uint32_t k = 0; k < count; ++k) {
         const std::uint8_t* e = table_ + 4 * candidates[k];
         const int value[3] = {e[2], e[1], e[0]};
         std::uint32_t nearest = 0, farthest = 0;
         for (int c = 0; c < 3; ++c) {
-            const int lo = low[c], hi = low[c] + span, v = value[c];
-            const int inside = v < lo ? lo - v : v > hi ? v - hi : 0;
-            const int outside = v - lo > hi - v ? v - lo : hi - v;
+            const int below = lo[c] - value[c], above = value[c] - hi[c];
+            // The nearest side when outside (at most one of the two is
+            // positive), the farther side for the farthest.
+            const int inside = (below > 0 ? below : 0) + (above > 0 ? above : 0);
+            const int outside = -below > -above ? -below : -above;
             nearest += static_cast<std::uint32_t>(inside * inside);
             farthest += static_cast<std::uint32_t>(outside * outside);
         }
         least[k] = nearest;
-        if (farthest < bound) bound = farthest;
+        bound = farthest < bound ? farthest : bound;
     }
     std::uint32_t n = 0;
     for (std::uint32_t k = 0; k < count; ++k)
