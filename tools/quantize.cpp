@@ -13,11 +13,12 @@
 // make, and gives a palette some decibels worse; k-means alone depends on where
 // it starts, which median cut gives it well.
 //
-// Both work on a histogram of the colours at 6 bits a channel (262,144 cells,
-// each with its count and the sum of its colours' 2 low bits, so its exact
-// mean), not on the pixels: a photograph of 12 megapixels fills some tens of
-// thousands of cells, and each round then costs that many searches, not twelve
-// million.
+// Both work on the picture's colours with their counts, not on the pixels:
+// its distinct colours when they are no more than 32,768, else a histogram of
+// them at 6 bits a channel (262,144 cells, each with its count and the sum of
+// its colours' 2 low bits, so its exact mean). A photograph of 12 megapixels
+// fills some tens of thousands of cells, and each round then costs that many
+// searches, not twelve million.
 #include "quantize.h"
 
 #include <algorithm>
@@ -91,6 +92,42 @@ bool ExactColours(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t
     return true;
 }
 
+// The picture's colours themselves with their counts, when there are no more
+// than kDistinct: a picture of few colours, or of many in a narrow range (a
+// dark or misty scene), which the histogram's cells would merge.
+constexpr std::uint32_t kDistinct = 32768;
+bool DistinctColours(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t rows, std::vector<Colour>* out) {
+    constexpr std::uint32_t kSlots = 2 * kDistinct;  // open addressing, colour + 1 (0 empty)
+    std::vector<std::uint32_t> key(kSlots, 0), count(kSlots, 0);
+    std::uint32_t distinct = 0;
+    const std::uint32_t stride = farimg::DibRowSize(24, width);
+    std::uint32_t last = 0xFFFFFFFFu, lastSlot = 0;
+    for (std::uint32_t y = 0; y < rows; ++y) {
+        const std::uint8_t* p = pixels + std::size_t{stride} * y;
+        for (std::uint32_t x = 0; x < width; ++x, p += 3) {
+            const std::uint32_t colour = std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+            if (colour != last) {
+                std::uint32_t at = (colour * 2654435761u) >> 16;
+                while (key[at] != 0 && key[at] != colour + 1) at = (at + 1) & (kSlots - 1);
+                if (key[at] == 0) {
+                    if (distinct == kDistinct) return false;
+                    key[at] = colour + 1;
+                    ++distinct;
+                }
+                last = colour;
+                lastSlot = at;
+            }
+            ++count[lastSlot];
+        }
+    }
+    for (std::uint32_t i = 0; i < kSlots; ++i) {
+        if (!key[i]) continue;
+        const std::uint32_t c = key[i] - 1;
+        out->push_back(Colour{{double(c >> 16), double(c >> 8 & 0xFF), double(c & 0xFF)}, double(count[i])});
+    }
+    return true;
+}
+
 // The occupied cells of the picture's histogram as colours; false without memory.
 bool HistogramColours(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t rows,
                       std::vector<Colour>* out) {
@@ -155,51 +192,54 @@ Box MakeBox(const std::vector<Colour>& list, std::size_t begin, std::size_t end)
 }
 
 // Splits `box` in two along its most spread channel where the halves' spreads
-// sum to the least; false when it holds one colour. The cut falls between
-// whole values of the channel: the colours' sums are gathered per whole value
-// (256 of them), the best cut is found on those, and the colours are then
-// parted, with no sorting.
+// sum to the least (along the next most spread where all its colours are at
+// one whole value of that channel); false when no channel parts them. The cut
+// falls between whole values of the channel: the colours' sums are gathered
+// per whole value (256 of them), the best cut is found on those, and the
+// colours are then parted, with no sorting.
 bool Split(std::vector<Colour>* list, const Box& box, Box* first, Box* second) {
     if (box.end - box.begin < 2) return false;
     Sums all;
     for (std::size_t i = box.begin; i < box.end; ++i) all.Add((*list)[i]);
-    int channel = 0;
-    for (int k = 1; k < 3; ++k)
-        if (all.Spread(k) > all.Spread(channel)) channel = k;
-    auto level = [channel](const Colour& c) { return static_cast<int>(c.value[channel]); };
-    Sums at[256];
-    for (std::size_t i = box.begin; i < box.end; ++i) at[level((*list)[i])].Add((*list)[i]);
-    Sums left;
-    double best = -1;
-    int cut = 0;  // the halves: levels up to cut, and above
-    for (int v = 0; v < 255; ++v) {
-        if (at[v].weight == 0) continue;
-        for (int k = 0; k < 3; ++k) {
-            left.value[k] += at[v].value[k];
-            left.square[k] += at[v].square[k];
+    int order[3] = {0, 1, 2};
+    std::sort(order, order + 3, [&all](int a, int b) { return all.Spread(a) > all.Spread(b); });
+    for (int channel : order) {
+        auto level = [channel](const Colour& c) { return static_cast<int>(c.value[channel]); };
+        Sums at[256];
+        for (std::size_t i = box.begin; i < box.end; ++i) at[level((*list)[i])].Add((*list)[i]);
+        Sums left;
+        double best = -1;
+        int cut = 0;  // the halves: levels up to cut, and above
+        for (int v = 0; v < 255; ++v) {
+            if (at[v].weight == 0) continue;
+            for (int k = 0; k < 3; ++k) {
+                left.value[k] += at[v].value[k];
+                left.square[k] += at[v].square[k];
+            }
+            left.weight += at[v].weight;
+            if (left.weight >= all.weight) break;
+            Sums right;
+            right.weight = all.weight - left.weight;
+            for (int k = 0; k < 3; ++k) {
+                right.value[k] = all.value[k] - left.value[k];
+                right.square[k] = all.square[k] - left.square[k];
+            }
+            const double spread = left.Spread() + right.Spread();
+            if (best < 0 || spread < best) {
+                best = spread;
+                cut = v;
+            }
         }
-        left.weight += at[v].weight;
-        if (left.weight >= all.weight) break;
-        Sums right;
-        right.weight = all.weight - left.weight;
-        for (int k = 0; k < 3; ++k) {
-            right.value[k] = all.value[k] - left.value[k];
-            right.square[k] = all.square[k] - left.square[k];
-        }
-        const double spread = left.Spread() + right.Spread();
-        if (best < 0 || spread < best) {
-            best = spread;
-            cut = v;
-        }
+        if (best < 0) continue;  // every colour at one level of the channel
+        const auto middle = std::partition(list->begin() + static_cast<std::ptrdiff_t>(box.begin),
+                                           list->begin() + static_cast<std::ptrdiff_t>(box.end),
+                                           [&](const Colour& c) { return level(c) <= cut; });
+        const auto half = static_cast<std::size_t>(middle - list->begin());
+        *first = MakeBox(*list, box.begin, half);
+        *second = MakeBox(*list, half, box.end);
+        return true;
     }
-    if (best < 0) return false;  // every colour at one level of the channel
-    const auto middle = std::partition(list->begin() + static_cast<std::ptrdiff_t>(box.begin),
-                                       list->begin() + static_cast<std::ptrdiff_t>(box.end),
-                                       [&](const Colour& c) { return level(c) <= cut; });
-    const auto half = static_cast<std::size_t>(middle - list->begin());
-    *first = MakeBox(*list, box.begin, half);
-    *second = MakeBox(*list, half, box.end);
-    return true;
+    return false;
 }
 
 std::uint8_t Round(double v) {
@@ -220,7 +260,10 @@ void PutEntry(std::uint8_t* table, std::uint32_t i, const double* value) {
 bool ChooseAmong(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t rows, std::uint32_t limit,
                  PictureColours* colours) {
     std::vector<Colour> list;
-    if (!HistogramColours(pixels, width, rows, &list)) return false;
+    if (!DistinctColours(pixels, width, rows, &list)) {
+        list.clear();
+        if (!HistogramColours(pixels, width, rows, &list)) return false;
+    }
 
     // Median cut: the most spread box is cut until there are `limit`.
     std::vector<Box> boxes;
@@ -229,8 +272,12 @@ bool ChooseAmong(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t 
         std::size_t widest = 0;
         for (std::size_t i = 1; i < boxes.size(); ++i)
             if (boxes[i].spread > boxes[widest].spread) widest = i;
+        if (boxes[widest].spread <= 0) break;
         Box first, second;
-        if (boxes[widest].spread <= 0 || !Split(&list, boxes[widest], &first, &second)) break;
+        if (!Split(&list, boxes[widest], &first, &second)) {
+            boxes[widest].spread = 0;  // colours no cut parts: the others are cut on
+            continue;
+        }
         boxes[widest] = first;
         boxes.push_back(second);
     }

@@ -277,6 +277,28 @@ TEST(ConvertChosenColours, PhotographsComeCloseToTheirColours) {
     }
 }
 
+// Many colours in a narrow range (a dark or misty scene): 4,096 colours, each
+// channel over 16 values. The chosen colours are spread over that range, not
+// merged by the steps of a coarser histogram (4 values a channel, 64 boxes).
+TEST(ConvertChosenColours, ColoursInANarrowRangeAreChosenAmongThemselves) {
+    TempFolder temp;
+    Picture picture = farimg_test::MakePicture(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            picture.Set(x, y, Rgb(static_cast<std::uint8_t>(100 + x % 16), static_cast<std::uint8_t>(40 + y % 16),
+                                  static_cast<std::uint8_t>(200 + (x / 16) * 4 + y / 16)));
+    const std::string in = WriteBmp(temp, "narrow.bmp", BmpOf(picture));
+    const std::string out = temp.File("out.bmp");
+    ProcessResult r = Farimg({"convert", in, out, "--bits", "8"});
+    ASSERT_EQ(0u, r.exitCode) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("\npalette: 256 colours chosen from the picture's own\n")) << r.out;
+    const Picture converted = Drawn(out);
+    ASSERT_EQ(picture.pixels.size(), converted.pixels.size());
+    const std::set<std::uint32_t> used(converted.pixels.begin(), converted.pixels.end());
+    EXPECT_GT(used.size(), 200u);
+    EXPECT_GE(Psnr(picture, converted), 48.0);
+}
+
 // On smooth gradients the diffused picture is another picture, of the same
 // table, each pixel one of its entries, and seen from a little way off (each
 // pixel the mean of a 4 x 4 square) much nearer to the gradient than the
