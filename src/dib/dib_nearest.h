@@ -20,17 +20,17 @@ std::uint32_t NearestEntry(const std::uint8_t* table, std::uint32_t count, std::
 
 // The entry NearestEntry chooses, found among the few entries that can be the
 // nearest for a colour of a small cube of the colour space rather than among
-// the whole table. The colour cube is cut into cells (32 x 32 x 32 of them,
-// or as the search is made); the first
-// colour asked for in a cell lists, in table order, the entries whose distance
-// to the cell can be as small as the least of the entries' largest distances
-// to it (no other entry can be nearest, or as near, for any colour of the
-// cell). Each colour then costs a look at a handful of entries, and the lowest
-// index among equals is still the one chosen. A cell's list is drawn from the
-// list of the larger cube it lies in (8 x 8 x 8 of those), made the same way
-// from the whole table: an entry that cannot be nearest in the larger cube
-// cannot be in the cell, and the least largest distance is reached by one that
-// can. Where the lists find no memory, every entry is looked at.
+// the whole table. The colour cube is cut into cells (32 x 32 x 32 of them
+// unless the search is made otherwise); the first colour asked for in a cell
+// lists, in table order, the entries whose distance to the cell can be as
+// small as the least of the entries' largest distances to it (no other entry
+// can be nearest, or as near, for any colour of the cell). Each colour then
+// costs a look at a handful of entries, and the lowest index among equals is
+// still the one chosen. A cell's list is drawn from the list of the larger
+// cube it lies in (8 x 8 x 8 of those), made the same way from the whole
+// table: an entry that cannot be nearest in the larger cube cannot be in the
+// cell, and the least largest distance is reached by one that can. Where the
+// lists find no memory, every entry is looked at.
 class NearestSearch {
 public:
     // `table` as for NearestEntry, `count` up to 256 entries (more are not looked
@@ -61,7 +61,7 @@ private:
     std::uint16_t cubeLength_[kCubes] = {};
     std::uint32_t* start_ = nullptr;    // per cell: where its list starts in lists_
     std::uint16_t* length_ = nullptr;   // per cell: entries listed, 0 until listed
-    std::uint8_t* lists_ = nullptr;      // per listed entry: blue, green, red, index
+    std::uint8_t* lists_ = nullptr;     // per listed entry: blue, green, red, index
     std::uint32_t used_ = 0, capacity_ = 0;  // bytes
 };
 
