@@ -2,9 +2,13 @@
 // Every capture goes through the library's capture exports, is turned into a DIB
 // handle with the system palette (as the host does) and is written by SaveDIB.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "dib/dib_diffuse.h"
 #include "host.h"
+#include "quantize.h"
 
 namespace host {
 namespace {
@@ -201,6 +205,95 @@ HPALETTE TablePalette(const std::uint8_t* dib, const farimg::DibLayout& layout, 
     return CreatePalette(reinterpret_cast<const LOGPALETTE*>(&logical));
 }
 
+// A palette of `colours`' entries.
+HPALETTE ColoursPalette(const PictureColours& colours) {
+    struct {
+        WORD version;
+        WORD entries;
+        PALETTEENTRY entry[256];
+    } logical = {0x300, static_cast<WORD>(colours.count), {}};
+    for (std::uint32_t i = 0; i < colours.count; ++i) {
+        const std::uint8_t* e = colours.table + 4 * i;
+        logical.entry[i] = {e[2], e[1], e[0], 0};
+    }
+    return CreatePalette(reinterpret_cast<const LOGPALETTE*>(&logical));
+}
+
+// The palette of the picture's own colours for `bits` (4 or 8) that convert
+// hands ChangeBitmapFormat, which maps each pixel to its nearest entry: all of
+// them when the depth holds them (the conversion loses nothing), else as many
+// chosen from them (quantize.cpp). With `dither`, chosen colours are diffused
+// here first and `bitmap` is given the colours of the entries each pixel
+// takes, which are then its nearest. The library's mapping takes no such
+// request: ChangeBitmapFormat has no argument for it, and a sign hidden in the
+// palette (its entries' flags) would change what the export gives a caller
+// who sets them; the diffusion is the library's own code beside that mapping
+// (src/dib), finding each entry by the same search. Null after a message on
+// failure; `said` tells what the palette is.
+HPALETTE OwnPalette(const char* in, HBITMAP bitmap, long bits, bool dither, std::string* said) {
+    BITMAP bm;
+    if (!GetObjectA(bitmap, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) {
+        Fail("%s: the system cannot make a bitmap of it", in);
+        return nullptr;
+    }
+    const auto width = static_cast<std::uint32_t>(bm.bmWidth);
+    const auto height = static_cast<std::uint32_t>(bm.bmHeight);
+    const std::uint32_t stride = farimg::DibRowSize(24, width), indexStride = farimg::DibRowSize(8, width);
+    const std::uint64_t size = std::uint64_t{stride} * height;
+    auto* rows = size <= 0x7FFFFFFFu ? static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size))) : nullptr;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), bm.bmWidth, bm.bmHeight, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    HDC screen = GetDC(nullptr);
+    bool read = screen && rows &&
+                GetDIBits(screen, bitmap, 0, height, rows, &info, DIB_RGB_COLORS) == static_cast<int>(height);
+    PictureColours colours;
+    bool chosen = read && ChooseColours(rows, width, height, 1u << bits, &colours);
+    bool diffused = chosen && dither && !colours.exact;
+    bool drawn = true;
+    if (diffused) {
+        // Each pixel the colour of the entry it takes.
+        auto* indices = static_cast<std::uint8_t*>(std::malloc(std::size_t{indexStride} * height));
+        diffused = indices && farimg::DiffuseRowsToTable(rows, width, height, colours.table, colours.count, 8, indices);
+        for (std::uint32_t y = 0; diffused && y < height; ++y) {
+            std::uint8_t* p = rows + std::size_t{stride} * y;
+            const std::uint8_t* i = indices + std::size_t{indexStride} * y;
+            for (std::uint32_t x = 0; x < width; ++x, p += 3) std::memcpy(p, colours.table + 4 * i[x], 3);
+        }
+        std::free(indices);
+        drawn = !diffused || SetDIBits(screen, bitmap, 0, height, rows, &info, DIB_RGB_COLORS) == static_cast<int>(height);
+        if (!diffused) chosen = false;
+    }
+    const bool noRows = !rows;
+    std::free(rows);
+    if (screen) ReleaseDC(nullptr, screen);
+    if (!read) {
+        Fail("%s: its pixels cannot be read%s", in, noRows ? ": not enough memory" : "");
+        return nullptr;
+    }
+    if (!chosen) {
+        Fail("%s: its colours cannot be %s: not enough memory", in, dither ? "diffused" : "chosen");
+        return nullptr;
+    }
+    if (!drawn) {
+        Fail("%s: the system cannot take its diffused pixels", in);
+        return nullptr;
+    }
+    HPALETTE palette = ColoursPalette(colours);
+    if (!palette) {
+        Fail("%s: the system cannot make a palette of its colours", in);
+        return nullptr;
+    }
+    char text[120];
+    if (colours.exact)
+        std::snprintf(text, sizeof text, "the picture's own %lu colour%s", static_cast<unsigned long>(colours.count),
+                      colours.count == 1 ? "" : "s");
+    else
+        std::snprintf(text, sizeof text, "%lu colours chosen from the picture's own%s",
+                      static_cast<unsigned long>(colours.count), diffused ? ", dithered" : "");
+    *said = text;
+    return palette;
+}
+
 int Convert(const Arguments& arguments) {
     const char* in = arguments.operands[0];
     const char* out = arguments.operands[1];
@@ -210,6 +303,13 @@ int Convert(const Arguments& arguments) {
     if (!ParseInt(bitsText, &bits) || (bits != 1 && bits != 4 && bits != 8 && bits != 24))
         return BadUsage("convert", "--bits must be 1, 4, 8 or 24, not '%s'", bitsText);
     if (rle && bits != 4 && bits != 8) return BadUsage("convert", "--rle goes with --bits 4 or 8, not %ld", bits);
+    const bool dither = arguments.Has("--dither");
+    const bool systemPalette = arguments.Has("--system-palette");
+    for (const char* option : {"--dither", "--system-palette"})
+        if (arguments.Has(option) && bits != 4 && bits != 8)
+            return BadUsage("convert", "%s goes with --bits 4 or 8, not %ld", option, bits);
+    if (dither && systemPalette)
+        return BadUsage("convert", "--dither goes with the picture's own colours, not --system-palette");
     if (RefuseSameFile(in, out)) return kExitFailed;
     auto dibToBitmap = FARIMG(DIBtoBitmap);
     auto changeFormat = FARIMG(ChangeBitmapFormat);
@@ -241,6 +341,16 @@ int Convert(const Arguments& arguments) {
         Fail("%s: the system cannot make a bitmap of it", in);
         return kExitFailed;
     }
+    // Otherwise, at 4 or 8 bits, the picture's own colours or colours chosen
+    // from them, unless the system's palette is asked for.
+    std::string said;
+    if (!palette && (bits == 4 || bits == 8) && !systemPalette) {
+        palette = OwnPalette(in, bitmap, bits, dither, &said);
+        if (!palette) {
+            DeleteObject(bitmap);
+            return kExitFailed;
+        }
+    }
     DWORD compression = !rle ? BI_RGB : bits == 4 ? BI_RLE4 : BI_RLE8;
     HANDLE converted = changeFormat(bitmap, static_cast<WORD>(bits), compression, palette);
     DeleteObject(bitmap);
@@ -249,7 +359,9 @@ int Convert(const Arguments& arguments) {
         Fail("%s: cannot be converted to %ld bits%s", in, bits, rle ? " RLE" : "");
         return kExitFailed;
     }
-    return SaveAndFree(converted, out, in);
+    int status = SaveAndFree(converted, out, in);
+    if (status == kExitDone && !said.empty()) std::printf("palette: %s\n", said.c_str());
+    return status;
 }
 
 }  // namespace
@@ -265,6 +377,8 @@ const Option kCaptureCursorOption[] = {
 const Option kConvertOptions[] = {
     {"--bits", "N", "the new depth: 1, 4, 8 or 24", true},
     {"--rle", nullptr, "RLE rows (with 4 or 8 bits)", false},
+    {"--dither", nullptr, "with 4 or 8 bits: Floyd-Steinberg error diffusion onto the chosen colours", false},
+    {"--system-palette", nullptr, "with 4 or 8 bits: the system's palette, not the picture's own colours, where the depth does not hold its colour table", false},
     {nullptr, nullptr, nullptr, false},
 };
 
@@ -274,7 +388,7 @@ const Command kGdiCommands[] = {
     {"capture", "rect L T R B OUT.bmp", 2, 6, Capture, "a screen rectangle, clamped to the screen", nullptr},
     {"capture", "window TITLE OUT.bmp", 2, 6, Capture, "a window, or its client area", kCaptureWindowOptions},
     {"capture", "demo OUT.bmp", 2, 6, Capture, "opens a window of its own and captures it", nullptr},
-    {"convert", "IN.bmp OUT.bmp", 2, 2, Convert, "another depth (1, 4, 8, 24), RLE for 4 or 8; keeps a colour table the depth holds", kConvertOptions},
+    {"convert", "IN.bmp OUT.bmp", 2, 2, Convert, "another depth (1, 4, 8, 24), RLE for 4 or 8; keeps a colour table the depth holds, else at 4 or 8 bits the picture's own colours", kConvertOptions},
     {nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr},
 };
 

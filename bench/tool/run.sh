@@ -48,21 +48,10 @@ restore_key() {
 }
 wine reg add 'HKCU\Software\Farandole' /v pathTemp /d "$(winpath "$work/frames")\\" /f >/dev/null 2>&1
 
-# Seconds of the best of RUNS runs of a command; the frame folders are emptied
-# before each run.
-best_seconds() {
-    best=""
-    i=0
-    while [ $i -lt "$runs" ]; do
-        rm -f "$work/frames/"*.bmp "$work/ffmpeg/"*.bmp
-        start=$(date +%s.%N)
-        "$@" >/dev/null 2>"$work/stderr" || { cat "$work/stderr" >&2; echo "bench: $* failed" >&2; exit 1; }
-        end=$(date +%s.%N)
-        best=$(awk -v s="$start" -v e="$end" -v b="$best" 'BEGIN { t = e - s; if (b == "" || t < b) b = t; printf "%.3f", b }')
-        i=$((i + 1))
-    done
-    echo "$best"
-}
+# The frame folders are emptied before each timed run.
+. "$here/bench/timing.sh"
+bench_before_run() { rm -f "$work/frames/"*.bmp "$work/ffmpeg/"*.bmp; }
+best_seconds() { bench_best_seconds "$runs" "$@"; }
 
 clip=$(winpath "$work/raw.avi")
 # Two rounds, each tool in turn, best of both: the shared machine's load varies.

@@ -3,10 +3,11 @@
 // they name is read from an exact-size copy, and the RLE encoder (whose output becomes
 // the BMP image of a compressed DIB) is run on the input's pixels and decoded
 // again; the nearest-entry mapping is run on a table and 24-bit rows taken from
-// the input.
+// the input, and the error diffusion beside it.
 #include <cstring>
 #include <vector>
 
+#include "dib/dib_diffuse.h"
 #include "dib/dib_math.h"
 #include "dib/dib_nearest.h"
 #include "dib/dib_rle.h"
@@ -145,6 +146,12 @@ void Rle(const std::uint8_t* data, std::size_t size) {
     std::free(out);
 }
 
+std::uint32_t IndexAt(const std::uint8_t* row, std::uint32_t x, std::uint32_t bitCount) {
+    return bitCount == 8   ? row[x]
+           : bitCount == 4 ? ((x & 1) ? (row[x / 2] & 0x0F) : (row[x / 2] >> 4))
+                           : (row[x / 8] >> (7 - x % 8)) & 1;
+}
+
 void NearestIndices(const std::uint8_t* data, std::size_t size) {
     // Bytes 0-3: bit count (1, 4 or 8 by bits 0-1), width (up to 63), rows (up
     // to 15), table entries (up to 255); then the table, then 24-bit rows.
@@ -169,12 +176,29 @@ void NearestIndices(const std::uint8_t* data, std::size_t size) {
         for (std::uint32_t x = 0; x < width; ++x) {
             const std::uint8_t* in = pixels + std::size_t{inRow} * y + 3 * x;
             const std::uint8_t* o = out.data() + std::size_t{outRow} * y;
-            std::uint32_t got = bitCount == 8   ? o[x]
-                                : bitCount == 4 ? ((x & 1) ? (o[x / 2] & 0x0F) : (o[x / 2] >> 4))
-                                                : (o[x / 8] >> (7 - x % 8)) & 1;
+            std::uint32_t got = IndexAt(o, x, bitCount);
             FUZZ_CHECK(got < reach);
             FUZZ_CHECK(got == farimg::NearestEntry(table, reach, in[2], in[1], in[0]));
         }
+
+    // Error diffusion onto the same table: indices of the table only, nothing
+    // past the rows; and on rows of the table's own colours, where there is no
+    // difference to carry, the nearest entries.
+    std::vector<std::uint8_t> diffused(out.size(), 0xA5);
+    FUZZ_CHECK(farimg::DiffuseRowsToTable(pixels, width, rows, table, count, bitCount, diffused.data()));
+    FUZZ_CHECK(diffused.back() == 0xA5);
+    for (std::uint32_t y = 0; y < rows; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
+            FUZZ_CHECK(IndexAt(diffused.data() + std::size_t{outRow} * y, x, bitCount) < reach);
+    std::vector<std::uint8_t> own(std::size_t{inRow} * rows, 0);
+    for (std::uint32_t y = 0; y < rows; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint8_t* e = table + 4 * (pixels[std::size_t{inRow} * y + 3 * x] % reach);
+            std::memcpy(&own[std::size_t{inRow} * y + 3 * x], e, 3);
+        }
+    FUZZ_CHECK(farimg::MapRowsToTable(own.data(), width, rows, table, count, bitCount, out.data()));
+    FUZZ_CHECK(farimg::DiffuseRowsToTable(own.data(), width, rows, table, count, bitCount, diffused.data()));
+    FUZZ_CHECK(std::memcmp(out.data(), diffused.data(), std::size_t{outRow} * rows) == 0);
 }
 
 // The input as a BMP file: the DIB readers build (header, masks and table, then

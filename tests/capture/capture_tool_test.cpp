@@ -13,6 +13,7 @@
 
 namespace {
 
+using farimg_test::BmpFile;
 using farimg_test::Bytes;
 using farimg_test::PaintedWindow;
 using farimg_test::PatternAt;
@@ -31,25 +32,6 @@ int RunFarimg(const std::string& arguments) {
     farimg_test::ProcessResult r = farimg_test::RunCommandLine("farimg.exe", arguments, options);
     return r.started ? static_cast<int>(r.exitCode) : -1;
 }
-
-// A BMP file's DIB as a DIB handle, freed when it goes.
-struct BmpFile {
-    explicit BmpFile(const std::string& path) : bytes(ReadFileBytes(path)) {
-        if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return;
-        dib = GlobalAlloc(GHND, bytes.size() - 14);
-        std::memcpy(GlobalLock(dib), bytes.data() + 14, bytes.size() - 14);
-        GlobalUnlock(dib);
-    }
-    ~BmpFile() {
-        if (dib) GlobalFree(dib);
-    }
-    std::int32_t Width() const { return static_cast<std::int32_t>(U32At(bytes, 18)); }
-    std::int32_t Height() const { return static_cast<std::int32_t>(U32At(bytes, 22)); }
-    std::uint16_t Bits() const { return U16At(bytes, 28); }
-    std::uint32_t Compression() const { return U32At(bytes, 30); }
-    Bytes bytes;
-    HGLOBAL dib = nullptr;
-};
 
 std::string CheckPattern(const Picture& got, int width, int height, int cx, int cy) {
     if (got.width != width || got.height != height)

@@ -65,6 +65,19 @@ constexpr std::size_t kWineGdiHandles = 0x10000;
 
 }  // namespace
 
+BmpFile::BmpFile(const std::string& path) : bytes(ReadFileBytes(path)) {
+    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return;
+    dib = GlobalAlloc(GHND, bytes.size() - 14);
+    if (dib) {
+        std::memcpy(GlobalLock(dib), bytes.data() + 14, bytes.size() - 14);
+        GlobalUnlock(dib);
+    }
+}
+
+BmpFile::~BmpFile() {
+    if (dib) GlobalFree(dib);
+}
+
 Picture MakePicture(int width, int height, std::uint32_t fill) {
     Picture p;
     p.width = width;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 namespace farimg_test {
 
 // Colours as 0x00RRGGBB.
@@ -29,6 +31,22 @@ struct Picture {
 Picture MakePicture(int width, int height, std::uint32_t fill = 0);
 // "" when the pictures are equal; else their sizes or the first pixel that differs.
 std::string DescribeDifference(const Picture& got, const Picture& want);
+
+// A BMP file read whole, its DIB (what follows the 14-byte file header) as a
+// DIB handle, freed when it goes; `dib` is null for a file that is not a BMP
+// file.
+struct BmpFile {
+    explicit BmpFile(const std::string& path);
+    ~BmpFile();
+    BmpFile(const BmpFile&) = delete;
+    BmpFile& operator=(const BmpFile&) = delete;
+    std::int32_t Width() const { return static_cast<std::int32_t>(U32At(bytes, 18)); }
+    std::int32_t Height() const { return static_cast<std::int32_t>(U32At(bytes, 22)); }
+    std::uint16_t Bits() const { return U16At(bytes, 28); }
+    std::uint32_t Compression() const { return U32At(bytes, 30); }
+    Bytes bytes;
+    HGLOBAL dib = nullptr;
+};
 
 // A bitmap's pixels through GetDIBits at 32 bits; an empty picture for null.
 Picture ReadBitmap(HBITMAP bitmap);

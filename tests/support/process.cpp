@@ -1,5 +1,7 @@
 #include "support/process.h"
 
+#include <gtest/gtest.h>
+
 #include <windows.h>
 
 #include <algorithm>
@@ -53,6 +55,14 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
     std::string line;
     for (const std::string& a : arguments) line += (line.empty() ? "" : " ") + Quoted(a);
     return RunCommandLine(program, line, options);
+}
+
+ProcessResult Farimg(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+    ProcessOptions options;
+    options.environment = environment;
+    ProcessResult r = RunProgram("farimg.exe", arguments, options);
+    EXPECT_TRUE(r.started) << "farimg.exe did not start";
+    return r;
 }
 
 ProcessResult RunCommandLine(const std::string& program, const std::string& arguments,

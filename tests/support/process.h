@@ -30,6 +30,10 @@ ProcessResult RunCommandLine(const std::string& program, const std::string& argu
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const ProcessOptions& options = {});
 
+// farimg.exe of the build folder with `arguments` (each quoted) and the
+// `environment` entries added; a test failure when it does not start.
+ProcessResult Farimg(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
+
 // Quotes one argument for a command line.
 std::string Quoted(const std::string& argument);
 

@@ -32,17 +32,12 @@ using farimg_test::ReadReference;
 using farimg_test::Reference;
 using farimg_test::SuiteFile;
 using farimg_test::TableOffset;
+using farimg_test::Farimg;
 using farimg_test::ProcessResult;
 using farimg_test::ReadFileBytes;
 using farimg_test::TempFolder;
 using farimg_test::U16At;
 using farimg_test::U32At;
-
-ProcessResult Farimg(const std::vector<std::string>& arguments) {
-    ProcessResult r = farimg_test::RunProgram("farimg.exe", arguments);
-    EXPECT_TRUE(r.started) << "farimg.exe did not start";
-    return r;
-}
 
 // The refusal's words in the one error line, and no output file.
 void ExpectRefused(const ProcessResult& r, const char* says, const std::string& out, const std::string& what) {

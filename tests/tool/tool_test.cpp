@@ -222,10 +222,11 @@ TEST(FarimgErrors, BadOperandsAndOptionsAreNamed) {
         {{"ani", "cursor.ani", "--first"}, "farimg: ani: --first needs a value (--first OUT.cur)"},
         {{"resave", in, out, "in/good24.bmp"},
          "farimg: resave: extra operand 'in/good24.bmp' (usage: farimg resave IN.bmp OUT.bmp)"},
-        {{"convert", in, out}, "farimg: convert: --bits N missing (usage: farimg convert IN.bmp OUT.bmp --bits N [--rle])"},
+        {{"convert", in, out}, "farimg: convert: --bits N missing (usage: farimg convert IN.bmp OUT.bmp --bits N [--rle] [--dither] "
+         "[--system-palette])"},
         {{"convert", in, out, "--bits=3"}, "farimg: convert: --bits must be 1, 4, 8 or 24, not '3'"},
         {{"convert", in, out, "--bits", "8", "--depth", "2"},
-         "farimg: convert: unknown option '--depth' (it takes --bits, --rle)"},
+         "farimg: convert: unknown option '--depth' (it takes --bits, --rle, --dither, --system-palette)"},
         {{"palette", "--rle", in, out}, "farimg: palette: unknown option '--rle' (it takes none)"},
         {{"avi2bmp", "clip.avi", "3"}, "farimg: avi2bmp: END missing (farimg avi2bmp --help shows its forms)"},
         {{"avi2bmp", "clip.avi", "3", "x"}, "farimg: avi2bmp: END must be a whole number, not 'x'"},
