@@ -4,9 +4,8 @@
 # 10, on Debian 13 (Wine 10) in a Debian 12 root with Wine 8. The programs are the
 # ones built here, unchanged; only the Win32 implementation under them differs.
 #   scripts/test-second-platform.sh [CTEST ARGUMENTS]
-# Run as root, after a build (FARIMG_SECOND_PLATFORM=run scripts/test.sh runs it
-# after its own run). The root
-# is made once per machine by scripts/release-root.sh, outside the checkout.
+# Run as root, after a build (scripts/test.sh runs it after its own run). The
+# root is made once per machine by scripts/release-root.sh, outside the checkout.
 #
 # Inside the root the session is the same as test.sh's (wine-session.sh): its
 # own display, spooler, full disks and Wine prefix, the last kept in

@@ -1,11 +1,19 @@
 #!/bin/sh
 # Sets up what is missing, builds, runs the native fuzz regression runner, and runs
 # every test suite under 32-bit Wine in a display and a Wine prefix of the
-# project's own, and with FARIMG_SECOND_PLATFORM=run again under the other Debian
-# release's Wine (scripts/test-second-platform.sh). Exits non-zero on any failure.
+# project's own, then again under the other Debian release's Wine
+# (scripts/test-second-platform.sh). Exits non-zero on any failure in either.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${FARIMG_BUILD:-$here/build}
+second=${FARIMG_SECOND_PLATFORM:-run}
+case $second in
+    run | skip) ;;
+    *)
+        echo "test: FARIMG_SECOND_PLATFORM is 'run' (the default) or 'skip', not '$second'" >&2
+        exit 2
+        ;;
+esac
 
 "$here/scripts/setup.sh"
 FARIMG_BUILD=$build "$here/scripts/build.sh"
@@ -23,12 +31,13 @@ status=0
 ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@" || status=$?
 wine_session_stop
 
-# FARIMG_SECOND_PLATFORM=run: the same programs once more under the other Debian
-# release's Wine (Wine 10 on Debian 12, Wine 8 on Debian 13), with the same CTest
-# arguments. Not yet by default: under Wine 10 one check of printing's memory
-# (PrintJob.MYPrintDIBReleasesWhatItMade, the cancelled dialog) still fails in
-# about one run of three.
-if [ "${FARIMG_SECOND_PLATFORM:-skip}" = run ]; then
+# The same programs once more under the other Debian release's Wine (Wine 10 on
+# Debian 12, Wine 8 on Debian 13), with the same CTest arguments, so that every
+# change is proved on two Win32 implementations. FARIMG_SECOND_PLATFORM=skip
+# leaves it out (a quicker run while working; the test command proves both).
+if [ "$second" = run ]; then
     FARIMG_BUILD=$build "$here/scripts/test-second-platform.sh" "$@" || status=$?
+else
+    echo "test: FARIMG_SECOND_PLATFORM=skip: the second platform's run is left out"
 fi
 exit $status

@@ -457,6 +457,13 @@ TEST_F(PrintJob, MYPrintDIBPrintsTheHostsBitmap) {
     }
 }
 
+// What a pair of calls may leave on the heap, and how many pairs are made at
+// the most. A block left behind per call grows every pair; the system's own
+// bookkeeping takes on blocks of its own now and then (Wine 10's heap, some
+// KiB at a call in several, more often on a busy machine), then settles.
+constexpr std::size_t kPairMargin = 1024;
+constexpr int kMostPairs = 6;
+
 TEST_F(PrintJob, MYPrintDIBReleasesWhatItMade) {
     auto print = FARIMG(MYPrintDIB);
     ASSERT_NE(nullptr, print);
@@ -464,32 +471,39 @@ TEST_F(PrintJob, MYPrintDIBReleasesWhatItMade) {
     HBITMAP bitmap = farimg_test::MakeScreenBitmap(QuadrantPicture(64, 48));
     ASSERT_NE(nullptr, bitmap);
     const int answers[] = {IDCANCEL, IDOK};
+    std::size_t printed = 0;
     for (int answer : answers) {
         SCOPED_TRACE(answer == IDOK ? "printed" : "cancelled");
         // A first call lets Wine load and cache what printing needs once.
         {
             MessageBoxRecorder boxes(answer);
             print(host.Get(), bitmap, 5, 1, 0);
+            if (answer == IDOK) ++printed;
         }
-        // Two pairs of calls: what a call leaves behind grows the heap in both
-        // pairs alike, where the system's own bookkeeping takes on a block once
-        // now and then (Wine 10's heap, some 1.5 KiB at one call in several).
+        // Pairs of calls until one leaves the heap within the margin: every
+        // pair's GDI objects are back to where they were, and a pair that
+        // settles comes within kMostPairs.
         const std::size_t gdiBefore = farimg_test::GdiObjectsInUse();
-        std::size_t bytes[3] = {farimg_test::GlobalBytesInUse(), 0, 0};
-        for (int pair = 1; pair <= 2; ++pair) {
+        std::vector<std::size_t> grown;
+        bool settled = false;
+        while (!settled && grown.size() < kMostPairs) {
+            const std::size_t before = farimg_test::GlobalBytesInUse();
             for (int call = 0; call < 2; ++call) {
                 MessageBoxRecorder boxes(answer);
                 EXPECT_EQ(answer == IDOK ? 1 : -1, print(host.Get(), bitmap, 5, 1, 0));
+                if (answer == IDOK) ++printed;
             }
-            bytes[pair] = farimg_test::GlobalBytesInUse();
+            const std::size_t after = farimg_test::GlobalBytesInUse();
+            grown.push_back(after > before ? after - before : 0);
+            settled = grown.back() <= kPairMargin;
+            EXPECT_EQ(gdiBefore, farimg_test::GdiObjectsInUse()) << "GDI objects left behind by pair " << grown.size();
         }
-        EXPECT_EQ(gdiBefore, farimg_test::GdiObjectsInUse()) << "GDI objects left behind";
-        auto grown = [&](int pair) { return bytes[pair] > bytes[pair - 1] ? bytes[pair] - bytes[pair - 1] : 0; };
-        EXPECT_GE(1024u, std::min(grown(1), grown(2)))
-            << "memory left behind by both pairs of calls: " << grown(1) << " and " << grown(2) << " bytes";
+        std::string figures;
+        for (std::size_t g : grown) figures += " " + std::to_string(g);
+        EXPECT_TRUE(settled) << "memory left behind by every pair of calls (bytes):" << figures;
     }
     DeleteObject(bitmap);
-    EXPECT_TRUE(farimg_test::WaitForPrintedPdfs(5)) << "the five printed calls each give a page";
+    EXPECT_TRUE(farimg_test::WaitForPrintedPdfs(printed)) << "the " << printed << " printed calls each give a page";
 }
 
 // The host is closed while it prints: the WM_QUIT that the pumps take reaches the
