@@ -28,7 +28,7 @@ int BadUsage(const char* command, const char* format, ...) {
     return kExitUsage;
 }
 
-std::string TraceText(const char* text) { return text ? "\"" + Shown(text) + "\"" : "null"; }
+std::string TraceText(const char* text) { return text ? "\"" + FromAnsi(text) + "\"" : "null"; }
 
 std::string TracePointer(const void* pointer) {
     return pointer ? Format("0x%08lx", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(pointer))) : "null";

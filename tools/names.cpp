@@ -193,17 +193,27 @@ void RemovePlaceholders() {
     Placeholders.clear();
 }
 
-std::string Shown(const char* libraryPath) {
-    const std::size_t length = std::strlen(libraryPath);
-    for (const auto& name : Handed) {
-        const std::string& handed = name.first;
-        if (handed.empty() || handed.size() > length || std::memcmp(handed.data(), libraryPath, handed.size()) != 0)
+std::string Shown(const char* text) {
+    const DWORD error = GetLastError();  // for the message this text goes into
+    std::string shown;
+    std::string ansi;  // the text since the last name handed over
+    for (const char* p = text; *p;) {
+        const std::pair<std::string, std::string>* longest = nullptr;
+        for (const auto& name : Handed)
+            if (!name.first.empty() && std::strncmp(p, name.first.c_str(), name.first.size()) == 0 &&
+                (!longest || name.first.size() > longest->first.size()))
+                longest = &name;
+        if (!longest) {
+            ansi += *p++;
             continue;
-        const char next = libraryPath[handed.size()];
-        if (next == '\0' || next == '\\' || next == '/' || handed.back() == '\\')
-            return name.second + FromAnsi(libraryPath + handed.size());
+        }
+        shown += FromAnsi(ansi) + longest->second;
+        ansi.clear();
+        p += longest->first.size();
     }
-    return FromAnsi(libraryPath);
+    shown += FromAnsi(ansi);
+    SetLastError(error);
+    return shown;
 }
 
 DWORD FileAttributes(const char* name) { return GetFileAttributesW(Wide(name).c_str()); }

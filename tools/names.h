@@ -40,10 +40,10 @@ const char* NameForLibrary(const char* name, NameUse use);
 // Removes the files NameForLibrary created that are still empty.
 void RemovePlaceholders();
 
-// A path in the library's form as the user typed it: the short form of a
-// name handed to the library is given back as the name typed, everything
-// else is read in the ANSI code page.
-std::string Shown(const char* libraryPath);
+// Text of the library or of an "A" call (a path, a box's text) as the user
+// reads it: each name handed to the library is given back as typed, the rest
+// is read in the ANSI code page.
+std::string Shown(const char* text);
 
 // GetFileAttributes of a UTF-8 name.
 DWORD FileAttributes(const char* name);
