@@ -42,14 +42,15 @@ void PrintTexts(const char* name) {
     if (!ReadWholeFile(name, &file)) return;
     std::string title, author;
     FindTexts(file, &title, &author);
-    if (!title.empty()) std::printf("title:  %s\n", title.c_str());
-    if (!author.empty()) std::printf("author: %s\n", author.c_str());
+    // The file says nothing of their code page: UTF-8, else the ANSI code page.
+    if (!title.empty()) Print("title:  %s\n", TextAsUtf8(title).c_str());
+    if (!author.empty()) Print("author: %s\n", TextAsUtf8(author).c_str());
 }
 
 // The file itself, before the library reads it: its count of 0 would not say
 // that the file is missing or a folder.
 bool Readable(const char* name) {
-    DWORD attributes = GetFileAttributesA(name);
+    DWORD attributes = FileAttributes(name);
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
     Fail("%s: %s", name, attributes == INVALID_FILE_ATTRIBUTES ? ErrorText(GetLastError(), name).c_str() : "is a folder");
     return false;
@@ -58,26 +59,29 @@ bool Readable(const char* name) {
 int ReadAll(const char* name) {
     auto readAni = FARIMG(ReadANI);
     if (!readAni || !Readable(name)) return kExitFailed;
+    const char* libraryName = NameForLibrary(name, NameUse::kExisting);
+    if (!libraryName) return kExitFailed;
     std::string folder;
     char found[MAX_PATH];
     bool configured = TemporaryFolder(found, sizeof found);
     folder = found;
-    DWORD files = readAni(0, name);
+    DWORD files = readAni(0, libraryName);
     // The library says why a frame file was not written; the first name it did
     // not write is the one its count would have given next.
     DWORD unwritten = GetLastError();
     char base[256];  // the library's frame names hold a base name of at most 255 characters
-    farimg::PathBaseName(name, base, sizeof base);
+    farimg::PathBaseName(libraryName, base, sizeof base);
     if (files) {
-        std::printf("%s: %lu frame file(s) in %s: %s0000.cur to %s%04lu.cur\n", name, static_cast<unsigned long>(files),
-                    folder.c_str(), base, base, static_cast<unsigned long>(files - 1));
+        Print("%s: %lu frame file(s) in %s: %s0000.cur to %s%04lu.cur\n", name, static_cast<unsigned long>(files),
+              Shown(folder.c_str()).c_str(), FromAnsi(base).c_str(), FromAnsi(base).c_str(), static_cast<unsigned long>(files - 1));
         PrintTexts(name);
     }
     if (unwritten) {
         char path[2 * MAX_PATH + 32];
         std::snprintf(path, sizeof path, "%s\\%s%04lu.cur", folder.c_str(), base, static_cast<unsigned long>(files));
         farimg::NormalizePath(path);
-        Fail("%s: frame file %s not written: %s", name, path, ErrorText(unwritten, path).c_str());
+        const std::string shown = Shown(path);
+        Fail("%s: frame file %s not written: %s", name, shown.c_str(), ErrorText(unwritten, shown.c_str()).c_str());
         return kExitFailed;
     }
     if (files == 0) {
@@ -86,7 +90,7 @@ int ReadAll(const char* name) {
         else
             Fail("%s: 0 frame files counted: not an animated cursor, damaged (frame files written before the "
                  "damage stay in %s), without frames, or the folder is not writable",
-                 name, folder.c_str());
+                 name, Shown(folder.c_str()).c_str());
         return kExitFailed;
     }
     return kExitDone;
@@ -95,8 +99,10 @@ int ReadAll(const char* name) {
 int ReadFirst(const char* name, const char* out) {
     auto readOneAni = FARIMG(ReadOneANI);
     if (!readOneAni || !Readable(name)) return kExitFailed;
+    const char* libraryName = NameForLibrary(name, NameUse::kExisting);
+    if (!libraryName) return kExitFailed;
     LPBYTE bytes = nullptr;
-    DWORD length = readOneAni(0, name, &bytes);
+    DWORD length = readOneAni(0, libraryName, &bytes);
     if (!bytes) {
         if (length == 1)
             Fail("%s: holds no frame", name);
@@ -106,13 +112,15 @@ int ReadFirst(const char* name, const char* out) {
     }
     // Written whole or not at all: a file of that name stays as it was when the
     // frame cannot be written. The library hands over a block of the process heap.
-    DWORD error = farimg::ReplaceFileWhole(out, bytes, length);
+    const char* outName = NameForLibrary(out, NameUse::kNew);
+    DWORD error = outName ? farimg::ReplaceFileWhole(outName, bytes, length) : ERROR_SUCCESS;
     HeapFree(GetProcessHeap(), 0, bytes);
+    if (!outName) return kExitFailed;
     if (error) {
         Fail("%s: not written: %s", out, ErrorText(error, out).c_str());
         return kExitFailed;
     }
-    std::printf("%s: first frame, %lu bytes, written to %s\n", name, static_cast<unsigned long>(length), out);
+    Print("%s: first frame, %lu bytes, written to %s\n", name, static_cast<unsigned long>(length), out);
     PrintTexts(name);
     return kExitDone;
 }

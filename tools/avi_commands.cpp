@@ -47,7 +47,7 @@ void DrawProgress(bool last) {
     double rate = seconds > 0 ? p.frames / seconds : 0;
     if (!p.terminal) {
         if (last && p.frames)
-            std::fprintf(stderr, "%s: %u frames in %.2f s, %.0f frames/s\n", p.clip, p.frames, seconds, rate);
+            Note("%s: %u frames in %.2f s, %.0f frames/s\n", p.clip, p.frames, seconds, rate);
         return;
     }
     unsigned done = p.range ? (p.position + 1 > p.range ? p.range : p.position + 1) : 0;
@@ -55,10 +55,10 @@ void DrawProgress(bool last) {
     char bar[kBarWidth + 1];
     for (int i = 0; i < kBarWidth; ++i) bar[i] = i < filled ? '#' : '-';
     bar[kBarWidth] = '\0';
-    std::fprintf(stderr, "\r[%s] frame %u/%u, %u written, %.0f frames/s ", bar, done, p.range, p.frames, rate);
+    Note("\r[%s] frame %u/%u, %u written, %.0f frames/s ", bar, done, p.range, p.frames, rate);
     p.lineOpen = true;
     if (last) {
-        std::fputc('\n', stderr);
+        Note("\n");
         p.lineOpen = false;
     }
     std::fflush(stderr);
@@ -146,6 +146,8 @@ HWND CreateProgressDialog(const char* clip, bool shown) {
 int ExportFrames(const char* clip, int first, int end, bool shown) {
     auto aviToBmp = FARIMG(AVItoBMP);
     if (!aviToBmp) return kExitFailed;
+    const char* clipName = NameForLibrary(clip, NameUse::kExisting);
+    if (!clipName) return kExitFailed;
     char folder[MAX_PATH];
     if (!TemporaryFolder(folder, sizeof folder)) {
         Fail("HKCU\\Software\\Farandole does not exist: the library writes no frame without it "
@@ -161,16 +163,16 @@ int ExportFrames(const char* clip, int first, int end, bool shown) {
     }
     AviProgress.started = GetTickCount();
     SetLastError(ERROR_SUCCESS);
-    int written = aviToBmp(clip, 0, dialog, first, end);
+    int written = aviToBmp(clipName, 0, dialog, first, end);
     // The library leaves the error of a frame file it could not write (a full
     // disk) as the thread's last error, ERROR_SUCCESS when it wrote them all.
     const DWORD writeError = GetLastError();
     if (AviProgress.frames) DrawProgress(true);
     DestroyWindow(dialog);
-    std::printf("folder: %s\n", folder);
-    std::printf("frames: %d\n", written);
+    Print("folder: %s\n", Shown(folder).c_str());
+    Print("frames: %d\n", written);
     if (writeError != ERROR_SUCCESS) {
-        Fail("%s: frame files of %s could not be written: %s", folder, clip, ErrorText(writeError, nullptr).c_str());
+        Fail("%s: frame files of %s could not be written: %s", Shown(folder).c_str(), clip, ErrorText(writeError, nullptr).c_str());
         return kExitFailed;
     }
     bool emptyRange = !(first == -1 && end == -1) && first >= end;
@@ -200,7 +202,7 @@ int AddWav(const Arguments& arguments) {
     const char* in = arguments.operands[1];
     auto addWavToAvi = FARIMG(addWAVtoAVI);
     if (!addWavToAvi) return kExitFailed;
-    DWORD source = GetFileAttributesA(in);
+    DWORD source = FileAttributes(in);
     if (source == INVALID_FILE_ATTRIBUTES || (source & FILE_ATTRIBUTE_DIRECTORY)) {
         Fail("%s: %s", in, source == INVALID_FILE_ATTRIBUTES ? ErrorText(GetLastError(), in).c_str() : "is a folder");
         return kExitFailed;
@@ -209,10 +211,13 @@ int AddWav(const Arguments& arguments) {
     // as it was. The library leaves why as the thread's last error:
     // ERROR_BAD_FORMAT for a source it cannot read, another for the file it
     // could not read or write.
+    const char* inName = NameForLibrary(in, NameUse::kExisting);
+    const char* outName = inName ? NameForLibrary(out, NameUse::kNew) : nullptr;
+    if (!outName) return kExitFailed;
     SetLastError(ERROR_SUCCESS);
-    if (!addWavToAvi(out, in)) {
+    if (!addWavToAvi(outName, inName)) {
         const DWORD error = GetLastError();
-        HANDLE source = CreateFileA(in, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+        HANDLE source = CreateFileW(Wide(in).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                     nullptr);
         const DWORD openError = source == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
         if (source != INVALID_HANDLE_VALUE) CloseHandle(source);
@@ -224,7 +229,7 @@ int AddWav(const Arguments& arguments) {
             Fail("%s: not saved from %s: %s cannot be written: %s", out, in, out, ErrorText(error, out).c_str());
         return kExitFailed;
     }
-    std::printf("saved the first two streams of %s into %s\n", in, out);
+    Print("saved the first two streams of %s into %s\n", in, out);
     return kExitDone;
 }
 

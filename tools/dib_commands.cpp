@@ -97,24 +97,24 @@ int InfoOne(const char* name) {
     const farimg::BmpFileLayout& file = bmp.file;
     const std::uint32_t sizeImage = layout.core ? 0 : U32(bytes + 20);
 
-    std::printf("file:           %s\n", name);
-    std::printf("header size:    %lu%s\n", static_cast<unsigned long>(layout.headerSize), HeaderName(layout.headerSize));
-    std::printf("width:          %ld\n", static_cast<long>(layout.width));
-    std::printf("height:         %ld%s\n", static_cast<long>(layout.height), layout.height < 0 ? " (top-down)" : "");
-    std::printf("bit count:      %u\n", layout.bitCount);
+    Print("file:           %s\n", name);
+    Print("header size:    %lu%s\n", static_cast<unsigned long>(layout.headerSize), HeaderName(layout.headerSize));
+    Print("width:          %ld\n", static_cast<long>(layout.width));
+    Print("height:         %ld%s\n", static_cast<long>(layout.height), layout.height < 0 ? " (top-down)" : "");
+    Print("bit count:      %u\n", layout.bitCount);
     if (!layout.core) {
-        std::printf("compression:    %lu (%s)\n", static_cast<unsigned long>(layout.compression),
+        Print("compression:    %lu (%s)\n", static_cast<unsigned long>(layout.compression),
                     CompressionName(layout.compression));
-        std::printf("image size:     %lu\n", static_cast<unsigned long>(sizeImage));
+        Print("image size:     %lu\n", static_cast<unsigned long>(sizeImage));
     }
-    if (layout.maskBytes) std::printf("masks:          %lu bytes after the header\n", static_cast<unsigned long>(layout.maskBytes));
-    std::printf("colours:        %u\n", dibNumColors(dib));
-    std::printf("palette size:   %u\n", paletteSize(dib));
-    std::printf("pixel offset:   %lu (in the file: %lu)\n",
+    if (layout.maskBytes) Print("masks:          %lu bytes after the header\n", static_cast<unsigned long>(layout.maskBytes));
+    Print("colours:        %u\n", dibNumColors(dib));
+    Print("palette size:   %u\n", paletteSize(dib));
+    Print("pixel offset:   %lu (in the file: %lu)\n",
                 static_cast<unsigned long>(findDibBits(dib) - dib), static_cast<unsigned long>(bmp.fileOffBits));
     GlobalUnlock(bmp.handle);
     if (file.gap)
-        std::printf("gap:            %lu bytes between the colour table and the pixels, skipped\n",
+        Print("gap:            %lu bytes between the colour table and the pixels, skipped\n",
                     static_cast<unsigned long>(file.gap));
 
     // What cannot be right, each on a line of its own; the first also on the
@@ -134,14 +134,14 @@ int InfoOne(const char* name) {
                       static_cast<unsigned long>(file.fileSize),
                       static_cast<unsigned long>(sizeImage),
                       static_cast<unsigned long>(bmp.fileBytes));
-    for (int i = 0; i < count; ++i) std::printf("problem:        %s\n", problems[i]);
+    for (int i = 0; i < count; ++i) Print("problem:        %s\n", problems[i]);
     if (count) first = problems[0];
     if (bmp.why == farimg::DibRefusal::kNone) {
-        std::printf("layout:         %llu bytes, all in the file\n",
+        Print("layout:         %llu bytes, all in the file\n",
                     static_cast<unsigned long long>(file.dib.totalBytes));
     } else {
         first = LoadedBmpRefusal(bmp, refusal, sizeof refusal);
-        std::printf("layout:         refused: %s\n", first);
+        Print("layout:         refused: %s\n", first);
     }
     if (!first) return kExitDone;
     std::fflush(stdout);
@@ -154,7 +154,7 @@ int InfoOne(const char* name) {
 int Info(const Arguments& arguments) {
     int status = kExitDone;
     for (std::size_t i = 0; i < arguments.operands.size(); ++i) {
-        if (i) std::printf("\n");
+        if (i) Print("\n");
         std::fflush(stdout);
         if (InfoOne(arguments.operands[i]) != kExitDone) status = kExitFailed;
         std::fflush(stderr);
@@ -191,12 +191,14 @@ int Resave(const Arguments& arguments) {
         Fail("%s: %s", in, farimg::DibRefusalText(why));
         return kExitFailed;
     }
-    WORD status = saveDib(bmp.handle, out);
+    const char* outName = NameForLibrary(out, NameUse::kNew);
+    if (!outName) return kExitFailed;
+    WORD status = saveDib(bmp.handle, outName);
     if (status != 0) {
         ReportNotWritten(out, status);
         return kExitFailed;
     }
-    std::printf("saved %s as %s: %llu bytes\n", in, out, static_cast<unsigned long long>(14 + layout.totalBytes));
+    Print("saved %s as %s: %llu bytes\n", in, out, static_cast<unsigned long long>(14 + layout.totalBytes));
     return kExitDone;
 }
 
@@ -230,19 +232,21 @@ int Palette(const Arguments& arguments) {
         Fail("%s: %s", in, LoadedBmpRefusal(bmp, text, sizeof text));
         return kExitFailed;
     }
+    const char* outName = NameForLibrary(out, NameUse::kNew);
+    if (!outName) return kExitFailed;
     SetLastError(ERROR_SUCCESS);
-    writeDibPalette(bmp.handle, out);
+    writeDibPalette(bmp.handle, outName);
     // WriteDIBPalette reports nothing: the last error and the file it leaves tell.
     DWORD error = GetLastError();
     WIN32_FILE_ATTRIBUTE_DATA written;
     std::uint32_t expected = 28 + 4u * layout.colours;
-    if (error != ERROR_SUCCESS || !GetFileAttributesExA(out, GetFileExInfoStandard, &written) ||
+    if (error != ERROR_SUCCESS || !GetFileAttributesExA(outName, GetFileExInfoStandard, &written) ||
         written.nFileSizeHigh != 0 || written.nFileSizeLow != expected) {
         if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
         Fail("%s: not written: %s", out, ErrorText(error, out).c_str());
         return kExitFailed;
     }
-    std::printf("wrote the %lu colours of %s to %s: %lu bytes\n", static_cast<unsigned long>(layout.colours), in, out,
+    Print("wrote the %lu colours of %s to %s: %lu bytes\n", static_cast<unsigned long>(layout.colours), in, out,
                 static_cast<unsigned long>(expected));
     return kExitDone;
 }
