@@ -161,7 +161,8 @@ const char* NameForLibrary(const char* name, NameUse use) {
         HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
-            Fail("%s: not written: %s", name, ErrorText(error, name).c_str());
+            Step("%s: cannot be created: %s", name, ErrorText(error, name).c_str());
+            SetLastError(error);
             return nullptr;
         }
         CloseHandle(file);

@@ -33,8 +33,10 @@ enum class NameUse {
 // empty, to have a short path; it is removed again if the command fails
 // before anything is written into it (RemovePlaceholders). Null after a
 // "farimg:" line when there is no such form (no file of a name without an
-// ANSI form, or a volume that makes no short names). The text lives as long
-// as the program.
+// ANSI form, or a volume that makes no short names); for a new file that
+// cannot be created, null without a line and with the system's error as the
+// thread's last error, which the caller reports as it reports a failed
+// write. The text lives as long as the program.
 const char* NameForLibrary(const char* name, NameUse use);
 
 // Removes the files NameForLibrary created that are still empty.
