@@ -113,9 +113,8 @@ int ReadFirst(const char* name, const char* out) {
     // Written whole or not at all: a file of that name stays as it was when the
     // frame cannot be written. The library hands over a block of the process heap.
     const char* outName = NameForLibrary(out, NameUse::kNew);
-    DWORD error = outName ? farimg::ReplaceFileWhole(outName, bytes, length) : ERROR_SUCCESS;
+    DWORD error = outName ? farimg::ReplaceFileWhole(outName, bytes, length) : GetLastError();
     HeapFree(GetProcessHeap(), 0, bytes);
-    if (!outName) return kExitFailed;
     if (error) {
         Fail("%s: not written: %s", out, ErrorText(error, out).c_str());
         return kExitFailed;

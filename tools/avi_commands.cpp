@@ -212,10 +212,10 @@ int AddWav(const Arguments& arguments) {
     // ERROR_BAD_FORMAT for a source it cannot read, another for the file it
     // could not read or write.
     const char* inName = NameForLibrary(in, NameUse::kExisting);
-    const char* outName = inName ? NameForLibrary(out, NameUse::kNew) : nullptr;
-    if (!outName) return kExitFailed;
-    SetLastError(ERROR_SUCCESS);
-    if (!addWavToAvi(outName, inName)) {
+    if (!inName) return kExitFailed;
+    const char* outName = NameForLibrary(out, NameUse::kNew);
+    if (outName) SetLastError(ERROR_SUCCESS);
+    if (!outName || !addWavToAvi(outName, inName)) {
         const DWORD error = GetLastError();
         HANDLE source = CreateFileW(Wide(in).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                     nullptr);

@@ -192,8 +192,7 @@ int Resave(const Arguments& arguments) {
         return kExitFailed;
     }
     const char* outName = NameForLibrary(out, NameUse::kNew);
-    if (!outName) return kExitFailed;
-    WORD status = saveDib(bmp.handle, outName);
+    WORD status = outName ? saveDib(bmp.handle, outName) : 4;
     if (status != 0) {
         ReportNotWritten(out, status);
         return kExitFailed;
@@ -233,14 +232,15 @@ int Palette(const Arguments& arguments) {
         return kExitFailed;
     }
     const char* outName = NameForLibrary(out, NameUse::kNew);
-    if (!outName) return kExitFailed;
-    SetLastError(ERROR_SUCCESS);
-    writeDibPalette(bmp.handle, outName);
+    if (outName) {
+        SetLastError(ERROR_SUCCESS);
+        writeDibPalette(bmp.handle, outName);
+    }
     // WriteDIBPalette reports nothing: the last error and the file it leaves tell.
     DWORD error = GetLastError();
     WIN32_FILE_ATTRIBUTE_DATA written;
     std::uint32_t expected = 28 + 4u * layout.colours;
-    if (error != ERROR_SUCCESS || !GetFileAttributesExA(outName, GetFileExInfoStandard, &written) ||
+    if (error != ERROR_SUCCESS || !outName || !GetFileAttributesExA(outName, GetFileExInfoStandard, &written) ||
         written.nFileSizeHigh != 0 || written.nFileSizeLow != expected) {
         if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
         Fail("%s: not written: %s", out, ErrorText(error, out).c_str());

@@ -75,6 +75,7 @@ bool FullPath(const char* path, std::string* full) {
 // A full path as the library takes it, in `path` (MAX_PATH bytes).
 bool LibraryPath(const std::string& full, NameUse use, char* path) {
     const char* name = NameForLibrary(full.c_str(), use);
+    if (!name && use == NameUse::kNew) Fail("%s: not written: %s", full.c_str(), ErrorText(GetLastError(), full.c_str()).c_str());
     if (name && std::strlen(name) >= MAX_PATH) Fail("%s: path too long or invalid", full.c_str());
     if (!name || std::strlen(name) >= MAX_PATH) return false;
     std::strcpy(path, name);

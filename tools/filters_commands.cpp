@@ -63,9 +63,9 @@ bool Refused(const char* drawing) {
 // as it was. False after a message that names the file and the system's reason.
 bool WriteWholeFile(const char* out, const void* bytes, std::size_t size) {
     const char* outName = NameForLibrary(out, NameUse::kNew);
-    if (!outName) return false;
-    DWORD error = size > MAXDWORD ? ERROR_FILE_TOO_LARGE
-                                  : farimg::ReplaceFileWhole(outName, bytes, static_cast<DWORD>(size));
+    DWORD error = !outName          ? GetLastError()
+                  : size > MAXDWORD ? ERROR_FILE_TOO_LARGE
+                                    : farimg::ReplaceFileWhole(outName, bytes, static_cast<DWORD>(size));
     if (error != ERROR_SUCCESS) {
         Fail("%s: not written: %s", out, ErrorText(error, out).c_str());
         return false;

@@ -28,11 +28,7 @@ int SaveAndFree(HANDLE dib, const char* out, const char* what) {
     unsigned bits = header->biBitCount;
     GlobalUnlock(dib);
     const char* outName = NameForLibrary(out, NameUse::kNew);
-    if (!outName) {
-        GlobalFree(dib);
-        return kExitFailed;
-    }
-    WORD status = saveDib(dib, outName);
+    WORD status = outName ? saveDib(dib, outName) : 4;
     if (status != 0) {
         ReportNotWritten(out, status);  // before GlobalFree, which may change the last error
         GlobalFree(dib);
