@@ -9,6 +9,10 @@ namespace farimg_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Paths are UTF-8 (ASCII paths as they stand).
+std::wstring WideOf(const std::string& utf8);
+std::string Utf8Of(const std::wstring& wide);
+
 bool FileExists(const std::string& path);
 // Whole contents; an empty vector when the file cannot be read.
 Bytes ReadFileBytes(const std::string& path);

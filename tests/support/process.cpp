@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "support/files.h"
 #include "support/library.h"
 
 namespace farimg_test {
@@ -84,8 +85,21 @@ ProcessResult RunCommandLine(const std::string& program, const std::string& argu
     startup.hStdError = errWrite;
     PROCESS_INFORMATION process = {};
     std::string env = EnvironmentBlock(environment);
-    result.started = CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0,
-                                    environment.empty() ? nullptr : &env[0], nullptr, &startup, &process);
+    if (options.utf8) {
+        // Every name as typed, whatever the ANSI code page holds.
+        STARTUPINFOW wideStartup = {};
+        wideStartup.cb = sizeof wideStartup;
+        wideStartup.dwFlags = startup.dwFlags;
+        wideStartup.hStdInput = startup.hStdInput;
+        wideStartup.hStdOutput = startup.hStdOutput;
+        wideStartup.hStdError = startup.hStdError;
+        std::wstring widePath = WideOf(path), wideLine = WideOf(commandLine);
+        result.started = CreateProcessW(widePath.c_str(), &wideLine[0], nullptr, nullptr, TRUE, 0,
+                                        environment.empty() ? nullptr : &env[0], nullptr, &wideStartup, &process);
+    } else {
+        result.started = CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0,
+                                        environment.empty() ? nullptr : &env[0], nullptr, &startup, &process);
+    }
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     if (result.started) {

@@ -18,6 +18,7 @@ struct ProcessOptions {
     std::vector<std::string> environment;  // "NAME=value" entries added to ours
     unsigned long timeoutMs = 60000;       // then the program is ended, exit code 0xFFFFFFFF
     bool rawOutput = false;                // keep the bytes as written, \r\n included
+    bool utf8 = false;                     // the arguments are UTF-8: started with CreateProcessW
 };
 
 // Runs <exe folder>\<program> with `arguments` as they stand on a command line
