@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/files.h"
 #include "support/library.h"
 #include "support/process.h"
@@ -84,6 +85,7 @@ void WriteInputs(const TempFolder& temp, const std::string& name) {
     ASSERT_TRUE(CopyInto(farimg_test::CorpusFile("xmp-jpeg/exiftool_MWG.jpg"), n + ".jpg"));
     ASSERT_TRUE(CopyInto(farimg_test::CorpusFile("wmf/libwmf_2doorvan.wmf"), n + ".cgm"));
     ASSERT_TRUE(CopyInto(farimg_test::CorpusFile("mht/testim_hn.mhtml"), temp.File("plain.mhtml")));
+    ASSERT_TRUE(CopyInto(farimg_test::CorpusFile("avi/ffmpeg_raw_bgr24_64x48.avi"), n + " in.avi"));
     ASSERT_TRUE(MakeFolder(n + " dir"));
     ASSERT_TRUE(MakeFolder(n + " filters"));
     ASSERT_TRUE(CopyInto(farimg_test::ExeFolder() + "\\filters\\wmf.flt", n + " filters\\cgmimp32.flt"));
@@ -93,6 +95,9 @@ struct NameCase {
     const char* what;
     std::vector<std::string> arguments;  // {T}: the test's folder, {N}: the name
     unsigned long exitCode;
+    // The system writes the name it was handed into the file (an AVI stream's
+    // name is its source's file name): the bytes differ by that name.
+    bool holdsTheName = false;
 };
 
 const NameCase kNameCases[] = {
@@ -106,6 +111,7 @@ const NameCase kNameCases[] = {
     {"mht into a folder", {"mht", "{T}\\plain.mhtml", "{T}\\{N} dir"}, 0},
     {"mht with an index", {"mht", "{T}\\plain.mhtml", "{T}\\{N} dir", "{T}\\{N}.ini"}, 0},
     {"render", {"render", "{T}\\{N}.cgm", "{T}\\{N} filters", "{T}\\{N} dir\\{N}.bmp"}, 0},
+    {"addwav", {"addwav", "{T}\\{N} dir\\{N}.avi", "{T}\\{N} in.avi"}, 0, true},
     // Failures, the new file's placeholder included, leave nothing behind.
     {"no such output folder", {"resave", "{T}\\{N}.bmp", "{T}\\{N} none\\{N}.bmp"}, 1},
     {"no such input", {"info", "{T}\\{N} none.bmp"}, 1},
@@ -156,6 +162,10 @@ TEST(AnyName, EachCommandDoesWhatItDoesWithAPlainName) {
                 // The index lists the parts by the folder's name as the library
                 // was handed it.
                 if (path.size() > 4 && path.compare(path.size() - 4, 4, ".ini") == 0) continue;
+                if (c.holdsTheName && path.find(" dir\\") != std::string::npos) {
+                    EXPECT_FALSE(ReadFileBytes(named.temp.File(expected(path))).empty()) << path;
+                    continue;
+                }
                 EXPECT_EQ(ReadFileBytes(plain.temp.File(path)), ReadFileBytes(named.temp.File(expected(path)))) << path;
             }
         }
@@ -176,6 +186,47 @@ TEST(AnyName, TheIndexListsPartsThatOpen) {
     ASSERT_NE(L'\0', part[0]);
     EXPECT_EQ(ReadFileBytes(folder + "\\hn_0.gif"), ReadFileBytes(Utf8Of(part)));
     EXPECT_FALSE(ReadFileBytes(folder + "\\hn_0.gif").empty());
+}
+
+// On a console the names show as typed, whatever its code page: farimg
+// writes there in UTF-16. farimg runs in a console of its own, which the test
+// reads while farimg waits (shortcuts, until Ctrl+C).
+TEST(AnyName, ShowsOnAConsoleAsTyped) {
+    TempFolder temp;
+    const std::string help = temp.File(std::string(kNames[0]) + " " + kNames[1] + ".hlp");
+    ASSERT_TRUE(farimg_test::WriteFileBytes(help, Bytes{}));
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    std::wstring line = WideOf(farimg_test::FarimgCommandLine("-v shortcuts " + farimg_test::Quoted(help) + " --seconds 30"));
+    ASSERT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr, nullptr, &startup,
+                               &process));
+    ASSERT_NE(nullptr, farimg_test::WaitForWindow("farimg shortcuts", process.dwProcessId, false, 10000));
+    FreeConsole();
+    ASSERT_TRUE(AttachConsole(process.dwProcessId)) << GetLastError();
+    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO screen = {};
+    std::wstring shown;
+    if (console != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(console, &screen)) {
+        // Row after row: a line longer than the console's width goes on in the next row.
+        shown.resize(static_cast<std::size_t>(screen.dwSize.X) * (screen.dwCursorPosition.Y + 1));
+        DWORD read = 0;
+        ReadConsoleOutputCharacterW(console, &shown[0], static_cast<DWORD>(shown.size()), COORD{0, 0}, &read);
+        shown.resize(read);
+    }
+    if (console != INVALID_HANDLE_VALUE) CloseHandle(console);
+    FreeConsole();
+    ASSERT_TRUE(farimg_test::SendCtrlC(process.dwProcessId)) << GetLastError();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 10000));
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    if (exitCode == STILL_ACTIVE) TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(0u, exitCode);
+    const std::wstring expected = WideOf("farimg -v: " + help + ": handed to the library as ");
+    EXPECT_NE(std::wstring::npos, shown.find(expected)) << Utf8Of(shown);
 }
 
 // An animated cursor's title and author are bytes of the file: a Latin-1
