@@ -128,6 +128,7 @@ HWND CreateProgressDialog(const char* clip, bool shown) {
     HWND dialog = CreateWindowExA(0, "#32770", title, WS_POPUP | WS_CAPTION | (shown ? WS_VISIBLE : 0), 100, 100,
                                   360, 110, nullptr, nullptr, nullptr, nullptr);
     if (!dialog) return nullptr;
+    SetWindowTextW(dialog, Wide(title).c_str());  // the clip's name as typed
     HWND status = CreateWindowExA(0, shown ? "STATIC" : kHiddenItemClass, "", WS_CHILD | WS_VISIBLE, 12, 10, 330, 20,
                                   dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusItem)), nullptr, nullptr);
     HWND bar = CreateWindowExA(0, shown ? PROGRESS_CLASSA : kHiddenItemClass, "", WS_CHILD | WS_VISIBLE, 12, 40, 330,
