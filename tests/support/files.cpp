@@ -4,10 +4,16 @@
 
 namespace farimg_test {
 
-std::wstring WideOf(const std::string& utf8) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+std::wstring WideOf(const std::string& path) {
+    const int length = static_cast<int>(path.size());
+    UINT codePage = CP_UTF8;
+    int n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, path.data(), length, nullptr, 0);
+    if (n <= 0) {
+        codePage = CP_ACP;
+        n = MultiByteToWideChar(codePage, 0, path.data(), length, nullptr, 0);
+    }
     std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], n);
+    if (n > 0) MultiByteToWideChar(codePage, 0, path.data(), length, &wide[0], n);
     return wide;
 }
 
