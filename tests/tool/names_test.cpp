@@ -14,6 +14,7 @@
 #include "support/files.h"
 #include "support/library.h"
 #include "support/process.h"
+#include "support/registry.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -57,7 +58,7 @@ bool CopyInto(const std::string& from, const std::string& to) {
 // Every file and folder below `folder`, as paths relative to it, sorted.
 std::vector<std::string> Tree(const std::string& folder, const std::string& prefix = "") {
     std::vector<std::string> all;
-    for (const std::string& name : farimg_test::ListFolder(folder)) {
+    for (const std::string& name : farimg_test::ListFolderUtf8(folder)) {
         const std::string path = folder + "\\" + name;
         all.push_back(prefix + name);
         DWORD attributes = GetFileAttributesW(WideOf(path).c_str());
@@ -227,6 +228,38 @@ TEST(AnyName, ShowsOnAConsoleAsTyped) {
     EXPECT_EQ(0u, exitCode);
     const std::wstring expected = WideOf("farimg -v: " + help + ": handed to the library as ");
     EXPECT_NE(std::wstring::npos, shown.find(expected)) << Utf8Of(shown);
+}
+
+// The library names an animated cursor's frame files after the name it is
+// handed: a name without an ANSI form gives them its short name's base. The
+// line names the input as typed and the frame files as written.
+TEST(AnyName, AniFramesAreNamedAfterTheNameTheLibraryIsHanded) {
+    farimg_test::FarandoleRegistry registry;
+    TempFolder frames;
+    TempFolder temp;
+    ASSERT_TRUE(registry.SetString("", "pathTemp", frames.Path()));
+    for (const char* name : kNames) {
+        SCOPED_TRACE(name);
+        const std::string input = temp.File(std::string(name) + ".ani");
+        ASSERT_TRUE(CopyInto(farimg_test::CorpusFile("ani/hachoir_angle-bear-48x48.ani"), input));
+        ProcessResult r = Farimg({"ani", input});
+        EXPECT_EQ(0u, r.exitCode) << r.err;
+        std::string base = name;
+        wchar_t shortPath[MAX_PATH] = {};
+        if (name == kNames[0] || name == kNames[2]) {
+            ASSERT_NE(0u, GetShortPathNameW(WideOf(input).c_str(), shortPath, MAX_PATH));
+            const std::string shortName = Utf8Of(shortPath);
+            base = shortName.substr(shortName.rfind('\\') + 1);
+            base = base.substr(0, base.rfind('.'));
+        }
+        EXPECT_EQ(input + ": 4 frame file(s) in " + frames.Path() + ": " + base + "0000.cur to " + base +
+                      "0003.cur\ntitle:  Angel Bear\nauthor: Copyright \xC2\xA9Loraine Wauer-Ferus "
+                      "http://www.billybear4kids.com\n",
+                  r.out);
+        EXPECT_EQ((std::vector<std::string>{base + "0000.cur", base + "0001.cur", base + "0002.cur", base + "0003.cur"}),
+                  farimg_test::ListFolderUtf8(frames.Path()));
+        for (const std::string& frame : farimg_test::ListFolderUtf8(frames.Path())) DeleteFileW(WideOf(frames.File(frame)).c_str());
+    }
 }
 
 // An animated cursor's title and author are bytes of the file: a Latin-1
