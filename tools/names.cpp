@@ -56,7 +56,10 @@ const char* Hand(const std::string& libraryForm, const char* typed) {
 }
 
 // The 8.3 short path of an existing file or folder, in ANSI; false when the
-// volume gives none that the ANSI code page holds.
+// volume gives none that the ANSI code page holds (NTFS with 8.3 names turned
+// off gives the long path back). Wine makes a short name (a hashed "__~~~ELX.BMP")
+// for every name that is not 8.3 on every drive, C: and the Unix root Z: alike,
+// and finds the file by it.
 bool ShortForm(const std::wstring& wide, std::string* ansi) {
     DWORD n = GetShortPathNameW(wide.c_str(), nullptr, 0);
     if (n == 0) return false;
