@@ -100,9 +100,9 @@ int Help() {
     host::Out("\n");
     PrintEntry("farimg --version", "the program's version");
     host::Out("\nOptions go anywhere, as --opt VALUE or --opt=VALUE; after -- everything is an\n"
-                "operand. Exit status: 0 done, 1 the operation failed, 2 bad arguments.\n"
-                "The files of info, xmp and ani may be patterns: \"*.bmp\", \"dir\\a?.ani\" (* and ?\n"
-                "in the last part), the matching files in name order.\n");
+              "operand. Exit status: 0 done, 1 the operation failed, 2 bad arguments.\n"
+              "The files of info, xmp and ani may be patterns: \"*.bmp\", \"dir\\a?.ani\" (* and ?\n"
+              "in the last part), the matching files in name order.\n");
     return host::kExitDone;
 }
 

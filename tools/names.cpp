@@ -159,22 +159,30 @@ const char* NameForLibrary(const char* name, NameUse use) {
             Fail("%s: %s", name, ErrorText(missing, name).c_str());
             return nullptr;
         }
-        // A file that does not exist has no short name yet: the file is made
-        // now, empty, and written over by the library.
-        HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
+        // A file that does not exist has no short name yet: the file (or
+        // folder) is made now, empty, and written over (or into) by the library.
+        bool created = false;
+        if (use == NameUse::kNewFolder) {
+            created = CreateDirectoryW(wide.c_str(), nullptr) != FALSE;
+        } else {
+            HANDLE file =
+                CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            created = file != INVALID_HANDLE_VALUE;
+            if (created) CloseHandle(file);
+        }
+        if (!created) {
             const DWORD error = GetLastError();
             Step("%s: cannot be created: %s", name, ErrorText(error, name).c_str());
             SetLastError(error);
             return nullptr;
         }
-        CloseHandle(file);
         Placeholders.push_back(wide);
         made = true;
     }
     if (!ShortForm(wide, &ansi)) {
         if (made) {
-            DeleteFileW(wide.c_str());
+            if (use == NameUse::kNewFolder) RemoveDirectoryW(wide.c_str());
+            else DeleteFileW(wide.c_str());
             Placeholders.pop_back();
         }
         Fail("%s: the library takes names in the system's code page (%u), and this one has neither a form there "
@@ -182,17 +190,19 @@ const char* NameForLibrary(const char* name, NameUse use) {
         return nullptr;
     }
     Step("%s: handed to the library as %s (its short name%s)", name, ansi.c_str(),
-         made ? ", of an empty file made for it first" : "");
+         !made ? "" : use == NameUse::kNewFolder ? ", of an empty folder made for it first" : ", of an empty file made for it first");
     return Hand(ansi, name);
 }
 
 void RemovePlaceholders() {
-    for (const std::wstring& file : Placeholders) {
+    for (const std::wstring& made : Placeholders) {
         WIN32_FILE_ATTRIBUTE_DATA data;
-        if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data) ||
-            (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || data.nFileSizeHigh || data.nFileSizeLow)
-            continue;
-        if (DeleteFileW(file.c_str())) Step("%s: removed the empty file made for it", Utf8(file).c_str());
+        if (!GetFileAttributesExW(made.c_str(), GetFileExInfoStandard, &data)) continue;
+        // A folder goes only while empty (RemoveDirectory leaves any other).
+        const bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (folder ? RemoveDirectoryW(made.c_str())
+                   : !data.nFileSizeHigh && !data.nFileSizeLow && DeleteFileW(made.c_str()))
+            Step("%s: removed the empty %s made for it", Utf8(made).c_str(), folder ? "folder" : "file");
     }
     Placeholders.clear();
 }

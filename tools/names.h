@@ -26,11 +26,12 @@ std::vector<std::string> CommandLineArguments();
 enum class NameUse {
     kExisting,  // a file or folder the library reads
     kNew,       // a file the library or farimg writes, which may not exist yet
+    kNewFolder, // a folder the library or farimg writes into, which may not exist yet
 };
 
 // `name` (UTF-8) as the library can open it: its ANSI form when it has one,
-// else its short path. A new file that has no ANSI form is first created,
-// empty, to have a short path; it is removed again if the command fails
+// else its short path. A new file (or folder) that has no ANSI form is first
+// created, empty, to have a short path; it is removed again if the command fails
 // before anything is written into it (RemovePlaceholders). Null after a
 // "farimg:" line when there is no such form (no file of a name without an
 // ANSI form, or a volume that makes no short names); for a new file that
@@ -39,7 +40,7 @@ enum class NameUse {
 // write. The text lives as long as the program.
 const char* NameForLibrary(const char* name, NameUse use);
 
-// Removes the files NameForLibrary created that are still empty.
+// Removes the files and folders NameForLibrary created that are still empty.
 void RemovePlaceholders();
 
 // Text of the library or of an "A" call (a path, a box's text) as the user
