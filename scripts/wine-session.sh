@@ -110,19 +110,23 @@ EOF
 }
 
 # The cups-pdf settings of sessions that were killed before they could remove
-# them: a file whose session folder is gone, or whose cupsd (by the pid it
-# wrote) no longer runs. Only files older than a minute: a session starting
-# beside this one writes its file before its cupsd writes its pid.
+# them: a file whose session (by the pid written in its first line) no longer
+# runs. The pid, not the session's folder under /tmp, tells: a session in a root
+# of another release (scripts/test-second-platform.sh) has a /tmp of its own,
+# so another session there sees its settings but never its folder. A file of
+# the older form, without the pid, goes once it is an hour old.
 wine_session_remove_stale_printers() {
-    for conf in $(find /etc/cups -maxdepth 1 -name 'cups-pdf-farimg-*.conf' -mmin +1 2>/dev/null); do
+    for conf in $(find /etc/cups -maxdepth 1 -name 'cups-pdf-farimg-*.conf' 2>/dev/null); do
+        owner=$(sed -n '1s/^# farimg session \([0-9][0-9]*\)$/\1/p' "$conf" 2>/dev/null)
+        if [ -n "$owner" ]; then
+            kill -0 "$owner" 2>/dev/null && continue
+        elif [ -z "$(find "$conf" -mmin +60 2>/dev/null)" ]; then
+            continue
+        fi
         id=${conf#/etc/cups/cups-pdf-farimg-}
         id=${id%.conf}
-        stale_root=/tmp/farimg-cups.$id
-        stale_pid=$(cat "$stale_root/state/cupsd.pid" 2>/dev/null || true)
-        if [ -z "$stale_pid" ] || ! kill -0 "$stale_pid" 2>/dev/null; then
-            rm -f "$conf"
-            rm -rf "$stale_root"
-        fi
+        rm -f "$conf"
+        rm -rf "/tmp/farimg-cups.$id"
     done
 }
 
@@ -158,6 +162,7 @@ EOF
     name="farimg-${root##*.}"
     WINE_SESSION_CUPS_PDF_CONF="/etc/cups/cups-pdf-$name.conf"
     if ! cat >"$WINE_SESSION_CUPS_PDF_CONF" 2>/dev/null <<EOF; then
+# farimg session $$
 Spool $root/pdf-spool
 Log $root/log
 Out $out
@@ -188,7 +193,7 @@ EOF
 # tests fill a slot themselves (tests/support/full_disk.h). Mounting needs root,
 # as the rest of the test command does; a slot left mounted by a killed session
 # is used again.
-WINE_SESSION_FULL_DISK_SLOTS="dib ani avi extract filters capture tool hostile guarded"
+WINE_SESSION_FULL_DISK_SLOTS="dib ani avi extract filters capture tool hostile guarded writes"
 wine_session_full_disks() {
     base="$1/full-disk"
     for slot in $WINE_SESSION_FULL_DISK_SLOTS; do

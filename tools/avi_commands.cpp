@@ -2,11 +2,19 @@
 // as the host dialog, its progress mirrored on the console) and addwav (streams of a WAV or AVI file into a new AVI).
 #include <windows.h>
 #include <commctrl.h>
+#include <vfw.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "avi/avi_check.h"
+#include "frame/bytes.h"
+#include "frame/riff_file.h"
+#include "frame_folder.h"
 #include "host.h"
+#include "interrupt.h"
+#include "json.h"
 
 namespace host {
 namespace {
@@ -30,6 +38,7 @@ struct Progress {
     WNDPROC barProc = nullptr;
     bool terminal = false;
     unsigned range = 0;      // the bar's upper bound: the clip's frame count
+    bool rangeSet = false;   // the library has opened the clip's video stream
     unsigned position = 0;
     unsigned frames = 0;     // positions set: frames written
     DWORD started = 0;
@@ -38,6 +47,10 @@ struct Progress {
 };
 
 Progress AviProgress;
+
+// Whether the library's decoder calls stop at an interrupt (see
+// FramesUntilInterrupted); else the export ends between two frames.
+bool FramesRouted = false;
 
 double Seconds(DWORD since) { return (GetTickCount() - since) / 1000.0; }
 
@@ -69,11 +82,14 @@ void Note(UINT message, WPARAM wParam, LPARAM lParam) {
     Progress& p = AviProgress;
     if (message == PBM_SETRANGE) {
         p.range = HIWORD(lParam);
+        p.rangeSet = true;
     } else if (message == PBM_SETRANGE32) {
         p.range = static_cast<unsigned>(lParam);
+        p.rangeSet = true;
     } else if (message == PBM_SETPOS) {
         p.position = static_cast<unsigned>(wParam);
         ++p.frames;
+        if (!FramesRouted) StopIfInterrupted();
         if (p.terminal && GetTickCount() - p.drawn >= kRedrawMs) {
             p.drawn = GetTickCount();
             DrawProgress(false);
@@ -144,63 +160,295 @@ HWND CreateProgressDialog(const char* clip, bool shown) {
     return dialog;
 }
 
-int ExportFrames(const char* clip, int first, int end, bool shown) {
-    auto aviToBmp = FARIMG(AVItoBMP);
-    if (!aviToBmp) return kExitFailed;
-    const char* clipName = NameForLibrary(clip, NameUse::kExisting);
-    if (!clipName) return kExitFailed;
-    char folder[MAX_PATH];
-    if (!TemporaryFolder(folder, sizeof folder)) {
-        Fail("HKCU\\Software\\Farandole does not exist: the library writes no frame without it "
-             "(create it, with \"pathTemp\" naming the folder for the frames)");
-        return kExitFailed;
+// The clip's first video stream as its headers say, for the messages: its
+// compression, and the main header's frame total.
+struct ClipVideo {
+    bool found = false;
+    std::uint32_t compression = 0;  // strf biCompression
+    std::uint32_t totalFrames = 0;  // avih dwTotalFrames
+};
+
+constexpr std::uint32_t kHdrl = farimg::FourCC("hdrl"), kStrl = farimg::FourCC("strl");
+constexpr std::uint32_t kAvih = farimg::FourCC("avih"), kStrh = farimg::FourCC("strh");
+constexpr std::uint32_t kStrf = farimg::FourCC("strf"), kVids = farimg::FourCC("vids");
+
+void ReadClipVideo(const farimg::RiffSource& source, ClipVideo* video) {
+    std::uint64_t end = 0;
+    if (!farimg::RiffForm(source, farimg::FourCC("AVI "), &end)) return;
+    farimg::RiffWalk top = farimg::StartRiffWalk(source, 12, end);
+    farimg::RiffChunk list;
+    while (farimg::NextRiffChunk(&top, &list) == 1) {
+        if (list.id != farimg::kListId || list.type != kHdrl) continue;
+        farimg::RiffWalk header = farimg::ListWalk(source, list);
+        farimg::RiffChunk chunk;
+        while (farimg::NextRiffChunk(&header, &chunk) == 1) {
+            std::uint8_t bytes[20];
+            if (chunk.id == kAvih && chunk.size >= 20 && farimg::RiffRead(source, chunk.at + 8, bytes, 20))
+                video->totalFrames = farimg::ReadU32(bytes + 16);
+            if (chunk.id != farimg::kListId || chunk.type != kStrl) continue;
+            farimg::RiffWalk stream = farimg::ListWalk(source, chunk);
+            farimg::RiffChunk part;
+            bool isVideo = false;
+            while (farimg::NextRiffChunk(&stream, &part) == 1) {
+                if (part.id == kStrh && part.size >= 4 && farimg::RiffRead(source, part.at + 8, bytes, 4))
+                    isVideo = farimg::ReadU32(bytes) == kVids;
+                if (part.id == kStrf && isVideo && part.size >= 20 && farimg::RiffRead(source, part.at + 8, bytes, 20)) {
+                    video->compression = farimg::ReadU32(bytes + 16);
+                    video->found = true;
+                    return;
+                }
+            }
+        }
+        return;
     }
+}
+
+// "'cvid'", or the number when the code is no four characters.
+std::string CompressionName(std::uint32_t code) {
+    char text[16];
+    bool printable = true;
+    for (int i = 0; i < 4; ++i) {
+        const unsigned c = (code >> (8 * i)) & 0xFF;
+        printable = printable && c >= 0x20 && c < 0x7F;
+        text[1 + i] = static_cast<char>(c);
+    }
+    if (!printable) {
+        std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(code));
+        return text;
+    }
+    text[0] = '\'';
+    text[5] = '\'';
+    text[6] = '\0';
+    return text;
+}
+
+// The clip as the library checks it before the system's AVI services read it;
+// false after the line saying why the library would not read it.
+bool CheckClip(const char* clip, ClipVideo* video, std::string* error) {
+    DWORD attributes = FileAttributes(clip);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        *error = FailText("%s: %s", clip,
+                          attributes == INVALID_FILE_ATTRIBUTES ? ErrorText(GetLastError(), clip).c_str() : "is a folder");
+        return false;
+    }
+    HANDLE file =
+        CreateFileW(Wide(clip).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        *error = FailText("%s: cannot be read: %s", clip, ErrorText(GetLastError(), clip).c_str());
+        return false;
+    }
+    LARGE_INTEGER size = {};
+    farimg::AviFault fault = farimg::AviFault::Unreadable;
+    if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+        const farimg::RiffSource source = farimg::RiffFileSource(&file, static_cast<std::uint64_t>(size.QuadPart));
+        fault = farimg::CheckAviFile(source, farimg::AviUse::Export);
+        if (fault == farimg::AviFault::Accepted) ReadClipVideo(source, video);
+    }
+    const DWORD readError = GetLastError();
+    CloseHandle(file);
+    if (fault == farimg::AviFault::Accepted) return true;
+    if (size.QuadPart == 0)
+        *error = FailText("%s: not an AVI file (it is empty)", clip);
+    else if (fault == farimg::AviFault::NotRiffAvi)
+        *error = FailText("%s: not an AVI file", clip);
+    else if (fault == farimg::AviFault::Unreadable)
+        *error = FailText("%s: cannot be read: %s", clip, ErrorText(readError, clip).c_str());
+    else
+        *error = FailText("%s: a damaged AVI file (%s)", clip, farimg::AviFaultName(fault));
+    return false;
+}
+
+// An interrupt during an export. The library's walk asks the system's decoder
+// for each frame (AVIStreamGetFrame, through its import table) and skips a
+// frame the decoder hands back none of. Once interrupted, the library's calls
+// get no frame: its walk runs to its end at once, without writing, and the
+// library releases the clip (and removes its repaired copy of a cut clip) as
+// on any return. Only then does farimg end.
+decltype(&AVIStreamGetFrame) SystemGetFrame = nullptr;
+
+LPVOID WINAPI GetFrameUntilInterrupted(PGETFRAME decoder, LONG frame) {
+    return Interrupted() ? nullptr : SystemGetFrame(decoder, frame);
+}
+
+// The import table entry of `module` for `function` of `dll`, or null.
+void** ImportSlot(HMODULE module, const char* dll, const char* function) {
+    auto* base = reinterpret_cast<BYTE*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    if (!module || dos->e_magic != IMAGE_DOS_SIGNATURE) return nullptr;
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (!imports.VirtualAddress) return nullptr;
+    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d) {
+        // Without its own list of names the table holds addresses only.
+        if (lstrcmpiA(reinterpret_cast<const char*>(base + d->Name), dll) != 0 || !d->OriginalFirstThunk) continue;
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            const auto* named = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(named->Name), function) == 0)
+                return reinterpret_cast<void**>(&slots->u1.Function);
+        }
+    }
+    return nullptr;
+}
+
+// The library's decoder calls routed through GetFrameUntilInterrupted while
+// this lives.
+class FramesUntilInterrupted {
+public:
+    FramesUntilInterrupted() : slot_(ImportSlot(Library(), "avifil32.dll", "AVIStreamGetFrame")) {
+        if (!slot_) return;
+        original_ = *slot_;
+        SystemGetFrame = reinterpret_cast<decltype(&AVIStreamGetFrame)>(original_);
+        Put(reinterpret_cast<void*>(GetFrameUntilInterrupted));
+    }
+    ~FramesUntilInterrupted() {
+        if (slot_) Put(original_);
+    }
+    bool Routed() const { return slot_ != nullptr; }
+
+private:
+    void Put(void* function) {
+        DWORD was = 0;
+        if (!VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &was)) return;
+        *slot_ = function;
+        VirtualProtect(slot_, sizeof *slot_, was, &was);
+    }
+    void** slot_;
+    void* original_ = nullptr;
+};
+
+// One call of the library: what it wrote, whether it opened the clip's video
+// stream (it sets the bar's range then) and the clip's frame count it
+// announced, whether one of its boxes reported a failure, and the error of a
+// frame file it could not write.
+struct ExportCall {
+    int written = 0;
+    bool opened = false;
+    unsigned count = 0;
+    bool boxed = false;
+    DWORD writeError = ERROR_SUCCESS;
+};
+
+// `clip` as typed (UTF-8, for the dialog and the messages), `libraryClip` as
+// the library is handed it.
+bool CallExport(decltype(&AVItoBMP) aviToBmp, const char* clip, const char* libraryClip, int first, int end, bool shown,
+                ExportCall* call) {
+    AviProgress = Progress{};
     AviProgress.clip = clip;
     AviProgress.terminal = GetFileType(GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_CHAR;
     HWND dialog = CreateProgressDialog(clip, shown);
-    if (!dialog) {
-        Fail("cannot create the progress dialog: %s", ErrorText(GetLastError(), nullptr).c_str());
-        return kExitFailed;
-    }
+    if (!dialog) return false;
+    const bool boxedBefore = MessageBoxReportedFailure();
     AviProgress.started = GetTickCount();
     SetLastError(ERROR_SUCCESS);
-    int written = aviToBmp(clipName, 0, dialog, first, end);
+    call->written = aviToBmp(libraryClip, 0, dialog, first, end);
     // The library leaves the error of a frame file it could not write (a full
     // disk) as the thread's last error, ERROR_SUCCESS when it wrote them all.
-    const DWORD writeError = GetLastError();
+    call->writeError = GetLastError();
     if (AviProgress.frames) DrawProgress(true);
     DestroyWindow(dialog);
-    Print("folder: %s\n", Shown(folder).c_str());
-    Print("frames: %d\n", written);
-    if (writeError != ERROR_SUCCESS) {
-        Fail("%s: frame files of %s could not be written: %s", Shown(folder).c_str(), clip, ErrorText(writeError, nullptr).c_str());
+    call->opened = AviProgress.rangeSet;
+    call->count = AviProgress.range;
+    call->boxed = !boxedBefore && MessageBoxReportedFailure();
+    return true;
+}
+
+// Why the library wrote nothing, when one of its boxes said so: the box comes
+// before the decoder is opened or after the video stream was.
+std::string SayWhyNotExported(const char* clip, const ExportCall& call, const ClipVideo& video) {
+    if (!call.boxed) return "";
+    if (!call.opened) return FailText("%s: the system's AVI services cannot open its video stream", clip);
+    if (!video.found) return FailText("%s: no decoder for its video", clip);
+    return FailText("%s: no decoder for its video (compression %s)", clip, CompressionName(video.compression).c_str());
+}
+
+// avi2bmp CLIP [FIRST END]: FIRST and END of -1 export every frame.
+int ExportFrames(const Arguments& arguments, const char* clip, int first, int end) {
+    const bool range = !(first == -1 && end == -1);
+    const bool json = arguments.Has("--json");
+    JsonObject report;
+    report.Text("file", clip);
+    auto failed = [&](const std::string& error) {
+        if (json) report.Text("error", error).Print();
         return kExitFailed;
+    };
+    if (range && first >= end)
+        return failed(FailText("%s: nothing in the range %d to %d (END must be above FIRST)", clip, first, end));
+    auto aviToBmp = FARIMG(AVItoBMP);
+    if (!aviToBmp) return failed("farimg.dll has no export AVItoBMP");
+    ClipVideo video;
+    std::string error;
+    if (!CheckClip(clip, &video, &error)) return failed(error);
+    const char* libraryClip = NameForLibrary(clip, NameUse::kExisting);
+    if (!libraryClip) return failed(clip + std::string(": the library cannot be handed this name"));
+    // From here an interrupt ends the command at the points below, once the
+    // registry is put back.
+    DeferInterrupts deferred;
+    FrameFolder folder;
+    if (!folder.Choose(clip, arguments.Value("--out"), &error)) return failed(error);
+    report.Text("folder", folder.Path());
+    FramesUntilInterrupted routed;
+    FramesRouted = routed.Routed();
+    ExportCall call;
+    if (range) {
+        // A first call on an empty range opens the clip and announces its
+        // frame count, writing nothing: a range beyond the clip is refused
+        // before any frame is written. The bar's bound is 16 bits: for a clip
+        // whose headers allow more than 65535 frames the count is not checked.
+        if (!CallExport(aviToBmp, clip, libraryClip, 0, 0, false, &call))
+            return failed(FailText("cannot create the progress dialog: %s", ErrorText(GetLastError(), nullptr).c_str()));
+        error = SayWhyNotExported(clip, call, video);
+        if (!error.empty()) return failed(error);
+        StopIfInterrupted();
+        if (video.totalFrames <= 65535 / 3 && static_cast<unsigned>(end) > call.count)
+            return failed(FailText("%s: the range %d to %d goes beyond the clip's %u frames%s", clip, first, end,
+                                   call.count, call.count ? (" (0 to " + std::to_string(call.count - 1) + ")").c_str() : ""));
     }
-    bool emptyRange = !(first == -1 && end == -1) && first >= end;
-    if (written == 0 && !emptyRange) {
-        // A box of the library has said why already.
-        if (!MessageBoxReportedFailure()) Fail("%s: no frame written", clip);
-        return kExitFailed;
+    if (!CallExport(aviToBmp, clip, libraryClip, first, end, arguments.Has("--dialog"), &call))
+        return failed(FailText("cannot create the progress dialog: %s", ErrorText(GetLastError(), nullptr).c_str()));
+    report.Number("frames", call.written);
+    if (!json) {
+        Print("folder: %s\n", folder.Path().c_str());
+        Print("frames: %d\n", call.written);
     }
+    // Interrupted: the frames written are counted, and no frame missing for
+    // that reason is a failure of the clip.
+    if (json && Interrupted()) report.Print();
+    StopIfInterrupted();
+    if (call.writeError != ERROR_SUCCESS) {
+        error = FailText("%s: frame files of %s could not be written: %s", folder.Path().c_str(), clip,
+                         ErrorText(call.writeError, nullptr).c_str());
+    } else if (call.written == 0) {
+        error = SayWhyNotExported(clip, call, video);
+        if (error.empty()) error = FailText("%s: no frame written", clip);
+    }
+    if (!error.empty()) return failed(error);
+    if (json) report.Print();
     return kExitDone;
 }
 
 int AviToBmp(const Arguments& arguments) {
     const char* clip = arguments.operands[0];
-    bool shown = arguments.Has("--dialog");
-    if (arguments.operands.size() == 1) return ExportFrames(clip, -1, -1, shown);
+    if (arguments.operands.size() == 1) return ExportFrames(arguments, clip, -1, -1);
     int first = 0;
     int end = 0;
     if (!ParseIndex(arguments.operands[1], &first))
         return BadUsage("avi2bmp", "FIRST must be a whole number, not '%s'", arguments.operands[1]);
     if (!ParseIndex(arguments.operands[2], &end))
         return BadUsage("avi2bmp", "END must be a whole number, not '%s'", arguments.operands[2]);
-    return ExportFrames(clip, first, end, shown);
+    // Frames are counted from 0: the library would number a negative index's
+    // frame file from FIRST all the same.
+    if (first < 0) return BadUsage("avi2bmp", "FIRST must be 0 or more, not %d", first);
+    if (end < 0) return BadUsage("avi2bmp", "END must be 0 or more, not %d", end);
+    return ExportFrames(arguments, clip, first, end);
 }
 
 int AddWav(const Arguments& arguments) {
     const char* out = arguments.operands[0];
     const char* in = arguments.operands[1];
+    if (RefuseSameFile(in, out)) return kExitFailed;
     auto addWavToAvi = FARIMG(addWAVtoAVI);
     if (!addWavToAvi) return kExitFailed;
     DWORD source = FileAttributes(in);
@@ -236,6 +484,10 @@ int AddWav(const Arguments& arguments) {
 
 const Option kAviToBmpOptions[] = {
     {"--dialog", nullptr, "shows the progress dialog (slower under Wine)", false},
+    {"--out", "DIR", "the folder for the frame files (made if needed); without it the library's temporary "
+                     "folder, or a folder named after the clip in the current folder when the library has no "
+                     "HKCU\\Software\\Farandole key", false},
+    {"--json", nullptr, "one JSON object on the standard output: file, folder, frames, error", false},
     {nullptr, nullptr, nullptr, false},
 };
 
@@ -243,7 +495,7 @@ const Option kAviToBmpOptions[] = {
 
 const Command kAviCommands[] = {
     {"avi2bmp", "CLIP.avi", 1, 1, AviToBmp,
-     "every frame as <temp folder>\\<n>.bmp (each 3 times at 10 fps, twice at 12.5 and 15)", kAviToBmpOptions},
+     "every frame as <frame folder>\\<n>.bmp (each 3 times at 10 fps, twice at 12.5 and 15)", kAviToBmpOptions},
     {"avi2bmp", "CLIP.avi FIRST END", 3, 3, AviToBmp, "files FIRST to END - 1 of that series as 0.bmp ...",
      kAviToBmpOptions},
     {"addwav", "OUT.avi IN.wav|IN.avi", 2, 2, AddWav, "saves IN's first two streams into OUT", nullptr},

@@ -6,9 +6,9 @@
 // saves it with SaveDIB.
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "host.h"
+#include "registry_scope.h"
 
 namespace host {
 namespace {
@@ -30,66 +30,6 @@ BOOL WINAPI StopOnCtrlC(DWORD event) {
     // thread put the registry back first.
     if (event == CTRL_CLOSE_EVENT && RegistryRestored) WaitForSingleObject(RegistryRestored, 5000);
     return TRUE;
-}
-
-bool KeyExists(const char* path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
-}
-
-// The trigger code as the user's settings had it before this command, to be
-// put back on the way out: the value, or no value, or no key at all.
-struct SavedTrigger {
-    bool farandoleExisted = false;
-    bool captureExisted = false;
-    bool valueExisted = false;
-    DWORD type = 0;
-    std::vector<BYTE> data;
-};
-
-void SaveTrigger(SavedTrigger* saved) {
-    saved->farandoleExisted = KeyExists(kFarandoleKey);
-    saved->captureExisted = KeyExists(kCaptureKey);
-    HKEY key = nullptr;
-    if (!saved->captureExisted || RegOpenKeyExA(HKEY_CURRENT_USER, kCaptureKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return;
-    DWORD size = 0;
-    if (RegQueryValueExA(key, kTriggerValue, nullptr, &saved->type, nullptr, &size) == ERROR_SUCCESS) {
-        saved->data.resize(size);
-        saved->valueExisted = RegQueryValueExA(key, kTriggerValue, nullptr, &saved->type,
-                                               size ? saved->data.data() : nullptr, &size) == ERROR_SUCCESS;
-        saved->data.resize(size);
-    }
-    RegCloseKey(key);
-}
-
-void RestoreTrigger(const SavedTrigger& saved) {
-    if (!saved.farandoleExisted || !saved.captureExisted) {
-        RegDeleteKeyA(HKEY_CURRENT_USER, kCaptureKey);
-        if (!saved.farandoleExisted) RegDeleteKeyA(HKEY_CURRENT_USER, kFarandoleKey);
-        return;
-    }
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kCaptureKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-    if (saved.valueExisted)
-        RegSetValueExA(key, kTriggerValue, 0, saved.type, saved.data.empty() ? nullptr : saved.data.data(),
-                       static_cast<DWORD>(saved.data.size()));
-    else
-        RegDeleteValueA(key, kTriggerValue);
-    RegCloseKey(key);
-}
-
-bool WriteTrigger(long code) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, kCaptureKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-        return false;
-    DWORD value = static_cast<DWORD>(code);
-    LONG status = RegSetValueExA(key, kTriggerValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-    RegCloseKey(key);
-    return status == ERROR_SUCCESS;
 }
 
 // The folder captures go to: the temporary folder, without its final backslash.
@@ -215,18 +155,19 @@ int HotKey(const Arguments& arguments) {
     auto remove = FARIMG(desinstalleHookCapture);
     if (!session.copyWholeScreen || !session.saveDib || !install || !remove) return kExitFailed;
     CaptureFolder(session.folder, sizeof session.folder);
-    SavedTrigger saved;
-    SaveTrigger(&saved);
+    // The trigger code as the user's settings had it before this command is
+    // put back on the way out: the value, or no value, or no key at all.
+    RegistryValueScope trigger({kFarandoleKey, kCaptureKey}, kTriggerValue);
     RegistryRestored = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     LoopThread = GetCurrentThreadId();
     SetConsoleCtrlHandler(StopOnCtrlC, TRUE);
     int status = kExitFailed;
-    if (WriteTrigger(code))
+    if (trigger.WriteDword(static_cast<DWORD>(code)))
         status = ArmAndWait(&session, code, seconds, install, remove);
     else
         Fail("cannot write the trigger code to HKCU\\%s", kCaptureKey);
     // Every way out comes here, Ctrl+C included: the settings are the user's.
-    RestoreTrigger(saved);
+    trigger.Restore();
     SetEvent(RegistryRestored);
     SetConsoleCtrlHandler(StopOnCtrlC, FALSE);
     CloseHandle(RegistryRestored);

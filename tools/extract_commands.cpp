@@ -4,26 +4,60 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "extract/mht_parts.h"
 #include "frame/path.h"
+#include "frame_folder.h"
 #include "host.h"
+#include "interrupt.h"
+#include "json.h"
 
 namespace host {
 namespace {
 
+// Why `file` cannot be read, or "" when it can: the library's answer for a
+// file it cannot open would read as a file without a packet.
+std::string Unreadable(const char* file) {
+    HANDLE handle =
+        CreateFileW(Wide(file).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        const DWORD attributes = FileAttributes(file);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "is a folder";
+        return ErrorText(error, file);
+    }
+    CloseHandle(handle);
+    return "";
+}
+
 // xmp FILE... [--has]: the packet's bytes on the standard output, unchanged
 // (binary mode, so a redirect gives exactly the packet); with --has, whether the
 // file holds the packet's opening text. With several files each result comes
-// after a line with its file name. Exit status 1 when any file has none.
-int XmpOne(char* file, bool has, bool named) {
+// after a line with its file name. Exit status 1 when any file has none, or
+// cannot be read. With --json, one object per file instead: its name, and the
+// packet as text with its byte count, or whether it holds one, or the error.
+int XmpOne(char* file, bool has, bool named, bool json) {
+    JsonObject report;
+    report.Text("file", file);
+    const std::string unreadable = Unreadable(file);
+    if (!unreadable.empty()) {
+        const std::string error = has ? FailText("%s: cannot be read: %s", file, unreadable.c_str())
+                                      : FailText("%s: %s", file, unreadable.c_str());
+        if (json) report.Text("error", error).Print();
+        return kExitFailed;
+    }
     if (has) {
         auto hasXmp = FARIMG(hasXMP);
         const char* fileName = hasXmp ? NameForLibrary(file, NameUse::kExisting) : nullptr;
         if (!fileName) return kExitFailed;
         bool found = hasXmp(fileName) != 0;
-        Print("%s: %s\n", file, found ? "holds an XMP packet" : "no XMP packet");
+        if (json)
+            report.Boolean("has", found).Print();
+        else
+            Print("%s: %s\n", file, found ? "holds an XMP packet" : "no XMP packet");
         return found ? kExitDone : kExitFailed;
     }
     auto xmp = FARIMG(XMP);
@@ -33,12 +67,15 @@ int XmpOne(char* file, bool has, bool named) {
     std::vector<std::uint8_t> buffer(FARIMG_XMP_CAPACITY + 1);
     int count = xmp(fileName, buffer.data());
     if (count <= 0) {
-        DWORD attributes = FileAttributes(file);
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            Fail("%s: %s", file, ErrorText(attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_ACCESS_DENIED, file).c_str());
-        else
-            Fail("%s: no XMP packet", file);
+        const std::string error = FailText("%s: no XMP packet", file);
+        if (json) report.Text("error", error).Print();
         return kExitFailed;
+    }
+    if (json) {
+        report.Unsigned("bytes", static_cast<unsigned>(count))
+            .Text("packet", std::string(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(count)))
+            .Print();
+        return kExitDone;
     }
     std::fflush(stdout);
     _setmode(_fileno(stdout), _O_BINARY);
@@ -51,10 +88,11 @@ int XmpOne(char* file, bool has, bool named) {
 
 int Xmp(const Arguments& arguments) {
     bool has = arguments.Has("--has");
+    bool json = arguments.Has("--json");
     bool named = arguments.operands.size() > 1;
     int status = kExitDone;
     for (char* file : arguments.operands) {
-        if (XmpOne(file, has, named) != kExitDone) status = kExitFailed;
+        if (XmpOne(file, has, named, json) != kExitDone) status = kExitFailed;
         std::fflush(stdout);
         std::fflush(stderr);
     }
@@ -155,6 +193,33 @@ void SayWhereTheExtractionEnded(const char* archive, const MhtReplay& replay, DW
     }
 }
 
+// Whether a file can be made in `folder` (UTF-8): one made there for the question,
+// of a name no file has, goes again as it is closed. False after the line
+// naming the folder and the system's reason, which is then not the archive's
+// fault.
+bool FolderWritable(const char* folder) {
+    DWORD error = ERROR_FILE_EXISTS;
+    for (unsigned n = 0; n < 100 && error == ERROR_FILE_EXISTS; ++n) {
+        const std::wstring probe =
+            Wide(Format("%s\\~farimg-%lu-%u.tmp", folder, static_cast<unsigned long>(GetCurrentProcessId()), n));
+        if (probe.size() >= MAX_PATH) return true;  // the library says why
+        HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            return true;
+        }
+        error = GetLastError();
+    }
+    // Wine reports a file system that takes no new file of that name as
+    // missing the file.
+    const std::string why = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                                ? "it takes no new file"
+                                : ErrorText(error, nullptr);
+    Fail("%s: the folder cannot be written: %s", folder, why.c_str());
+    return false;
+}
+
 // mht ARCHIVE OUTDIR [INDEX.ini]: the index defaults to OUTDIR\index.ini. Both
 // are made full paths first: the system would put a bare INI name in the
 // Windows folder, and the index lists the files by the folder given. Each file
@@ -182,6 +247,7 @@ int Mht(const Arguments& arguments) {
              folderAttributes == INVALID_FILE_ATTRIBUTES ? "no such folder" : "not a folder");
         return kExitFailed;
     }
+    if (!FolderWritable(folderPath.c_str())) return kExitFailed;
     const char* archiveName = NameForLibrary(archive, NameUse::kExisting);
     if (!archiveName || !LibraryPath(folderPath, NameUse::kExisting, folder)) return kExitFailed;
     if (!iniPath.empty()) {
@@ -193,6 +259,9 @@ int Mht(const Arguments& arguments) {
             return kExitFailed;
         }
     }
+    // An interrupt ends the command once the library's extraction has
+    // returned: it writes each part's file whole or not at all.
+    DeferInterrupts deferred;
     int count = extract(ini, archiveName, folder);
     const DWORD error = GetLastError();
     MhtReplay replay;
@@ -229,6 +298,8 @@ int Mht(const Arguments& arguments) {
 
 const Option kXmpOptions[] = {
     {"--has", nullptr, "whether FILE holds \"<?xpacket begin=\" in its first 15000 bytes", false},
+    {"--json", nullptr, "one JSON object per FILE on the standard output: file, bytes and packet (or has), error",
+     false},
     {nullptr, nullptr, nullptr, false},
 };
 

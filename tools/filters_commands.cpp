@@ -113,6 +113,7 @@ int Render(const Arguments& arguments) {
     const char* drawing = arguments.operands[0];
     const char* folder = arguments.operands[1];
     const char* out = arguments.operands[2];
+    if (RefuseSameFile(drawing, out)) return kExitFailed;
     auto officeToBitmap = FARIMG(OfficeToBitmap);
     if (!officeToBitmap || Refused(drawing) || !LoadMagickCore()) return kExitFailed;
     const char* drawingName = NameForLibrary(drawing, NameUse::kExisting);

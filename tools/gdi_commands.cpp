@@ -211,6 +211,7 @@ int Convert(const Arguments& arguments) {
     if (!ParseInt(bitsText, &bits) || (bits != 1 && bits != 4 && bits != 8 && bits != 24))
         return BadUsage("convert", "--bits must be 1, 4, 8 or 24, not '%s'", bitsText);
     if (rle && bits != 4 && bits != 8) return BadUsage("convert", "--rle goes with --bits 4 or 8, not %ld", bits);
+    if (RefuseSameFile(in, out)) return kExitFailed;
     auto dibToBitmap = FARIMG(DIBtoBitmap);
     auto changeFormat = FARIMG(ChangeBitmapFormat);
     LoadedBmp bmp;

@@ -182,6 +182,13 @@ const char* SaveStatusText(unsigned status);
 // the write that failed there, ERROR_INVALID_DATA for a DIB it refuses).
 void ReportNotWritten(const char* path, unsigned status);
 
+// Whether the names `a` and `b` open one existing file, however each is spelt
+// (by the file's volume and index, not by the names).
+bool SameFile(const char* a, const char* b);
+// True after the message "OUT: not written: it is the same file as IN" when the
+// output `out` is the input `in`: a command calls it before it writes anything.
+bool RefuseSameFile(const char* in, const char* out);
+
 // Whole-number operand or option value in [minimum, maximum].
 bool ParseNumber(const char* text, long minimum, long maximum, long* value);
 

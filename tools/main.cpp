@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host.h"
+#include "interrupt.h"
 
 namespace {
 
@@ -254,6 +255,7 @@ Parsed Parse(char** argv, const std::vector<const host::Command*>& rows, host::A
 }  // namespace
 
 int main() {
+    host::CatchInterrupts();
     // The command line as typed, in UTF-8 (read as UTF-16: every name, whatever
     // the system's code page).
     static std::vector<std::string> given = host::CommandLineArguments();

@@ -7,6 +7,29 @@
 namespace host {
 namespace {
 
+// What --centre does in each mode. The library works the centring offsets out
+// for the picture at its screen size, before the mode sizes it: modes 0, 2 and
+// 3 then put the picture at the page's top-left corner all the same; mode 1
+// keeps the offsets but fills the page from them, so the picture is moved, not
+// centred; the other modes print it at its screen size, centred.
+enum class Centring { kNotAsked, kNoEffect, kMoved, kCentred };
+
+Centring CentringIn(long mode, bool asked) {
+    if (!asked) return Centring::kNotAsked;
+    if (mode == 0 || mode == 2 || mode == 3) return Centring::kNoEffect;
+    return mode == 1 ? Centring::kMoved : Centring::kCentred;
+}
+
+// Says on the standard error stream what --centre does where it does not
+// centre, before the page is printed.
+void ExplainCentring(Centring centring, long mode) {
+    if (centring == Centring::kNoEffect)
+        Fail("print: --centre has no effect in mode %ld, which puts the picture at the page's top-left corner", mode);
+    else if (centring == Centring::kMoved)
+        Fail("print: --centre does not centre in mode 1: the picture fills the page from the point that would centre "
+             "it at screen size, so part of it may fall off the page");
+}
+
 // farimg print IN.bmp [--mode N] [--landscape] [--centre]
 int Print(const Arguments& arguments) {
     const char* in = arguments.operands[0];
@@ -35,6 +58,8 @@ int Print(const Arguments& arguments) {
     // In a script nobody can choose a printer: the dialog's default button
     // prints on the default printer unless --interactive shows it.
     if (!arguments.Has("--interactive")) AnswerPrintDialog();
+    const Centring centring = CentringIn(mode, centre != 0);
+    ExplainCentring(centring, mode);
     int result = printDib(nullptr, bitmap, static_cast<int>(mode), orientation, centre);
     DeleteObject(bitmap);
     if (result != 1) {
@@ -42,7 +67,7 @@ int Print(const Arguments& arguments) {
         return kExitFailed;
     }
     host::Print("printed %s on one page (mode %ld%s%s)\n", in, mode, orientation ? "" : ", landscape",
-                centre ? ", centred" : "");
+                centring == Centring::kCentred ? ", centred" : centring == Centring::kMoved ? ", moved by --centre" : "");
     return kExitDone;
 }
 
@@ -51,7 +76,7 @@ int Print(const Arguments& arguments) {
 const Option kPrintOptions[] = {
     {"--mode", "N", "0 page width (default), 1 whole page, 2 half, 3 three quarters, other: screen size", false},
     {"--landscape", nullptr, "sizes the picture as if turned", false},
-    {"--centre", nullptr, "centres it on the page", false},
+    {"--centre", nullptr, "centres it on the page: no effect in modes 0, 2, 3; moves it in mode 1", false},
     {nullptr, nullptr, nullptr, false},
 };
 

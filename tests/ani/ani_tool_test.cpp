@@ -88,9 +88,9 @@ TEST(AniCommand, FailuresAndBadOperands) {
     std::string notAni = setting.WriteAni("not.ani", Text("RIFF\x04\0\0\0WAVE"));
     const Case cases[] = {
         {"ani \"" + missing + "\"", 1, "farimg: " + missing + ": no such file"},
-        {"ani \"" + notAni + "\"", 1, "0 frame files counted"},
+        {"ani \"" + notAni + "\"", 1, "no frame file written into " + setting.Out() + ": not an animated cursor"},
         {"ani \"" + notAni + "\" --first x.cur", 1, "not read"},
-        {"ani \"" + notAni + "\" --last x.cur", 2, "farimg: ani: unknown option '--last' (it takes --first)"},
+        {"ani \"" + notAni + "\" --last x.cur", 2, "farimg: ani: unknown option '--last' (it takes --first, --out, --json)"},
         {"ani a b --first x.cur", 2, "farimg: ani: --first OUT.cur takes one FILE.ani, not 2"},
         {"ani --first", 2, "farimg: ani: --first needs a value (--first OUT.cur)"},
     };
@@ -100,19 +100,18 @@ TEST(AniCommand, FailuresAndBadOperands) {
         EXPECT_EQ(c.exitCode, run.exitCode) << run.output;
         EXPECT_TRUE(Has(run.output, c.says)) << run.output;
     }
+    // Without the library's key the frames go into a folder named after the
+    // file, in the current folder, and farimg says so.
     setting.Registry().RemoveAll();
-    ToolRun run = Farimg("ani \"" + farimg_test::CorpusFile("ani/imhex_ani.compatibility.ani") + "\"");
-    EXPECT_EQ(1u, run.exitCode);
-    EXPECT_TRUE(Has(run.output, "HKCU\\Software\\Farandole is missing")) << run.output;
-}
-
-// The system's words for an error, without the full stop and line end.
-std::string SystemText(DWORD error) {
-    char text[512] = {};
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                             sizeof text, nullptr);
-    std::string words(text, n);
-    return words.substr(0, words.find_last_not_of(" .\r\n") + 1);
+    farimg_test::ProcessOptions options;
+    options.workingFolder = setting.Temp().Path();
+    const std::string file = farimg_test::CorpusFile("ani/imhex_ani.compatibility.ani");
+    farimg_test::ProcessResult r = farimg_test::RunProgram("farimg.exe", {"ani", file}, options);
+    EXPECT_EQ(0u, r.exitCode) << r.err;
+    EXPECT_TRUE(Has(r.err, "HKCU\\Software\\Farandole is missing: the frame files of " + file +
+                               " go into the new folder " + setting.Temp().File("imhex_ani.compatibility")))
+        << r.err;
+    EXPECT_EQ(4u, farimg_test::ListFolder(setting.Temp().File("imhex_ani.compatibility")).size());
 }
 
 // On a nearly full disk the tool says which file was not written and why, exits
@@ -144,7 +143,7 @@ TEST(AniCommand, FullDiskNamesTheFileNotWrittenAndWhy) {
         ToolRun run = Farimg("ani \"" + file + "\"" + (c.first ? " --first \"" + out + "\"" : ""));
         EXPECT_EQ(1u, run.exitCode) << run.output;
         EXPECT_TRUE(Has(run.output, "farimg: ")) << run.output;
-        EXPECT_TRUE(Has(run.output, disk.Folder() + c.says + SystemText(ERROR_DISK_FULL)))
+        EXPECT_TRUE(Has(run.output, disk.Folder() + c.says + farimg_test::SystemErrorText(ERROR_DISK_FULL)))
             << run.output;
         std::vector<std::string> left = farimg_test::ListFolder(disk.Folder());
         if (c.outExisted) {
@@ -169,7 +168,7 @@ TEST(AniCommand, ReportsTheLongestTemporaryFolderTheLibraryReads) {
     ASSERT_TRUE(farimg_test::WriteFileBytes(notAni, farimg_test::Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0}));
     ToolRun run = Farimg("ani \"" + notAni + "\"");
     EXPECT_EQ(1u, run.exitCode) << run.output;
-    EXPECT_TRUE(Has(run.output, "stay in " + folder + ")")) << run.output;
+    EXPECT_TRUE(Has(run.output, "no frame file written into " + folder + ": ")) << run.output;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "support/files.h"
 #include "support/library.h"
 #include "support/message_boxes.h"
+#include "support/platform.h"
 #include "support/registry.h"
 #include "support/temp_folder.h"
 
@@ -804,7 +805,8 @@ TEST_F(CheckedExportsTest, TheByteBuiltClipExportsAndSaves) {
 
 // Wine's AVIFileOpenA faults or hangs on file names of 56 characters or more;
 // the exports open such a clip through its short name and give what they give
-// for the same clip under a short name.
+// for the same clip under a short name, and the save makes a destination of
+// such a name as one of a short name.
 TEST_F(CheckedExportsTest, LongFileNamesExportAndSaveAsShortOnes) {
     const Bytes clip = ReadFileBytes(CorpusFile("avi/ffmpeg_msvideo1_64x48.avi"));
     std::string shortName = inputs_.File("short.avi");
@@ -829,6 +831,10 @@ TEST_F(CheckedExportsTest, LongFileNamesExportAndSaveAsShortOnes) {
         EXPECT_EQ(1, Save(saved, path));
         EXPECT_EQ(savedShort, ChunkData(ReadFileBytes(saved), "00dc"));
         DeleteFileA(saved.c_str());
+        const std::string longSaved = inputs_.File(std::string(length - 4, 's') + ".avi");
+        EXPECT_EQ(1, Save(longSaved, shortName));
+        EXPECT_EQ(savedShort, ChunkData(ReadFileBytes(longSaved), "00dc"));
+        DeleteFileA(longSaved.c_str());
         DeleteFileA(path.c_str());
     }
     EXPECT_TRUE(boxes_.Boxes().empty());
@@ -836,7 +842,7 @@ TEST_F(CheckedExportsTest, LongFileNamesExportAndSaveAsShortOnes) {
 
 // A save that fails once it has started leaves no destination: a video stream
 // given to the WAV writer (the destination's name picks the handler), and the
-// corpus clip whose MPEG-4 and MP3 streams Wine's save cannot write.
+// corpus clip of MPEG-4 video and MP3 sound where its save fails.
 TEST_F(CheckedExportsTest, FailedSaveLeavesNoPartialDestination) {
     std::string video = inputs_.File("video.avi");
     ASSERT_TRUE(WriteFileBytes(video, ReadFileBytes(CorpusFile("avi/ffmpeg_raw_bgr24_64x48.avi"))));
@@ -862,6 +868,16 @@ TEST_F(CheckedExportsTest, FailedSaveLeavesNoPartialDestination) {
     std::string mp3 = inputs_.File("mp3.avi");
     ASSERT_TRUE(WriteFileBytes(mp3, ReadFileBytes(CorpusFile("avi/mimetype_avi_96x54_fmp4_mp3.avi"))));
     const int saved = Save(inputs_.File("mp3 saved.avi"), mp3);
+    const DWORD error = GetLastError();
+    {
+        // Wine's save converts the sound to the format the options carry, the
+        // stream's own, through the audio compression manager, whose MP3 codec
+        // only decodes: the save fails. (Handed no format, the save copies the
+        // stream, and Wine's AVI reader ends the process with an assertion on
+        // a position past the MP3 stream's length.)
+        farimg_test::KnownPlatformFault fault(farimg_test::AnyWine(), "the save of MPEG-4 video with MP3 sound");
+        EXPECT_EQ(1, saved) << "error " << error;
+    }
     EXPECT_EQ(saved == 1, FileExists(inputs_.File("mp3 saved.avi")));
     if (saved == 1) {
         EXPECT_FALSE(ReadFileBytes(inputs_.File("mp3 saved.avi")).empty());

@@ -294,10 +294,12 @@ TEST_F(AviToBmpTest, RateDecidesTheCount) {
     EXPECT_TRUE(boxes_.Boxes().empty());
 }
 
-// Wine's avifil32 cannot open a file whose stream header has dwScale 0 (an
-// assertion ends the process) and refuses to create one, so a scale of 0 is
-// tested on the rate arithmetic above only; the export refuses such a file
-// before the AVI services see it (avi_check_test.cpp).
+// A scale of 0 is not among the clips above: Wine's avifil32 refuses to create
+// a file whose stream header has dwScale 0 (and an assertion ends the process
+// that opens one). The export refuses such a file before the AVI services see
+// it, as a file that cannot be opened, on every platform: the clip is built
+// byte by byte in avi_check_test.cpp (RefusedFilesAreFilesThatCannotBeOpened),
+// and the rate arithmetic of a scale of 0 is tested at the top of this file.
 
 TEST_F(AviToBmpTest, RangesAreNumberedFromZero) {
     struct Case {

@@ -158,8 +158,10 @@ TEST_F(FarimgAviCommandsTest, Avi2bmpDialogShowsTheProgress) {
     EXPECT_EQ(0u, statusText.find("Lecture frame #")) << statusText;
 }
 
-// The library's boxes do not wait for a click: each becomes one "farimg:" line
-// and the command fails, within seconds.
+// The library's boxes do not wait for a click: each becomes one "farimg:" line,
+// followed by the clip and the cause, and the command fails, within seconds. A
+// clip the library would refuse is named with the cause before the library is
+// handed it.
 TEST_F(FarimgAviCommandsTest, Avi2bmpAnswersTheLibrarysBoxesOnTheConsole) {
     ASSERT_TRUE(registry_.SetString("", "pathTemp", frames_.Path()));
     VideoStream video;
@@ -173,16 +175,24 @@ TEST_F(FarimgAviCommandsTest, Avi2bmpAnswersTheLibrarysBoxesOnTheConsole) {
     VideoStream unknown;
     unknown.compression = mmioFOURCC('Z', 'Z', 'Z', 'Z');
     ASSERT_TRUE(WriteAvi(inputs_.File("zzzz.avi"), {unknown}));
+    ASSERT_TRUE(WriteAvi(inputs_.File("audio.avi"), {}, {AudioStream{}}));
     const std::string kCannotOpen = "farimg: Farandole: Impossible d'ouvrir le fichier!\n";
     // The box's text is in code page 1252, as the library writes it; farimg
     // prints it in UTF-8.
     const std::string kNoDecompressor = "farimg: Farandole: Impossible de trouver le d\xC3\xA9" "compresseur ad\xC3\xA9" "quat!\n";
+    const std::string kNothing = "folder: " + frames_.Path() + "\nframes: 0\n";
     const struct {
         const char* file;
-        std::string line;
+        std::string box;     // the box's line, if any
+        std::string cause;   // after "farimg: <clip>"
+        std::string output;  // the standard output
     } kCases[] = {
-        {"missing.avi", kCannotOpen}, {"empty.avi", kCannotOpen},    {"cut.avi", kCannotOpen},
-        {"text.avi", kCannotOpen},    {"zzzz.avi", kNoDecompressor},
+        {"missing.avi", "", ": no such file", ""},
+        {"empty.avi", "", ": not an AVI file (it is empty)", ""},
+        {"cut.avi", "", ": a damaged AVI file (no LIST hdrl)", ""},
+        {"text.avi", "", ": not an AVI file", ""},
+        {"audio.avi", kCannotOpen, ": the system's AVI services cannot open its video stream", kNothing},
+        {"zzzz.avi", kNoDecompressor, ": no decoder for its video (compression 'ZZZZ')", kNothing},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.file);
@@ -190,8 +200,8 @@ TEST_F(FarimgAviCommandsTest, Avi2bmpAnswersTheLibrarysBoxesOnTheConsole) {
         ToolRun run = RunFarimg("avi2bmp " + Quoted(inputs_.File(c.file)));
         EXPECT_EQ(1u, run.exitCode);
         EXPECT_LT(GetTickCount() - start, 15000u);
-        EXPECT_EQ(c.line, run.errors);
-        EXPECT_EQ("folder: " + frames_.Path() + "\nframes: 0\n", run.output);
+        EXPECT_EQ(c.box + "farimg: " + inputs_.File(c.file) + c.cause + "\n", run.errors);
+        EXPECT_EQ(c.output, run.output);
     }
     EXPECT_TRUE(frames_.List().empty());
 }
@@ -199,7 +209,10 @@ TEST_F(FarimgAviCommandsTest, Avi2bmpAnswersTheLibrarysBoxesOnTheConsole) {
 // --interactive leaves the box to the user.
 TEST_F(FarimgAviCommandsTest, Avi2bmpInteractiveShowsTheBox) {
     ASSERT_TRUE(registry_.SetString("", "pathTemp", frames_.Path()));
-    ChildProcess tool(FarimgCommandLine("avi2bmp " + Quoted(inputs_.File("missing.avi")) + " --interactive"));
+    VideoStream unknown;
+    unknown.compression = mmioFOURCC('Z', 'Z', 'Z', 'Z');
+    ASSERT_TRUE(WriteAvi(inputs_.File("zzzz.avi"), {unknown}));
+    ChildProcess tool(FarimgCommandLine("avi2bmp " + Quoted(inputs_.File("zzzz.avi")) + " --interactive"));
     ASSERT_TRUE(tool.Started());
     HWND box = WaitForWindow("Farandole", tool.ProcessId(), false, 10000);
     ASSERT_NE(nullptr, box) << "no box shown";
@@ -211,13 +224,19 @@ TEST_F(FarimgAviCommandsTest, Avi2bmpInteractiveShowsTheBox) {
     EXPECT_EQ(1u, tool.ExitCode(10000));
 }
 
-TEST_F(FarimgAviCommandsTest, Avi2bmpFailsWithoutTheLibrarysKey) {
+// Without the library's key the frames go into a folder named after the clip,
+// in the current folder.
+TEST_F(FarimgAviCommandsTest, Avi2bmpWithoutTheLibrarysKeyWritesBesideTheUser) {
     VideoStream video;
     std::string clip = inputs_.File("clip.avi");
     ASSERT_TRUE(WriteAvi(clip, {video}));
-    ToolRun run = RunFarimg("avi2bmp " + Quoted(clip));
-    EXPECT_EQ(1u, run.exitCode);
-    EXPECT_EQ("", run.output);
+    ProcessOptions options;
+    options.workingFolder = frames_.Path();
+    ProcessResult run = RunProgram("farimg.exe", {"avi2bmp", clip}, options);
+    EXPECT_EQ(0u, run.exitCode) << run.err;
+    EXPECT_EQ("folder: " + frames_.File("clip") + "\nframes: 10\n", run.out);
+    EXPECT_EQ(10u, ListFolder(frames_.File("clip")).size());
+    EXPECT_FALSE(registry_.KeyExists());
     EXPECT_EQ(2u, RunFarimg("avi2bmp " + Quoted(clip) + " two 5").exitCode);
 }
 
@@ -253,22 +272,12 @@ TEST_F(FarimgAviCommandsTest, AddwavThatFailsLeavesNoNewFile) {
     EXPECT_EQ(std::vector<std::string>{"notes.wav"}, inputs_.List());
 }
 
-// The system's words for an error, as a message goes on with them: without the
-// final full stop and line end.
-std::string SystemText(DWORD error) {
-    char text[512] = {};
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                             sizeof text, nullptr);
-    while (n && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ' || text[n - 1] == '.')) text[--n] = '\0';
-    return text;
-}
-
 // On a full disk each command fails, names the file or folder it could not
 // write and says why, and leaves no part of a file.
 TEST_F(FarimgAviCommandsTest, FullDiskSaysWhichFileCouldNotBeWrittenAndWhy) {
     NearlyFullDisk disk("avi", 4096);
     FARIMG_NEED_FULL_DISK(disk);
-    const std::string full = SystemText(ERROR_DISK_FULL);
+    const std::string full = farimg_test::SystemErrorText(ERROR_DISK_FULL);
     ASSERT_FALSE(full.empty());
 
     ASSERT_TRUE(registry_.SetString("", "pathTemp", disk.Folder()));

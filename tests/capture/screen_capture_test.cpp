@@ -9,6 +9,7 @@
 #include "support/gdi.h"
 #include "support/library.h"
 #include "support/message_boxes.h"
+#include "support/platform.h"
 
 namespace {
 
@@ -325,6 +326,7 @@ TEST(CopyRectWindow, RectanglesReachingOutOfTheClientAreaKeepItsOnScreenPixels) 
         DWORD style;
         RECT rect;         // client coordinates
         bool fromEdges;    // right and bottom counted from the client area's right and bottom edges
+        farimg_test::FaultyPlatforms faulty = farimg_test::NoPlatform();
     } const kCases[] = {
         {"above and left of the client area, over the caption", Rect(200, 150, 520, 400), kFramed,
          Rect(-40, -30, 120, 90), false},
@@ -341,15 +343,17 @@ TEST(CopyRectWindow, RectanglesReachingOutOfTheClientAreaKeepItsOnScreenPixels) 
          Rect(w - 200, h - 150, w + 100, h + 100), kPopup, Rect(20, 30, 260, 220), false},
         {"negative and past the screen's right and bottom edges", Rect(w - 200, h - 150, w + 100, h + 100), kPopup,
          Rect(-40, -30, -10, -10), true},
-        // Larger than the screen, and placed so that it leaves the screen's
-        // top-left corner uncovered: Wine 10 shows a window that covers the
-        // whole screen at the screen's origin wherever the window is, so the
-        // screen would not show that window's pixels at its place.
-        {"the client area larger than the screen", Rect(200, 150, w + 310, h + 260), kPopup,
-         Rect(-20, -10, 20, 30), true},
+        {"the client area larger than the screen, the screen's top-left corner uncovered",
+         Rect(200, 150, w + 310, h + 260), kPopup, Rect(-20, -10, 20, 30), true},
+        // Wine 10 shows a window that covers the whole screen at the screen's
+        // origin wherever the window is: the screen does not show its pixels
+        // at its place, and no capture from the screen can.
+        {"the client area larger than the screen, covering all of it", Rect(-50, -40, w + 60, h + 70), kPopup,
+         Rect(-20, -10, 20, 30), true, farimg_test::WineFrom(10)},
     };
-    for (const auto& c : kCases) {
+    for (const auto& c : kCases) [&] {
         SCOPED_TRACE(c.what);
+        farimg_test::KnownPlatformFault fault(c.faulty, "a window covering the screen, shown at its place");
         PaintedWindow window(c.outer, c.style);
         ASSERT_TRUE(window.Shown());
         RECT placed;
@@ -393,7 +397,7 @@ TEST(CopyRectWindow, RectanglesReachingOutOfTheClientAreaKeepItsOnScreenPixels) 
             }
         EXPECT_EQ("", wrong);
         EXPECT_GT(checked, 0);
-    }
+    }();
 }
 
 // ---- CopyWindowToDIB ----------------------------------------------------------

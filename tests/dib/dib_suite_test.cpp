@@ -13,6 +13,7 @@
 #include "support/dib_builder.h"
 #include "support/gdi.h"
 #include "support/library.h"
+#include "support/platform.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -74,6 +75,18 @@ TEST(DibExportsOnWritersFiles, ShowImageMagicksPicture) {
         } else {
             ASSERT_EQ(0, status);
             EXPECT_EQ("", farimg_test::Compare(ref, farimg_test::SystemReading(saved), c.precision)) << "SaveDIB";
+            // The system's own file loader reads a saved file of uncompressed
+            // rows so too. Wine's loader gets the rows of a top-down file wrong.
+            const bool plain = layout.dib.compression == BI_RGB &&
+                               (layout.dib.headerSize == 40 || layout.dib.headerSize == 108 ||
+                                layout.dib.headerSize == 124);
+            const bool topDown = layout.dib.height < 0;
+            if (plain) {
+                farimg_test::KnownPlatformFault fault(topDown ? farimg_test::AnyWine() : farimg_test::NoPlatform(),
+                                                      "the system's file loader on a top-down BMP file");
+                EXPECT_EQ("", farimg_test::Compare(ref, farimg_test::LoaderReading(saved), c.precision))
+                    << "SaveDIB, read by LoadImage";
+            }
         }
 
         const std::string palette = temp.File(std::string(c.name) + ".pal");

@@ -12,6 +12,7 @@
 #include "filters/filter_import.h"
 #include "load_recorder.h"
 #include "support/message_boxes.h"
+#include "support/platform.h"
 #include "support/registry.h"
 #include "support/temp_folder.h"
 
@@ -122,10 +123,10 @@ TEST(ImportWithFilterFixed, EachFolderRowLoadsItsModuleFromTheHostsFolder) {
     }
 }
 
-// Wine 8: DefineDosDeviceA("I:", folder) succeeds and QueryDosDeviceA reports
-// the new target, but files are not reachable through the letter, so a test
-// cannot give itself drive i:. Without it, the ".dwg" row shows its path in
-// the loader's request and then fails like any missing module.
+// Drive i: of the ".dwg" row is a folder of the test (DefineDosDeviceA) on a
+// machine without one. Where the letter does not reach the folder, the row
+// shows its path in the loader's request and then fails like any missing
+// module.
 TEST(ImportWithFilterFixed, FixedPathRowsLoadTheirPathWhateverTheFolder) {
     struct Row {
         const char* file;
@@ -154,17 +155,41 @@ TEST(ImportWithFilterFixed, FixedPathRowsLoadTheirPathWhateverTheFolder) {
     std::string folder = temp.File("Filters");
     for (const char* variant : {"cgmimp32.flt", "emigs2.flt", "emdwf2.flt"})
         ASSERT_TRUE(InstallFilter("plain", folder + "\\" + variant));
+
+    const bool driveIExists = GetDriveTypeA("i:\\") > DRIVE_NO_ROOT_DIR;
+    TempFolder driveI;
+    struct DriveLetter {
+        std::string target;
+        ~DriveLetter() {
+            if (!target.empty())
+                DefineDosDeviceA(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, "I:", target.c_str());
+        }
+    } letter;
+    bool driveIReachesModule = false;
+    if (!driveIExists) {
+        ASSERT_TRUE(InstallFilter("plain", driveI.File("flt\\emigs2.flt")));
+        ASSERT_TRUE(DefineDosDeviceA(0, "I:", driveI.Path().c_str())) << "error " << GetLastError();
+        letter.target = driveI.Path();
+        char target[MAX_PATH] = {};
+        ASSERT_NE(0u, QueryDosDeviceA("I:", target, sizeof target));
+        EXPECT_NE(nullptr, std::strstr(target, driveI.Path().c_str() + 2)) << target;
+        driveIReachesModule = GetFileAttributesA("i:\\flt\\emigs2.flt") != INVALID_FILE_ATTRIBUTES;
+        // Wine: the letter is defined and QueryDosDeviceA names its target, but
+        // no file is reachable through it.
+        farimg_test::KnownPlatformFault fault(farimg_test::AnyWine(),
+                                              "files reached through a drive letter DefineDosDeviceA made");
+        EXPECT_TRUE(driveIReachesModule) << "i:\\flt\\emigs2.flt, error " << GetLastError();
+    }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);
         std::string drawing = temp.File(row.file);
         bool onDriveI = row.module[0] == 'i';
-        bool driveIExists = GetDriveTypeA("i:\\") > DRIVE_NO_ROOT_DIR;
         MessageBoxRecorder boxes;
         LoadRecorder loads;
         FilterPicture picture = UntouchedPicture();
         std::int32_t status = ImportWithFilter(nullptr, drawing.c_str(), folder.c_str(), &picture, FALSE, nullptr);
         EXPECT_EQ(Paths{row.module}, loads.Paths());
-        if (!onDriveI) {
+        if (!onDriveI || driveIReachesModule) {
             EXPECT_EQ(0, status);
             EXPECT_TRUE(boxes.Boxes().empty());
             ReleasePicture(picture);

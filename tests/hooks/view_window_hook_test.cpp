@@ -8,6 +8,7 @@
 
 #include "support/keyboard.h"
 #include "support/library.h"
+#include "support/platform.h"
 
 namespace {
 
@@ -149,14 +150,39 @@ TEST_F(ViewWindowHook, ShiftCountsAtThePress) {
     EXPECT_EQ(Commands({631, 879}), commands_.Commands());
 }
 
+// Ctrl held down while the thread's queue runs empty, S pressed after: Ctrl+S
+// sends its command, as when both arrive together.
+//
+// Wine 8 under Xvfb: once the thread's queue has run empty, GetKeyState reports
+// a modifier pressed through SendInput, and not yet released, as up again (the
+// thread's key state is brought back in line with the desktop's, which does not
+// keep injected keys); Wine 10 keeps it down. A host's user holds a real key,
+// which the desktop keeps.
+TEST_F(ViewWindowHook, ModifierHeldAcrossAnEmptyQueueCounts) {
+    Install();
+    farimg_test::KeyDown(VK_CONTROL);
+    Sync();
+    Clear();
+    farimg_test::KeyDown('S');
+    farimg_test::KeyUp('S');
+    Sync();
+    farimg_test::KeyUp(VK_CONTROL);
+    Sync();
+    {
+        farimg_test::KnownPlatformFault fault(farimg_test::WineBefore(10),
+                                              "a modifier injected and held while the queue runs empty");
+        EXPECT_EQ(Commands({286}), commands_.Commands()) << farimg_test::Describe(commands_.Commands());
+    }
+    EXPECT_EQ(2u, view_.KeysOf('S').size()) << farimg_test::Describe(view_.Keys());
+}
+
 // A peek that leaves the event queued (HC_NOREMOVE) sends nothing; the command
 // is sent once, when the event is taken.
 //
-// Wine 8 under Xvfb: once this thread's queue has run empty, GetKeyState may
-// report a modifier pressed through SendInput, and not yet released, as up again
-// (the thread's key state is brought back in line with the desktop's, which does
-// not always keep injected keys). So Ctrl and S are queued together and Ctrl's
-// press is taken from the queue just before the peek, with no wait between.
+// Wine 8 under Xvfb forgets an injected Ctrl once this thread's queue has run
+// empty (ModifierHeldAcrossAnEmptyQueueCounts above): so Ctrl and S are queued
+// together and Ctrl's press is taken from the queue just before the peek, with
+// no wait between.
 TEST_F(ViewWindowHook, PeekWithoutRemovingSendsNothing) {
     Install();
     farimg_test::KeyDown(VK_CONTROL);

@@ -149,8 +149,9 @@ bool ReadReference(const BmpSuiteCase& c, Reference* ref) {
     return ref->rgba.size() == static_cast<std::size_t>(ref->width) * ref->height * 4;
 }
 
-// The system's file loader (LoadImage) gives black for top-down files under Wine:
-// the file is drawn from its own bytes.
+// The system's file loader (LoadImage) gets the rows of top-down files wrong
+// under Wine (dib_suite_test.cpp marks it): the file is drawn from its own
+// bytes.
 Picture SystemReading(const std::string& path) {
     const Bytes file = ReadFileBytes(path);
     if (file.size() < 14 + 12 || U32At(file, 10) >= file.size()) return {};
@@ -164,6 +165,14 @@ Picture SystemReading(const std::string& path) {
                        DIB_RGB_COLORS, SRCCOPY))
         return {};
     return canvas.Read();
+}
+
+Picture LoaderReading(const std::string& path) {
+    HANDLE loaded = LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+    if (!loaded) return {};
+    Picture p = ReadBitmap(static_cast<HBITMAP>(loaded));
+    DeleteObject(loaded);
+    return p;
 }
 
 std::string Compare(const Reference& ref, const Picture& got, const Precision& precision) {

@@ -38,7 +38,7 @@ struct BmpSuiteCase {
     const char* resaveSays;
     Outcome convert;
     const char* convertSays;
-    int paletteEntries;         // -1: refused
+    int paletteEntries;         // -1: refused; 0: no colour table (palette says so and writes nothing)
     Precision precision;
 };
 
@@ -60,6 +60,9 @@ bool ReadReference(const BmpSuiteCase& c, Reference* ref);
 // A BMP file as the system draws it: its header and table from offset 14, its
 // pixels from bfOffBits, through StretchDIBits at 1:1 into a 32-bit canvas.
 Picture SystemReading(const std::string& path);
+// The picture the system's file loader (LoadImage, as a DIB section) makes of
+// a BMP file; empty when it makes none.
+Picture LoaderReading(const std::string& path);
 
 // "" when `got` shows ImageMagick's pixels wherever the format defines them (RLE
 // pixels skipped by the codes are undefined), each channel in the case's bits.

@@ -65,6 +65,39 @@ Bytes MakeInfoDib(const InfoHeader& h, std::uint32_t colours, std::uint32_t pixe
     return b;
 }
 
+Bytes BmpFileOf(const Bytes& dib, std::uint32_t bitsOffset) {
+    Bytes b = {'B', 'M'};
+    Put32(b, static_cast<std::uint32_t>(14 + dib.size()));  // bfSize
+    Put32(b, 0);                                             // bfReserved1, bfReserved2
+    Put32(b, 14 + bitsOffset);                               // bfOffBits
+    b.insert(b.end(), dib.begin(), dib.end());
+    return b;
+}
+
+Bytes BitfieldFile(std::uint32_t headerSize, std::uint16_t bits, const std::vector<std::uint32_t>& masks) {
+    const std::int32_t width = 3, height = 2;
+    const std::uint32_t stride = (bits * width + 31) / 32 * 4, image = stride * height;
+    const std::uint32_t maskBytes = headerSize == 40 ? 12 : 0;
+    const std::uint32_t offBits = 14 + headerSize + maskBytes;
+    Bytes b(offBits + image, 0);
+    auto put = [&](std::size_t at, std::uint32_t v, int n) { std::memcpy(&b[at], &v, n); };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, static_cast<std::uint32_t>(b.size()), 4);
+    put(10, offBits, 4);
+    put(14, headerSize, 4);
+    put(18, width, 4);
+    put(22, height, 4);
+    put(26, 1, 2);
+    put(28, bits, 2);
+    put(30, BI_BITFIELDS, 4);
+    put(34, image, 4);
+    for (std::size_t i = 0; i < masks.size(); ++i) put(14 + 40 + 4 * i, masks[i], 4);
+    if (headerSize == 124) put(14 + 56, 0x73524742, 4);  // LCS_sRGB
+    for (std::uint32_t i = 0; i < image; ++i) b[offBits + i] = static_cast<std::uint8_t>(i * 37 + 1);
+    return b;
+}
+
 Bytes MakeCoreDib(std::uint16_t width, std::uint16_t height, std::uint16_t bitCount,
                   std::uint32_t colours, std::uint32_t pixelBytes) {
     Bytes b;

@@ -36,6 +36,14 @@ Bytes WithHeaderSize(Bytes dib, std::uint32_t size);
 Bytes MakeCoreDib(std::uint16_t width, std::uint16_t height, std::uint16_t bitCount,
                   std::uint32_t colours, std::uint32_t pixelBytes);
 
+// A BMP file of a packed DIB: the 14-byte file header (bfSize the whole file,
+// bfOffBits 14 + `bitsOffset`, where the DIB's pixels start), then the DIB.
+Bytes BmpFileOf(const Bytes& dib, std::uint32_t bitsOffset);
+// A 3 x 2 bit-field BMP file as writers lay one out: a 40-byte header with its
+// three masks after it, or a V4 or V5 header holding its four (a V5 header with
+// the sRGB colour space), then the pixels right after, counting by 37 from 1.
+Bytes BitfieldFile(std::uint32_t headerSize, std::uint16_t bits, const std::vector<std::uint32_t>& masks);
+
 // A movable, zero-filled global block holding `bytes`, freed when it goes.
 class DibHandle {
 public:

@@ -70,10 +70,36 @@ std::string TextAt(const Bytes& b, std::size_t o, std::size_t n) {
     return text;
 }
 
+std::string SystemErrorText(unsigned long error) {
+    char text[512] = {};
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                             sizeof text, nullptr);
+    while (n && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ' || text[n - 1] == '.')) text[--n] = '\0';
+    return text;
+}
+
 std::string WinePathOf(const std::string& unixPath) {
     std::string path = "Z:" + unixPath;
     for (char& c : path)
         if (c == '/') c = '\\';
+    return path;
+}
+
+std::string UnixPathOf(const std::string& windowsPath) {
+    // Wine's kernel32 exports the conversion; the string it returns is the
+    // process heap's.
+    using ToUnix = char*(CDECL*)(LPCWSTR);
+    auto toUnix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!toUnix) return "";
+    int n = MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, nullptr, 0);
+    if (n <= 0) return "";
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, &wide[0], n);
+    char* unix = toUnix(wide.c_str());
+    if (!unix) return "";
+    std::string path = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
     return path;
 }
 

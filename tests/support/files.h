@@ -23,8 +23,14 @@ std::uint16_t U16At(const Bytes& bytes, std::size_t offset);
 std::uint32_t U32At(const Bytes& bytes, std::size_t offset);
 std::string TextAt(const Bytes& bytes, std::size_t offset, std::size_t length);
 
+// The system's words for an error as a message goes on with them: without the
+// final full stop and line end.
+std::string SystemErrorText(unsigned long error);
+
 // A Unix path as Wine sees it (Z: is /).
 std::string WinePathOf(const std::string& unixPath);
+// The Unix path of a Windows path under Wine; empty on another system.
+std::string UnixPathOf(const std::string& windowsPath);
 
 // Files of the source tree: tests/corpus/<relative> (real-world files, see its
 // SOURCES.md) and <checkout>/<relative> (samples/ and the like).

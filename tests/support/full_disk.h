@@ -15,7 +15,7 @@ namespace farimg_test {
 
 // The slots the test command mounts, one per suite that writes to a full disk.
 // A new slot is added here and in scripts/wine-session.sh (wine_session_full_disks).
-//   dib ani avi extract filters capture tool hostile guarded
+//   dib ani avi extract filters capture tool hostile guarded writes
 
 class NearlyFullDisk {
 public:

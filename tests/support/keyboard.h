@@ -19,8 +19,9 @@ void KeyUp(WORD virtualKey);
 // releases it and the modifiers in reverse order, all in one SendInput call so
 // the events reach the queue together.
 //
-// Wine 8 under Xvfb: once a thread's queue has run empty, GetKeyState may report
-// a modifier pressed through SendInput, and not yet released, as up again. A
+// Wine 8 under Xvfb: once a thread's queue has run empty, GetKeyState reports
+// a modifier pressed through SendInput, and not yet released, as up again
+// (view_window_hook_test.cpp marks it). A
 // modifier and the key it goes with are therefore typed in one call, never with
 // a wait between them.
 void Type(const std::vector<WORD>& modifiers, WORD virtualKey, int repeats = 0);

@@ -94,11 +94,15 @@ ProcessResult RunCommandLine(const std::string& program, const std::string& argu
         wideStartup.hStdOutput = startup.hStdOutput;
         wideStartup.hStdError = startup.hStdError;
         std::wstring widePath = WideOf(path), wideLine = WideOf(commandLine);
+        std::wstring wideFolder = WideOf(options.workingFolder);
         result.started = CreateProcessW(widePath.c_str(), &wideLine[0], nullptr, nullptr, TRUE, 0,
-                                        environment.empty() ? nullptr : &env[0], nullptr, &wideStartup, &process);
+                                        environment.empty() ? nullptr : &env[0],
+                                        wideFolder.empty() ? nullptr : wideFolder.c_str(), &wideStartup, &process);
     } else {
         result.started = CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0,
-                                        environment.empty() ? nullptr : &env[0], nullptr, &startup, &process);
+                                        environment.empty() ? nullptr : &env[0],
+                                        options.workingFolder.empty() ? nullptr : options.workingFolder.c_str(),
+                                        &startup, &process);
     }
     CloseHandle(outWrite);
     CloseHandle(errWrite);

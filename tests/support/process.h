@@ -19,6 +19,7 @@ struct ProcessOptions {
     unsigned long timeoutMs = 60000;       // then the program is ended, exit code 0xFFFFFFFF
     bool rawOutput = false;                // keep the bytes as written, \r\n included
     bool utf8 = false;                     // the arguments are UTF-8: started with CreateProcessW
+    std::string workingFolder;             // the program's current folder (UTF-8 with utf8); empty: ours
 };
 
 // Runs <exe folder>\<program> with `arguments` as they stand on a command line

@@ -35,6 +35,35 @@ LONG ReadCaptureTrigger(DWORD* type, DWORD* code) {
     return status;
 }
 
+void PrintTo(const PathTempSetting& setting, std::ostream* out) {
+    if (!setting.key)
+        *out << "(no key)";
+    else if (!setting.value)
+        *out << "(key, no pathTemp)";
+    else
+        *out << "pathTemp \"" << setting.text << "\"";
+}
+
+PathTempSetting ReadPathTempSetting() {
+    PathTempSetting setting;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kFarandoleKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return setting;
+    setting.key = true;
+    char text[1024] = {};
+    DWORD size = sizeof text - 1;
+    setting.value =
+        RegQueryValueExA(key, "pathTemp", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) == ERROR_SUCCESS;
+    if (setting.value) setting.text = text;
+    RegCloseKey(key);
+    return setting;
+}
+
+bool FarandoleRegistry::SetPathTemp(const PathTempSetting& setting) {
+    if (!setting.key) return true;
+    if (!setting.value) return CreateKey();
+    return SetString("", "pathTemp", setting.text);
+}
+
 FarandoleRegistry::FarandoleRegistry() { RemoveAll(); }
 
 FarandoleRegistry::~FarandoleRegistry() {

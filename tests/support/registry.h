@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,18 @@ constexpr char kImportFiltersKey[] = "Software\\Microsoft\\Shared Tools\\Graphic
 // "declenchement" of HKCU\Software\Farandole\Capture, where the capture hook
 // reads its trigger code: the status of the read, the value's type and value.
 LONG ReadCaptureTrigger(DWORD* type, DWORD* code);
+
+// HKCU\Software\Farandole as the library finds its folder there: the key, and
+// its "pathTemp" value as text.
+struct PathTempSetting {
+    bool key = false;
+    bool value = false;
+    std::string text;
+    bool operator==(const PathTempSetting& o) const { return key == o.key && value == o.value && text == o.text; }
+};
+// How GoogleTest prints one: "(no key)", "(key, no pathTemp)", "pathTemp \"...\"".
+void PrintTo(const PathTempSetting& setting, std::ostream* out);
+PathTempSetting ReadPathTempSetting();
 
 class FarandoleRegistry {
 public:
@@ -34,6 +47,8 @@ public:
     bool SetRaw(const std::string& subkey, const char* name, DWORD type, const Bytes& data);
     bool DeleteValue(const std::string& subkey, const char* name);
     bool KeyExists(const std::string& subkey = "") const;
+    // The key and its "pathTemp" as `setting` says, from a registry without the key.
+    bool SetPathTemp(const PathTempSetting& setting);
     // Removes Software\Farandole with everything below it.
     void RemoveAll();
 

@@ -138,7 +138,8 @@ TEST(BmpSuite, PaletteWritesTheTableAsRead) {
         const std::string in = SuiteFile(std::string(c.name) + ".bmp");
         const std::string out = temp.File(std::string(c.name) + ".pal");
         ProcessResult r = Farimg({"palette", in, out});
-        if (c.paletteEntries < 0) {
+        // Refused, or no colour table to write.
+        if (c.paletteEntries <= 0) {
             EXPECT_EQ(1u, r.exitCode) << r.out;
             EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
             EXPECT_FALSE(farimg_test::FileExists(out));

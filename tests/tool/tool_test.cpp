@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dib_builder.h"
 #include "support/files.h"
 #include "support/full_disk.h"
 #include "support/library.h"
@@ -15,6 +16,7 @@
 
 namespace {
 
+using farimg_test::BitfieldFile;
 using farimg_test::Bytes;
 using farimg_test::ProcessResult;
 using farimg_test::ReadFileBytes;
@@ -81,30 +83,6 @@ TEST(FarimgResave, SamplesComeBackByteForByte) {
 // 16- and 32-bit bit-field files as writers lay them out: the 40-byte header
 // with its three masks after it, and a V5 header holding its four masks, the
 // pixels right after the header. Each comes back byte for byte.
-Bytes BitfieldFile(std::uint32_t headerSize, std::uint16_t bits, const std::vector<std::uint32_t>& masks) {
-    const std::int32_t width = 3, height = 2;
-    const std::uint32_t stride = (bits * width + 31) / 32 * 4, image = stride * height;
-    const std::uint32_t maskBytes = headerSize == 40 ? 12 : 0;
-    const std::uint32_t offBits = 14 + headerSize + maskBytes;
-    Bytes b(offBits + image, 0);
-    auto put = [&](std::size_t at, std::uint32_t v, int n) { std::memcpy(&b[at], &v, n); };
-    b[0] = 'B';
-    b[1] = 'M';
-    put(2, static_cast<std::uint32_t>(b.size()), 4);
-    put(10, offBits, 4);
-    put(14, headerSize, 4);
-    put(18, width, 4);
-    put(22, height, 4);
-    put(26, 1, 2);
-    put(28, bits, 2);
-    put(30, BI_BITFIELDS, 4);
-    put(34, image, 4);
-    for (std::size_t i = 0; i < masks.size(); ++i) put(14 + 40 + 4 * i, masks[i], 4);
-    if (headerSize == 124) put(14 + 56, 0x73524742, 4);  // LCS_sRGB
-    for (std::uint32_t i = 0; i < image; ++i) b[offBits + i] = static_cast<std::uint8_t>(i * 37 + 1);
-    return b;
-}
-
 TEST(FarimgResave, BitFieldFilesComeBackByteForByte) {
     TempFolder temp;
     const struct {
@@ -136,9 +114,10 @@ TEST(FarimgPalette, WritesTheSamplesColourTable) {
         std::uint8_t v = static_cast<std::uint8_t>(i * 255 / 15);
         EXPECT_EQ((Bytes{v, v, v, 0}), Bytes(pal.begin() + 24 + 4 * i, pal.begin() + 28 + 4 * i)) << "entry " << i;
     }
+    // A picture without a colour table has no palette to write.
     ProcessResult none = Farimg({"palette", Sample("colour_24bit.bmp"), temp.File("none.pal")});
-    EXPECT_EQ(0u, none.exitCode) << none.err;
-    EXPECT_EQ(28u, ReadFileBytes(temp.File("none.pal")).size());
+    EXPECT_EQ(1u, none.exitCode) << none.err;
+    EXPECT_FALSE(farimg_test::FileExists(temp.File("none.pal")));
 }
 
 struct ErrorCase {
@@ -166,7 +145,7 @@ TEST(FarimgErrors, OneClearLineAndAnExitStatus) {
     const ErrorCase kCases[] = {
         {"no command", {}, 2, "usage:"},
         {"unknown command", {"frobnicate"}, 2, "unknown command 'frobnicate'"},
-        {"missing operand", {"info"}, 2, "farimg: info: FILE.bmp missing (usage: farimg info FILE.bmp...)"},
+        {"missing operand", {"info"}, 2, "farimg: info: FILE.bmp missing (usage: farimg info FILE.bmp... [--json] [--brief])"},
         {"extra operand", {"resave", "a", "b", "c"}, 2, "farimg: resave: extra operand 'c' (usage: farimg resave"},
         {"missing file", {"info", temp.File("nothing.bmp")}, 1, ": no such file"},
         {"a folder", {"info", temp.Path()}, 1, temp.Path() + ": is a folder"},
@@ -247,7 +226,7 @@ TEST(FarimgErrors, BadOperandsAndOptionsAreNamed) {
         {{"convert", in, out, "--bits=3"}, "farimg: convert: --bits must be 1, 4, 8 or 24, not '3'"},
         {{"convert", in, out, "--bits", "8", "--depth", "2"},
          "farimg: convert: unknown option '--depth' (it takes --bits, --rle)"},
-        {{"info", "--rle", in}, "farimg: info: unknown option '--rle' (it takes none)"},
+        {{"palette", "--rle", in, out}, "farimg: palette: unknown option '--rle' (it takes none)"},
         {{"avi2bmp", "clip.avi", "3"}, "farimg: avi2bmp: END missing (farimg avi2bmp --help shows its forms)"},
         {{"avi2bmp", "clip.avi", "3", "x"}, "farimg: avi2bmp: END must be a whole number, not 'x'"},
         {{"hotkey", "37"},
