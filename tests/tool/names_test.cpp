@@ -26,11 +26,13 @@ using farimg_test::TempFolder;
 using farimg_test::WideOf;
 using farimg_test::Utf8Of;
 
-// farimg.exe started with a UTF-16 command line, as a shell starts it.
-ProcessResult Farimg(const std::vector<std::string>& arguments) {
+// farimg.exe started with a UTF-16 command line, as a shell starts it, in
+// `folder` (empty: ours).
+ProcessResult Farimg(const std::vector<std::string>& arguments, const std::string& folder = "") {
     farimg_test::ProcessOptions options;
     options.utf8 = true;
     options.timeoutMs = 30000;
+    options.workingFolder = folder;
     ProcessResult r = farimg_test::RunProgram("farimg.exe", arguments, options);
     EXPECT_TRUE(r.started) << "farimg.exe did not start";
     return r;
@@ -41,6 +43,22 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
         text.replace(at, from.size(), to);
     return text;
 }
+
+// `text` without the lines that tell how fast frames went (avi2bmp's closing
+// progress line): they differ from run to run.
+std::string Untimed(const std::string& text) {
+    std::string kept;
+    for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+        end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size() - 1;
+        const std::string line = text.substr(start, end + 1 - start);
+        if (line.find(" frames/s") == std::string::npos) kept += line;
+    }
+    return kept;
+}
+
+// A path as a JSON string holds it.
+std::string JsonEscaped(const std::string& path) { return Replaced(path, "\\", "\\\\"); }
 
 bool IsUtf8(const std::string& text) {
     return text.empty() ||
@@ -78,7 +96,8 @@ const char* const kNames[] = {"\xE6\x97\xA5\xE6\x9C\xAC", "cr\xC3\xA8me br\xC3\x
 // The files the cases read, under `name` in `folder`: a picture, an animated
 // cursor with a Latin-1 author, a JPEG with an XMP packet, a drawing and the
 // folder of its filter; an archive (named plainly: the library names its
-// parts after it), and an empty folder to write into.
+// parts after it), the animated cursor under a plain name (the library names
+// its frame files after it), and an empty folder to write into.
 void WriteInputs(const TempFolder& temp, const std::string& name) {
     const std::string n = temp.Path() + "\\" + name;
     ASSERT_TRUE(CopyInto(Sample("grey_8bit.bmp"), n + ".bmp"));
@@ -86,6 +105,7 @@ void WriteInputs(const TempFolder& temp, const std::string& name) {
     ASSERT_TRUE(CopyInto(farimg_test::CorpusFile("xmp-jpeg/exiftool_MWG.jpg"), n + ".jpg"));
     ASSERT_TRUE(CopyInto(farimg_test::CorpusFile("wmf/libwmf_2doorvan.wmf"), n + ".cgm"));
     ASSERT_TRUE(CopyInto(farimg_test::CorpusFile("mht/testim_hn.mhtml"), temp.File("plain.mhtml")));
+    ASSERT_TRUE(CopyInto(farimg_test::CorpusFile("ani/hachoir_angle-bear-48x48.ani"), temp.File("bear.ani")));
     ASSERT_TRUE(CopyInto(farimg_test::CorpusFile("avi/ffmpeg_raw_bgr24_64x48.avi"), n + " in.avi"));
     ASSERT_TRUE(MakeFolder(n + " dir"));
     ASSERT_TRUE(MakeFolder(n + " filters"));
@@ -99,6 +119,9 @@ struct NameCase {
     // The system writes the name it was handed into the file (an AVI stream's
     // name is its source's file name): the bytes differ by that name.
     bool holdsTheName = false;
+    // Run in the test's folder, without the library's key: the frame files go
+    // into a folder named after the input there.
+    bool inTheFolder = false;
 };
 
 const NameCase kNameCases[] = {
@@ -113,12 +136,26 @@ const NameCase kNameCases[] = {
     {"mht with an index", {"mht", "{T}\\plain.mhtml", "{T}\\{N} dir", "{T}\\{N}.ini"}, 0},
     {"render", {"render", "{T}\\{N}.cgm", "{T}\\{N} filters", "{T}\\{N} dir\\{N}.bmp"}, 0},
     {"addwav", {"addwav", "{T}\\{N} dir\\{N}.avi", "{T}\\{N} in.avi"}, 0, true},
+    {"info --json", {"info", "--json", "{T}\\{N}.bmp"}, 0},
+    {"info --brief", {"info", "--brief", "{T}\\{N}.bmp"}, 0},
+    {"xmp --json", {"xmp", "--json", "{T}\\{N}.jpg", "{T}\\{N}.bmp"}, 1},
+    // Frame files into a folder of that name (made, or there) or into one
+    // named after the input.
+    {"ani --out a new folder", {"ani", "{T}\\bear.ani", "--out", "{T}\\{N} frames"}, 0},
+    {"ani --out --json", {"ani", "--json", "{T}\\bear.ani", "--out", "{T}\\{N} dir"}, 0},
+    {"avi2bmp --out a new folder", {"avi2bmp", "{T}\\{N} in.avi", "--out", "{T}\\{N} frames"}, 0},
+    {"avi2bmp --out a range --json", {"avi2bmp", "{T}\\{N} in.avi", "1", "3", "--out", "{T}\\{N} dir", "--json"}, 0},
+    {"avi2bmp beside the input", {"avi2bmp", "{T}\\{N} in.avi"}, 0, false, true},
     // Failures, the new file's placeholder included, leave nothing behind.
     {"no such output folder", {"resave", "{T}\\{N}.bmp", "{T}\\{N} none\\{N}.bmp"}, 1},
     {"no such input", {"info", "{T}\\{N} none.bmp"}, 1},
     {"a folder as input", {"ani", "{T}\\{N} dir"}, 1},
     {"an index of nothing", {"mht", "{T}\\{N}.bmp", "{T}\\{N} dir", "{T}\\{N}.ini"}, 1},
     {"addwav of a picture", {"addwav", "{T}\\{N}.avi", "{T}\\{N}.bmp"}, 1},
+    {"resave onto itself", {"resave", "{T}\\{N}.bmp", "{T}\\{N}.bmp"}, 1},
+    {"ani --first onto itself", {"ani", "{T}\\{N}.ani", "--first", "{T}\\{N}.ani"}, 1},
+    {"avi2bmp of a picture", {"avi2bmp", "{T}\\{N}.bmp", "--out", "{T}\\{N} dir"}, 1},
+    {"ani --out a file", {"ani", "{T}\\bear.ani", "--out", "{T}\\{N}.bmp"}, 1},
 };
 
 struct NamedRun {
@@ -132,7 +169,12 @@ void RunCase(const NameCase& c, const std::string& name, NamedRun* run) {
     std::vector<std::string> arguments;
     for (const std::string& a : c.arguments)
         arguments.push_back(Replaced(Replaced(a, "{T}", run->temp.Path()), "{N}", name));
-    run->result = Farimg(arguments);
+    if (c.inTheFolder) {
+        farimg_test::FarandoleRegistry noKey;
+        run->result = Farimg(arguments, run->temp.Path());
+    } else {
+        run->result = Farimg(arguments);
+    }
     run->tree = Tree(run->temp.Path());
 }
 
@@ -149,11 +191,12 @@ TEST(AnyName, EachCommandDoesWhatItDoesWithAPlainName) {
             NamedRun named;
             RunCase(c, name, &named);
             auto expected = [&](const std::string& text) {
-                return Replaced(Replaced(text, plain.temp.Path(), named.temp.Path()), kPlain, name);
+                const std::string paths = Replaced(text, JsonEscaped(plain.temp.Path()), JsonEscaped(named.temp.Path()));
+                return Replaced(Replaced(paths, plain.temp.Path(), named.temp.Path()), kPlain, name);
             };
             EXPECT_EQ(c.exitCode, named.result.exitCode) << named.result.err;
             EXPECT_EQ(expected(plain.result.out), named.result.out);
-            EXPECT_EQ(expected(plain.result.err), named.result.err);
+            EXPECT_EQ(expected(Untimed(plain.result.err)), Untimed(named.result.err));
             EXPECT_TRUE(IsUtf8(named.result.out) && IsUtf8(named.result.err));
             std::vector<std::string> tree;
             for (const std::string& path : plain.tree) tree.push_back(expected(path));
@@ -207,16 +250,22 @@ TEST(AnyName, ShowsOnAConsoleAsTyped) {
     ASSERT_TRUE(AttachConsole(process.dwProcessId)) << GetLastError();
     HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  OPEN_EXISTING, 0, nullptr);
-    CONSOLE_SCREEN_BUFFER_INFO screen = {};
+    // Read until the line that says the shortcuts are armed: farimg takes
+    // Ctrl+C as the end of the shortcuts from then on (before, as an interrupt).
+    const std::wstring armed = L"shortcuts armed";
     std::wstring shown;
-    if (console != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(console, &screen)) {
+    for (int tries = 0; tries < 100 && shown.find(armed) == std::wstring::npos; ++tries) {
+        if (tries) Sleep(100);
+        CONSOLE_SCREEN_BUFFER_INFO screen = {};
+        if (console == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(console, &screen)) break;
         // Row after row: a line longer than the console's width goes on in the next row.
-        shown.resize(static_cast<std::size_t>(screen.dwSize.X) * (screen.dwCursorPosition.Y + 1));
+        shown.assign(static_cast<std::size_t>(screen.dwSize.X) * (screen.dwCursorPosition.Y + 1), L' ');
         DWORD read = 0;
         ReadConsoleOutputCharacterW(console, &shown[0], static_cast<DWORD>(shown.size()), COORD{0, 0}, &read);
         shown.resize(read);
     }
     if (console != INVALID_HANDLE_VALUE) CloseHandle(console);
+    EXPECT_NE(std::wstring::npos, shown.find(armed)) << Utf8Of(shown);
     FreeConsole();
     ASSERT_TRUE(farimg_test::SendCtrlC(process.dwProcessId)) << GetLastError();
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 10000));
@@ -260,6 +309,60 @@ TEST(AnyName, AniFramesAreNamedAfterTheNameTheLibraryIsHanded) {
                   farimg_test::ListFolderUtf8(frames.Path()));
         for (const std::string& frame : farimg_test::ListFolderUtf8(frames.Path())) DeleteFileW(WideOf(frames.File(frame)).c_str());
     }
+}
+
+// Without the library's key the frame files go into a folder named after the
+// input as typed, in the current folder, whatever the name: the library is
+// handed that folder's short path. The line that says so is no failure: -q
+// leaves it out, -v adds what the library is handed.
+TEST(AnyName, WithoutTheKeyTheFramesGoBesideAsTyped) {
+    farimg_test::FarandoleRegistry noKey;
+    TempFolder temp;
+    const std::string name = kNames[0];
+    const std::string clip = temp.File(name + " clip.avi");
+    const std::string cursor = temp.File(name + ".ani");
+    ASSERT_TRUE(CopyInto(farimg_test::CorpusFile("avi/ffmpeg_raw_bgr24_64x48.avi"), clip));
+    ASSERT_TRUE(CopyInto(farimg_test::CorpusFile("ani/hachoir_angle-bear-48x48.ani"), cursor));
+    const std::string clipFolder = temp.File(name + " clip");
+    const std::string cursorFolder = temp.File(name);
+    auto note = [](const std::string& input, const char* made, const std::string& folder) {
+        return "farimg: HKCU\\Software\\Farandole is missing: the frame files of " + input + " go into the " + made +
+               "folder " + folder + " (--out DIR names another)\n";
+    };
+    const struct {
+        std::vector<std::string> arguments;
+        std::string folder;
+        std::string out;  // the start of the standard output
+        std::string err;  // the standard error stream, timing lines left out
+    } kCases[] = {
+        {{"-q", "avi2bmp", clip}, clipFolder, "", ""},
+        {{"-q", "ani", cursor}, cursorFolder, "", ""},
+        {{"avi2bmp", clip}, clipFolder, "folder: " + clipFolder + "\nframes: ", note(clip, "", clipFolder)},
+        {{"ani", cursor}, cursorFolder, cursor + ": 4 frame file(s) in " + cursorFolder + ": ", note(cursor, "", cursorFolder)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+        ProcessResult r = Farimg(c.arguments, temp.Path());
+        EXPECT_EQ(0u, r.exitCode) << r.err;
+        EXPECT_EQ(0u, r.out.find(c.out)) << r.out;
+        if (c.out.empty()) EXPECT_EQ("", r.out);
+        EXPECT_EQ(c.err, Untimed(r.err));
+        EXPECT_FALSE(farimg_test::ListFolderUtf8(c.folder).empty());
+        EXPECT_EQ(farimg_test::PathTempSetting{}, farimg_test::ReadPathTempSetting());
+    }
+    EXPECT_EQ(4u, farimg_test::ListFolderUtf8(cursorFolder).size());
+
+    // -v: the folder made, and the short path the library is handed.
+    const std::string folder = temp.File(name + " again");
+    ProcessResult r = Farimg({"-v", "avi2bmp", clip, "--out", folder}, temp.Path());
+    EXPECT_EQ(0u, r.exitCode) << r.err;
+    wchar_t shortPath[MAX_PATH] = {};
+    ASSERT_NE(0u, GetShortPathNameW(WideOf(folder).c_str(), shortPath, MAX_PATH));
+    EXPECT_NE(Utf8Of(shortPath), folder);
+    const std::string step = "farimg -v: frame folder " + folder + ": \"pathTemp\" is " + Utf8Of(shortPath) + " for the call\n";
+    EXPECT_NE(std::string::npos, r.err.find(step)) << step << " not in:\n" << r.err;
+    EXPECT_EQ(0u, r.out.find("folder: " + folder + "\nframes: ")) << r.out;
+    EXPECT_FALSE(farimg_test::ListFolderUtf8(folder).empty());
 }
 
 // An animated cursor's title and author are bytes of the file: a Latin-1
