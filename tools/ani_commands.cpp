@@ -10,6 +10,8 @@
 #include "host.h"
 #include "interrupt.h"
 #include "json.h"
+#include "names.h"
+#include "output.h"
 
 namespace host {
 namespace {
@@ -48,20 +50,22 @@ struct AniTexts {
     std::string author;
 };
 
+// The file says nothing of their code page: they are shown in UTF-8 when
+// they are UTF-8, else read in the ANSI code page.
 void PrintTexts(const AniTexts& texts) {
-    if (!texts.title.empty()) std::printf("title:  %s\n", texts.title.c_str());
-    if (!texts.author.empty()) std::printf("author: %s\n", texts.author.c_str());
+    if (!texts.title.empty()) Print("title:  %s\n", TextAsUtf8(texts.title).c_str());
+    if (!texts.author.empty()) Print("author: %s\n", TextAsUtf8(texts.author).c_str());
 }
 
 void AddTexts(const AniTexts& texts, JsonObject* report) {
-    if (!texts.title.empty()) report->Text("title", texts.title);
-    if (!texts.author.empty()) report->Text("author", texts.author);
+    if (!texts.title.empty()) report->Text("title", TextAsUtf8(texts.title));
+    if (!texts.author.empty()) report->Text("author", TextAsUtf8(texts.author));
 }
 
 // The file itself, before the library reads it: its count of 0 would not say
 // that the file is missing or a folder.
 bool Readable(const char* name, std::string* error) {
-    DWORD attributes = GetFileAttributesA(name);
+    DWORD attributes = FileAttributes(name);
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
     *error = FailText("%s: %s", name,
                       attributes == INVALID_FILE_ATTRIBUTES ? ErrorText(GetLastError(), name).c_str() : "is a folder");
@@ -102,7 +106,8 @@ bool WrittenSince(const FrameFileState& before, const FrameFileState& now) {
            CompareFileTime(&before.written, &now.written) != 0;
 }
 
-// The frame files of one read. The library names them <folder>\<base><n>.cur,
+// The frame files of one read, by the names the library forms (the folder and
+// the file as it was handed them). The library names them <folder>\<base><n>.cur,
 // n from 0, and writes them in that order; its result is 0 for a read that
 // failed, frame files written before the failure included. So the files of
 // the names a read may write are looked at before and after it: those written
@@ -154,28 +159,31 @@ int ReadAll(const char* name, FrameFolder* folder, const char* out, bool json) {
     if (!Readable(name, &error)) return failed(error);
     std::vector<std::uint8_t> file;
     if (!ReadWholeFile(name, &file)) return failed(name + std::string(": cannot be read"));
+    const char* libraryName = NameForLibrary(name, NameUse::kExisting);
+    if (!libraryName) return failed(name + std::string(": the library cannot be handed this name"));
     if (!folder->Choose(name, out, &error)) return failed(error);
     report.Text("folder", folder->Path());
     AniTexts texts;
     FindTexts(file, &texts.title, &texts.author);
-    FrameFiles frames(folder->Path(), name, file);
-    DWORD counted = readAni(0, name);
+    FrameFiles frames(folder->LibraryPath(), libraryName, file);
+    DWORD counted = readAni(0, libraryName);
     // The library says why a frame file was not written; the first name it did
     // not write is the one its count would have given next.
     DWORD unwritten = GetLastError();
     const unsigned long files = counted ? counted : frames.Written();
     report.Unsigned("frames", files);
     if (files) {
-        report.Text("from", frames.Name(0)).Text("to", frames.Name(files - 1));
+        const std::string from = Shown(frames.Name(0).c_str()), to = Shown(frames.Name(files - 1).c_str());
+        report.Text("from", from).Text("to", to);
         if (!json) {
-            std::printf("%s: %lu frame file(s) in %s: %s to %s\n", name, files, folder->Path().c_str(),
-                        frames.Name(0).c_str(), frames.Name(files - 1).c_str());
+            Print("%s: %lu frame file(s) in %s: %s to %s\n", name, files, folder->Path().c_str(), from.c_str(),
+                  to.c_str());
             PrintTexts(texts);
         }
         AddTexts(texts, &report);
     }
     if (unwritten) {
-        const std::string path = frames.Path(files);
+        const std::string path = Shown(frames.Path(files).c_str());
         return failed(FailText("%s: frame file %s not written: %s", name, path.c_str(),
                                ErrorText(unwritten, path.c_str()).c_str()));
     }
@@ -201,15 +209,18 @@ int ReadFirst(const char* name, const char* out, bool json) {
     if (!readOneAni) return failed("farimg.dll has no export ReadOneANI");
     std::string error;
     if (!Readable(name, &error)) return failed(error);
+    const char* libraryName = NameForLibrary(name, NameUse::kExisting);
+    if (!libraryName) return failed(name + std::string(": the library cannot be handed this name"));
     LPBYTE bytes = nullptr;
-    DWORD length = readOneAni(0, name, &bytes);
+    DWORD length = readOneAni(0, libraryName, &bytes);
     if (!bytes) {
         if (length == 1) return failed(FailText("%s: holds no frame", name));
         return failed(FailText("%s: not read (not an animated cursor, or damaged before its first frame)", name));
     }
     // Written whole or not at all: a file of that name stays as it was when the
     // frame cannot be written. The library hands over a block of the process heap.
-    DWORD writeError = farimg::ReplaceFileWhole(out, bytes, length);
+    const char* outName = NameForLibrary(out, NameUse::kNew);
+    DWORD writeError = outName ? farimg::ReplaceFileWhole(outName, bytes, length) : GetLastError();
     HeapFree(GetProcessHeap(), 0, bytes);
     if (writeError) return failed(FailText("%s: not written: %s", out, ErrorText(writeError, out).c_str()));
     AniTexts texts;
@@ -220,7 +231,7 @@ int ReadFirst(const char* name, const char* out, bool json) {
         AddTexts(texts, &report);
         report.Print();
     } else {
-        std::printf("%s: first frame, %lu bytes, written to %s\n", name, static_cast<unsigned long>(length), out);
+        Print("%s: first frame, %lu bytes, written to %s\n", name, static_cast<unsigned long>(length), out);
         PrintTexts(texts);
     }
     return kExitDone;

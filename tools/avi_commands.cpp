@@ -60,7 +60,7 @@ void DrawProgress(bool last) {
     double rate = seconds > 0 ? p.frames / seconds : 0;
     if (!p.terminal) {
         if (last && p.frames)
-            std::fprintf(stderr, "%s: %u frames in %.2f s, %.0f frames/s\n", p.clip, p.frames, seconds, rate);
+            Note("%s: %u frames in %.2f s, %.0f frames/s\n", p.clip, p.frames, seconds, rate);
         return;
     }
     unsigned done = p.range ? (p.position + 1 > p.range ? p.range : p.position + 1) : 0;
@@ -68,10 +68,10 @@ void DrawProgress(bool last) {
     char bar[kBarWidth + 1];
     for (int i = 0; i < kBarWidth; ++i) bar[i] = i < filled ? '#' : '-';
     bar[kBarWidth] = '\0';
-    std::fprintf(stderr, "\r[%s] frame %u/%u, %u written, %.0f frames/s ", bar, done, p.range, p.frames, rate);
+    Note("\r[%s] frame %u/%u, %u written, %.0f frames/s ", bar, done, p.range, p.frames, rate);
     p.lineOpen = true;
     if (last) {
-        std::fputc('\n', stderr);
+        Note("\n");
         p.lineOpen = false;
     }
     std::fflush(stderr);
@@ -144,6 +144,7 @@ HWND CreateProgressDialog(const char* clip, bool shown) {
     HWND dialog = CreateWindowExA(0, "#32770", title, WS_POPUP | WS_CAPTION | (shown ? WS_VISIBLE : 0), 100, 100,
                                   360, 110, nullptr, nullptr, nullptr, nullptr);
     if (!dialog) return nullptr;
+    SetWindowTextW(dialog, Wide(title).c_str());  // the clip's name as typed
     HWND status = CreateWindowExA(0, shown ? "STATIC" : kHiddenItemClass, "", WS_CHILD | WS_VISIBLE, 12, 10, 330, 20,
                                   dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusItem)), nullptr, nullptr);
     HWND bar = CreateWindowExA(0, shown ? PROGRESS_CLASSA : kHiddenItemClass, "", WS_CHILD | WS_VISIBLE, 12, 40, 330,
@@ -224,14 +225,14 @@ std::string CompressionName(std::uint32_t code) {
 // The clip as the library checks it before the system's AVI services read it;
 // false after the line saying why the library would not read it.
 bool CheckClip(const char* clip, ClipVideo* video, std::string* error) {
-    DWORD attributes = GetFileAttributesA(clip);
+    DWORD attributes = FileAttributes(clip);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         *error = FailText("%s: %s", clip,
                           attributes == INVALID_FILE_ATTRIBUTES ? ErrorText(GetLastError(), clip).c_str() : "is a folder");
         return false;
     }
     HANDLE file =
-        CreateFileA(clip, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CreateFileW(Wide(clip).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         *error = FailText("%s: cannot be read: %s", clip, ErrorText(GetLastError(), clip).c_str());
         return false;
@@ -330,7 +331,10 @@ struct ExportCall {
     DWORD writeError = ERROR_SUCCESS;
 };
 
-bool CallExport(decltype(&AVItoBMP) aviToBmp, const char* clip, int first, int end, bool shown, ExportCall* call) {
+// `clip` as typed (UTF-8, for the dialog and the messages), `libraryClip` as
+// the library is handed it.
+bool CallExport(decltype(&AVItoBMP) aviToBmp, const char* clip, const char* libraryClip, int first, int end, bool shown,
+                ExportCall* call) {
     AviProgress = Progress{};
     AviProgress.clip = clip;
     AviProgress.terminal = GetFileType(GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_CHAR;
@@ -339,7 +343,7 @@ bool CallExport(decltype(&AVItoBMP) aviToBmp, const char* clip, int first, int e
     const bool boxedBefore = MessageBoxReportedFailure();
     AviProgress.started = GetTickCount();
     SetLastError(ERROR_SUCCESS);
-    call->written = aviToBmp(clip, 0, dialog, first, end);
+    call->written = aviToBmp(libraryClip, 0, dialog, first, end);
     // The library leaves the error of a frame file it could not write (a full
     // disk) as the thread's last error, ERROR_SUCCESS when it wrote them all.
     call->writeError = GetLastError();
@@ -377,6 +381,8 @@ int ExportFrames(const Arguments& arguments, const char* clip, int first, int en
     ClipVideo video;
     std::string error;
     if (!CheckClip(clip, &video, &error)) return failed(error);
+    const char* libraryClip = NameForLibrary(clip, NameUse::kExisting);
+    if (!libraryClip) return failed(clip + std::string(": the library cannot be handed this name"));
     // From here an interrupt ends the command at the points below, once the
     // registry is put back.
     DeferInterrupts deferred;
@@ -391,7 +397,7 @@ int ExportFrames(const Arguments& arguments, const char* clip, int first, int en
         // frame count, writing nothing: a range beyond the clip is refused
         // before any frame is written. The bar's bound is 16 bits: for a clip
         // whose headers allow more than 65535 frames the count is not checked.
-        if (!CallExport(aviToBmp, clip, 0, 0, false, &call))
+        if (!CallExport(aviToBmp, clip, libraryClip, 0, 0, false, &call))
             return failed(FailText("cannot create the progress dialog: %s", ErrorText(GetLastError(), nullptr).c_str()));
         error = SayWhyNotExported(clip, call, video);
         if (!error.empty()) return failed(error);
@@ -400,12 +406,12 @@ int ExportFrames(const Arguments& arguments, const char* clip, int first, int en
             return failed(FailText("%s: the range %d to %d goes beyond the clip's %u frames%s", clip, first, end,
                                    call.count, call.count ? (" (0 to " + std::to_string(call.count - 1) + ")").c_str() : ""));
     }
-    if (!CallExport(aviToBmp, clip, first, end, arguments.Has("--dialog"), &call))
+    if (!CallExport(aviToBmp, clip, libraryClip, first, end, arguments.Has("--dialog"), &call))
         return failed(FailText("cannot create the progress dialog: %s", ErrorText(GetLastError(), nullptr).c_str()));
     report.Number("frames", call.written);
     if (!json) {
-        std::printf("folder: %s\n", folder.Path().c_str());
-        std::printf("frames: %d\n", call.written);
+        Print("folder: %s\n", folder.Path().c_str());
+        Print("frames: %d\n", call.written);
     }
     // Interrupted: the frames written are counted, and no frame missing for
     // that reason is a failure of the clip.
@@ -445,7 +451,7 @@ int AddWav(const Arguments& arguments) {
     if (RefuseSameFile(in, out)) return kExitFailed;
     auto addWavToAvi = FARIMG(addWAVtoAVI);
     if (!addWavToAvi) return kExitFailed;
-    DWORD source = GetFileAttributesA(in);
+    DWORD source = FileAttributes(in);
     if (source == INVALID_FILE_ATTRIBUTES || (source & FILE_ATTRIBUTE_DIRECTORY)) {
         Fail("%s: %s", in, source == INVALID_FILE_ATTRIBUTES ? ErrorText(GetLastError(), in).c_str() : "is a folder");
         return kExitFailed;
@@ -454,10 +460,13 @@ int AddWav(const Arguments& arguments) {
     // as it was. The library leaves why as the thread's last error:
     // ERROR_BAD_FORMAT for a source it cannot read, another for the file it
     // could not read or write.
-    SetLastError(ERROR_SUCCESS);
-    if (!addWavToAvi(out, in)) {
+    const char* inName = NameForLibrary(in, NameUse::kExisting);
+    if (!inName) return kExitFailed;
+    const char* outName = NameForLibrary(out, NameUse::kNew);
+    if (outName) SetLastError(ERROR_SUCCESS);
+    if (!outName || !addWavToAvi(outName, inName)) {
         const DWORD error = GetLastError();
-        HANDLE source = CreateFileA(in, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+        HANDLE source = CreateFileW(Wide(in).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                     nullptr);
         const DWORD openError = source == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
         if (source != INVALID_HANDLE_VALUE) CloseHandle(source);
@@ -469,7 +478,7 @@ int AddWav(const Arguments& arguments) {
             Fail("%s: not saved from %s: %s cannot be written: %s", out, in, out, ErrorText(error, out).c_str());
         return kExitFailed;
     }
-    std::printf("saved the first two streams of %s into %s\n", in, out);
+    Print("saved the first two streams of %s into %s\n", in, out);
     return kExitDone;
 }
 

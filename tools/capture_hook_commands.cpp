@@ -53,7 +53,7 @@ void CaptureToFile(HotKeySession* session) {
     for (;; ++session->next) {
         int n = std::snprintf(path, sizeof path, "%s\\capture%04d.bmp", session->folder, session->next);
         if (n < 0 || n >= static_cast<int>(sizeof path)) {
-            Fail("%s: folder path too long", session->folder);
+            Fail("%s: folder path too long", Shown(session->folder).c_str());
             session->failed = true;
             return;
         }
@@ -68,7 +68,7 @@ void CaptureToFile(HotKeySession* session) {
     }
     WORD status = session->saveDib(dib, path);
     // The reason is the thread's last error, which the free must not change first.
-    if (status != 0) ReportNotWritten(path, status);
+    if (status != 0) ReportNotWritten(Shown(path).c_str(), status);
     GlobalFree(dib);
     if (status != 0) {
         session->failed = true;
@@ -76,7 +76,7 @@ void CaptureToFile(HotKeySession* session) {
     }
     ++session->next;
     ++session->captures;
-    std::printf("%s\n", path);
+    Print("%s\n", Shown(path).c_str());
     std::fflush(stdout);
 }
 
@@ -122,8 +122,8 @@ int ArmAndWait(HotKeySession* sessionPointer, long code, long seconds, decltype(
     }
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&session));
     if (seconds) SetTimer(window, kStopTimer, static_cast<UINT>(seconds * 1000), nullptr);
-    std::fprintf(stderr, "farimg: hot key %ld armed; captures go to %s; Ctrl+C or closing the window ends\n", code,
-                 session.folder);
+    Note("farimg: hot key %ld armed; captures go to %s; Ctrl+C or closing the window ends\n", code,
+         Shown(session.folder).c_str());
 
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
@@ -132,7 +132,7 @@ int ArmAndWait(HotKeySession* sessionPointer, long code, long seconds, decltype(
     }
     remove();
     DestroyWindow(window);
-    std::fprintf(stderr, "farimg: %d capture(s)\n", session.captures);
+    Note("farimg: %d capture(s)\n", session.captures);
     return session.failed ? kExitFailed : kExitDone;
 }
 

@@ -110,28 +110,28 @@ struct InfoFields {
 
 void PrintText(const char* name, const LoadedBmp& bmp, const InfoFields& f) {
     const farimg::DibLayout& layout = f.layout;
-    std::printf("file:           %s\n", name);
-    std::printf("header size:    %lu%s\n", static_cast<unsigned long>(layout.headerSize), HeaderName(layout.headerSize));
-    std::printf("width:          %ld\n", static_cast<long>(layout.width));
-    std::printf("height:         %ld%s\n", static_cast<long>(layout.height), layout.height < 0 ? " (top-down)" : "");
-    std::printf("bit count:      %u\n", layout.bitCount);
+    Print("file:           %s\n", name);
+    Print("header size:    %lu%s\n", static_cast<unsigned long>(layout.headerSize), HeaderName(layout.headerSize));
+    Print("width:          %ld\n", static_cast<long>(layout.width));
+    Print("height:         %ld%s\n", static_cast<long>(layout.height), layout.height < 0 ? " (top-down)" : "");
+    Print("bit count:      %u\n", layout.bitCount);
     if (!layout.core) {
-        std::printf("compression:    %lu (%s)\n", static_cast<unsigned long>(layout.compression),
+        Print("compression:    %lu (%s)\n", static_cast<unsigned long>(layout.compression),
                     CompressionName(layout.compression));
-        std::printf("image size:     %lu\n", static_cast<unsigned long>(f.sizeImage));
+        Print("image size:     %lu\n", static_cast<unsigned long>(f.sizeImage));
     }
-    if (layout.maskBytes) std::printf("masks:          %lu bytes after the header\n", static_cast<unsigned long>(layout.maskBytes));
-    std::printf("colours:        %u\n", f.colours);
-    std::printf("palette size:   %u\n", f.paletteBytes);
-    std::printf("pixel offset:   %lu (in the file: %lu)\n", f.pixelOffset, static_cast<unsigned long>(bmp.fileOffBits));
+    if (layout.maskBytes) Print("masks:          %lu bytes after the header\n", static_cast<unsigned long>(layout.maskBytes));
+    Print("colours:        %u\n", f.colours);
+    Print("palette size:   %u\n", f.paletteBytes);
+    Print("pixel offset:   %lu (in the file: %lu)\n", f.pixelOffset, static_cast<unsigned long>(bmp.fileOffBits));
     if (bmp.file.gap)
-        std::printf("gap:            %lu bytes between the colour table and the pixels, skipped\n",
+        Print("gap:            %lu bytes between the colour table and the pixels, skipped\n",
                     static_cast<unsigned long>(bmp.file.gap));
-    for (const std::string& problem : f.problems) std::printf("problem:        %s\n", problem.c_str());
+    for (const std::string& problem : f.problems) Print("problem:        %s\n", problem.c_str());
     if (!f.refused)
-        std::printf("layout:         %llu bytes, all in the file\n", static_cast<unsigned long long>(bmp.file.dib.totalBytes));
+        Print("layout:         %llu bytes, all in the file\n", static_cast<unsigned long long>(bmp.file.dib.totalBytes));
     else
-        std::printf("layout:         refused: %s\n", f.refused);
+        Print("layout:         refused: %s\n", f.refused);
 }
 
 // The same fields as the text form, under the names of its lines; a core
@@ -176,10 +176,10 @@ void PrintJson(const char* name, const LoadedBmp& bmp, const InfoFields& f) {
 void PrintBrief(const char* name, const LoadedBmp& bmp, const InfoFields& f) {
     const farimg::DibLayout& layout = f.layout;
     const long long height = layout.height < 0 ? -static_cast<long long>(layout.height) : layout.height;
-    std::printf("%s %s %ldx%lld %u-bit %s", name, FormatName(layout.headerSize), static_cast<long>(layout.width), height,
+    Print("%s %s %ldx%lld %u-bit %s", name, FormatName(layout.headerSize), static_cast<long>(layout.width), height,
                 layout.bitCount, layout.core ? "BI_RGB" : CompressionName(layout.compression));
-    if (f.colours) std::printf(" %uc", f.colours);
-    std::printf(" %luB\n", static_cast<unsigned long>(bmp.fileBytes));
+    if (f.colours) Print(" %uc", f.colours);
+    Print(" %luB\n", static_cast<unsigned long>(bmp.fileBytes));
 }
 
 // The fields of the header, then whether the library reads the picture. A file
@@ -249,7 +249,7 @@ int Info(const Arguments& arguments) {
     const InfoForm form = json ? InfoForm::kJson : brief ? InfoForm::kBrief : InfoForm::kText;
     int status = kExitDone;
     for (std::size_t i = 0; i < arguments.operands.size(); ++i) {
-        if (i && form == InfoForm::kText) std::printf("\n");
+        if (i && form == InfoForm::kText) Print("\n");
         std::fflush(stdout);
         if (InfoOne(arguments.operands[i], form) != kExitDone) status = kExitFailed;
         std::fflush(stderr);
@@ -287,12 +287,13 @@ int Resave(const Arguments& arguments) {
         Fail("%s: %s", in, farimg::DibRefusalText(why));
         return kExitFailed;
     }
-    WORD status = saveDib(bmp.handle, out);
+    const char* outName = NameForLibrary(out, NameUse::kNew);
+    WORD status = outName ? saveDib(bmp.handle, outName) : 4;
     if (status != 0) {
         ReportNotWritten(out, status);
         return kExitFailed;
     }
-    std::printf("saved %s as %s: %llu bytes\n", in, out, static_cast<unsigned long long>(14 + layout.totalBytes));
+    Print("saved %s as %s: %llu bytes\n", in, out, static_cast<unsigned long long>(14 + layout.totalBytes));
     return kExitDone;
 }
 
@@ -333,19 +334,22 @@ int Palette(const Arguments& arguments) {
         Fail("%s: no colour table (a %u-bit picture that holds none): no palette written", in, layout.bitCount);
         return kExitFailed;
     }
-    SetLastError(ERROR_SUCCESS);
-    writeDibPalette(bmp.handle, out);
+    const char* outName = NameForLibrary(out, NameUse::kNew);
+    if (outName) {
+        SetLastError(ERROR_SUCCESS);
+        writeDibPalette(bmp.handle, outName);
+    }
     // WriteDIBPalette reports nothing: the last error and the file it leaves tell.
     DWORD error = GetLastError();
     WIN32_FILE_ATTRIBUTE_DATA written;
     std::uint32_t expected = 28 + 4u * layout.colours;
-    if (error != ERROR_SUCCESS || !GetFileAttributesExA(out, GetFileExInfoStandard, &written) ||
+    if (error != ERROR_SUCCESS || !outName || !GetFileAttributesExA(outName, GetFileExInfoStandard, &written) ||
         written.nFileSizeHigh != 0 || written.nFileSizeLow != expected) {
         if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
         Fail("%s: not written: %s", out, ErrorText(error, out).c_str());
         return kExitFailed;
     }
-    std::printf("wrote the %lu colours of %s to %s: %lu bytes\n", static_cast<unsigned long>(layout.colours), in, out,
+    Print("wrote the %lu colours of %s to %s: %lu bytes\n", static_cast<unsigned long>(layout.colours), in, out,
                 static_cast<unsigned long>(expected));
     return kExitDone;
 }

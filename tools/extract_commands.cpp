@@ -21,10 +21,11 @@ namespace {
 // file it cannot open would read as a file without a packet.
 std::string Unreadable(const char* file) {
     HANDLE handle =
-        CreateFileA(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CreateFileW(Wide(file).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        const DWORD attributes = GetFileAttributesA(file);
+        const DWORD attributes = FileAttributes(file);
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "is a folder";
         return ErrorText(error, file);
     }
@@ -50,19 +51,21 @@ int XmpOne(char* file, bool has, bool named, bool json) {
     }
     if (has) {
         auto hasXmp = FARIMG(hasXMP);
-        if (!hasXmp) return kExitFailed;
-        bool found = hasXmp(file) != 0;
+        const char* fileName = hasXmp ? NameForLibrary(file, NameUse::kExisting) : nullptr;
+        if (!fileName) return kExitFailed;
+        bool found = hasXmp(fileName) != 0;
         if (json)
             report.Boolean("has", found).Print();
         else
-            std::printf("%s: %s\n", file, found ? "holds an XMP packet" : "no XMP packet");
+            Print("%s: %s\n", file, found ? "holds an XMP packet" : "no XMP packet");
         return found ? kExitDone : kExitFailed;
     }
     auto xmp = FARIMG(XMP);
-    if (!xmp) return kExitFailed;
+    const char* fileName = xmp ? NameForLibrary(file, NameUse::kExisting) : nullptr;
+    if (!fileName) return kExitFailed;
     // One byte more than the library ever writes, so a TIFF packet stays terminated.
     std::vector<std::uint8_t> buffer(FARIMG_XMP_CAPACITY + 1);
-    int count = xmp(file, buffer.data());
+    int count = xmp(fileName, buffer.data());
     if (count <= 0) {
         const std::string error = FailText("%s: no XMP packet", file);
         if (json) report.Text("error", error).Print();
@@ -76,9 +79,9 @@ int XmpOne(char* file, bool has, bool named, bool json) {
     }
     std::fflush(stdout);
     _setmode(_fileno(stdout), _O_BINARY);
-    if (named) std::printf("%s:\n", file);
-    std::fwrite(buffer.data(), 1, static_cast<std::size_t>(count), stdout);
-    if (named) std::fputc('\n', stdout);
+    if (named) Out("%s:\n", file);
+    OutBytes(buffer.data(), static_cast<std::size_t>(count));
+    if (named) Out("\n");
     std::fflush(stdout);
     return kExitDone;
 }
@@ -96,12 +99,24 @@ int Xmp(const Arguments& arguments) {
     return status;
 }
 
-bool FullPath(const char* path, char* full) {
-    DWORD n = GetFullPathNameA(path, MAX_PATH, full, nullptr);
+bool FullPath(const char* path, std::string* full) {
+    wchar_t buffer[MAX_PATH];
+    DWORD n = GetFullPathNameW(Wide(path).c_str(), MAX_PATH, buffer, nullptr);
     if (n == 0 || n >= MAX_PATH) {
         Fail("%s: path too long or invalid", path);
         return false;
     }
+    *full = Utf8(buffer);
+    return true;
+}
+
+// A full path as the library takes it, in `path` (MAX_PATH bytes).
+bool LibraryPath(const std::string& full, NameUse use, char* path) {
+    const char* name = NameForLibrary(full.c_str(), use);
+    if (!name && use == NameUse::kNew) Fail("%s: not written: %s", full.c_str(), ErrorText(GetLastError(), full.c_str()).c_str());
+    if (name && std::strlen(name) >= MAX_PATH) Fail("%s: path too long or invalid", full.c_str());
+    if (!name || std::strlen(name) >= MAX_PATH) return false;
+    std::strcpy(path, name);
     return true;
 }
 
@@ -137,13 +152,14 @@ bool ReplayPart(void* context, const farimg::MhtPartBody& part) {
 
 // False when the archive cannot be read here (the listing then comes from the
 // index alone).
-bool ReplayMht(const char* archive, const char* folder, std::int32_t stopAt, MhtReplay* replay) {
+bool ReplayMht(const char* archive, const char* archiveName, const char* folder, std::int32_t stopAt,
+               MhtReplay* replay) {
     std::vector<std::uint8_t> bytes;
     if (!ReadWholeFile(archive, &bytes) || bytes.size() >= 0x7FFFFFFF) return false;
     const auto size = static_cast<std::int32_t>(bytes.size());
     bytes.push_back(0);
     char baseName[256];
-    farimg::PathBaseName(archive, baseName, sizeof baseName);
+    farimg::PathBaseName(archiveName, baseName, sizeof baseName);
     *replay = MhtReplay{folder, baseName, stopAt, farimg::MhtNames{}, {}, false, farimg::MhtNaming::Named, {}};
     farimg::WalkMht(reinterpret_cast<const char*>(bytes.data()), size, farimg::MhtPartSink{replay, ReplayPart});
     farimg::FreeMhtNames(&replay->names);
@@ -163,31 +179,31 @@ void SayWhereTheExtractionEnded(const char* archive, const MhtReplay& replay, DW
             break;
         case farimg::MhtNaming::NameOfAnEarlierPart:
             Fail("%s: not written: as the file system stores it, part %d's name is that of an earlier part, which "
-                 "is not written over; the extraction ends there", replay.path.c_str(), number);
+                 "is not written over; the extraction ends there", Shown(replay.path.c_str()).c_str(), number);
             break;
         case farimg::MhtNaming::NoMemory:
             Fail("%s: part %d not extracted: out of memory", archive, number);
             *failed = true;
             break;
         case farimg::MhtNaming::Named:
-            Fail("%s: not written: %s", replay.path.c_str(), ErrorText(error, replay.path.c_str()).c_str());
+            Fail("%s: not written: %s", Shown(replay.path.c_str()).c_str(),
+                 ErrorText(error, Shown(replay.path.c_str()).c_str()).c_str());
             *failed = true;
             break;
     }
 }
 
-// Whether a file can be made in `folder`: one made there for the question,
+// Whether a file can be made in `folder` (UTF-8): one made there for the question,
 // of a name no file has, goes again as it is closed. False after the line
 // naming the folder and the system's reason, which is then not the archive's
 // fault.
 bool FolderWritable(const char* folder) {
     DWORD error = ERROR_FILE_EXISTS;
     for (unsigned n = 0; n < 100 && error == ERROR_FILE_EXISTS; ++n) {
-        char probe[MAX_PATH];
-        int length = std::snprintf(probe, sizeof probe, "%s\\~farimg-%lu-%u.tmp", folder,
-                                   static_cast<unsigned long>(GetCurrentProcessId()), n);
-        if (length < 0 || length >= static_cast<int>(sizeof probe)) return true;  // the library says why
-        HANDLE file = CreateFileA(probe, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        const std::wstring probe =
+            Wide(Format("%s\\~farimg-%lu-%u.tmp", folder, static_cast<unsigned long>(GetCurrentProcessId()), n));
+        if (probe.size() >= MAX_PATH) return true;  // the library says why
+        HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             CloseHandle(file);
@@ -210,41 +226,46 @@ bool FolderWritable(const char* folder) {
 // written is printed; the index is named only when it lists them all.
 int Mht(const Arguments& arguments) {
     const char* archive = arguments.operands[0];
+    std::string folderPath;
+    std::string iniPath;
     char folder[MAX_PATH];
     char ini[MAX_PATH];
-    if (!FullPath(arguments.operands[1], folder)) return kExitFailed;
-    if (arguments.operands.size() > 2) {
-        if (!FullPath(arguments.operands[2], ini)) return kExitFailed;
-    } else {
-        int n = std::snprintf(ini, sizeof ini, "%s\\index.ini", folder);
-        if (n < 0 || n >= static_cast<int>(sizeof ini)) {
-            Fail("%s: folder path too long", folder);
-            return kExitFailed;
-        }
-    }
+    if (!FullPath(arguments.operands[1], &folderPath)) return kExitFailed;
+    if (arguments.operands.size() > 2 && !FullPath(arguments.operands[2], &iniPath)) return kExitFailed;
     auto extract = FARIMG(extract_from_mht);
     if (!extract) return kExitFailed;
-    DWORD attributes = GetFileAttributesA(archive);
+    DWORD attributes = FileAttributes(archive);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         Fail("%s: %s", archive,
              attributes == INVALID_FILE_ATTRIBUTES ? ErrorText(GetLastError(), archive).c_str() : "is a folder");
         return kExitFailed;
     }
     // The library writes into the folder as it is; it makes none.
-    DWORD folderAttributes = GetFileAttributesA(folder);
+    DWORD folderAttributes = FileAttributes(folderPath.c_str());
     if (folderAttributes == INVALID_FILE_ATTRIBUTES || !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         Fail("%s: %s", arguments.operands[1],
              folderAttributes == INVALID_FILE_ATTRIBUTES ? "no such folder" : "not a folder");
         return kExitFailed;
     }
-    if (!FolderWritable(folder)) return kExitFailed;
+    if (!FolderWritable(folderPath.c_str())) return kExitFailed;
+    const char* archiveName = NameForLibrary(archive, NameUse::kExisting);
+    if (!archiveName || !LibraryPath(folderPath, NameUse::kExisting, folder)) return kExitFailed;
+    if (!iniPath.empty()) {
+        if (!LibraryPath(iniPath, NameUse::kNew, ini)) return kExitFailed;
+    } else {
+        int n = std::snprintf(ini, sizeof ini, "%s\\index.ini", folder);
+        if (n < 0 || n >= static_cast<int>(sizeof ini)) {
+            Fail("%s: folder path too long", folderPath.c_str());
+            return kExitFailed;
+        }
+    }
     // An interrupt ends the command once the library's extraction has
     // returned: it writes each part's file whole or not at all.
     DeferInterrupts deferred;
-    int count = extract(ini, archive, folder);
+    int count = extract(ini, archiveName, folder);
     const DWORD error = GetLastError();
     MhtReplay replay;
-    const bool replayed = count >= 0 && ReplayMht(archive, folder, count, &replay);
+    const bool replayed = count >= 0 && ReplayMht(archive, archiveName, folder, count, &replay);
     int listed = 0;
     for (int i = 0; i < count; ++i) {
         char key[16];
@@ -253,7 +274,7 @@ int Mht(const Arguments& arguments) {
         GetPrivateProfileStringA("FILES", key, "", path, sizeof path, ini);
         const bool known = replayed && static_cast<std::size_t>(i) < replay.paths.size();
         if (known ? replay.paths[static_cast<std::size_t>(i)] == path : path[0] != '\0') ++listed;
-        std::printf("%s\n", known ? replay.paths[static_cast<std::size_t>(i)].c_str() : path);
+        Print("%s\n", Shown(known ? replay.paths[static_cast<std::size_t>(i)].c_str() : path).c_str());
     }
     std::fflush(stdout);
     bool failed = false;
@@ -264,12 +285,12 @@ int Mht(const Arguments& arguments) {
         return kExitFailed;
     }
     if (listed < count) {
-        std::printf("%d file%s written\n", count, count == 1 ? "" : "s");
+        Print("%d file%s written\n", count, count == 1 ? "" : "s");
         std::fflush(stdout);
-        Fail("%s: the index could not be written: it lists %d of the %d files", ini, listed, count);
+        Fail("%s: the index could not be written: it lists %d of the %d files", Shown(ini).c_str(), listed, count);
         return kExitFailed;
     }
-    std::printf("%d file%s written, listed in %s\n", count, count == 1 ? "" : "s", ini);
+    Print("%d file%s written, listed in %s\n", count, count == 1 ? "" : "s", Shown(ini).c_str());
     return failed ? kExitFailed : kExitDone;
 }
 

@@ -35,21 +35,6 @@ bool LoadMagickCore() {
     return false;
 }
 
-// MagickCore takes file names as UTF-8; the command line gives them in the
-// system's ANSI code page, as every other command passes them on.
-bool ToUtf8(const char* ansi, std::string* utf8) {
-    int wide = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi, -1, nullptr, 0);
-    if (wide <= 0) return false;
-    std::vector<wchar_t> text(static_cast<std::size_t>(wide));
-    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi, -1, text.data(), wide);
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), -1, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) return false;
-    std::vector<char> out(static_cast<std::size_t>(bytes));
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), -1, out.data(), bytes, nullptr, nullptr);
-    utf8->assign(out.data());
-    return true;
-}
-
 // A metafile the library would refuse, said as such: cut before its
 // end-of-file record (its filter would read past the end and give a partial
 // or empty picture), or with records the system would read past. The library
@@ -77,8 +62,10 @@ bool Refused(const char* drawing) {
 // write (a full disk) leaves no partial file and a file that was there before
 // as it was. False after a message that names the file and the system's reason.
 bool WriteWholeFile(const char* out, const void* bytes, std::size_t size) {
-    DWORD error = size > MAXDWORD ? ERROR_FILE_TOO_LARGE
-                                  : farimg::ReplaceFileWhole(out, bytes, static_cast<DWORD>(size));
+    const char* outName = NameForLibrary(out, NameUse::kNew);
+    DWORD error = !outName          ? GetLastError()
+                  : size > MAXDWORD ? ERROR_FILE_TOO_LARGE
+                                    : farimg::ReplaceFileWhole(outName, bytes, static_cast<DWORD>(size));
     if (error != ERROR_SUCCESS) {
         Fail("%s: not written: %s", out, ErrorText(error, out).c_str());
         return false;
@@ -91,11 +78,8 @@ bool WriteWholeFile(const char* out, const void* bytes, std::size_t size) {
 // memory; the file itself is written here, where every write is checked.
 bool WriteBmp(Image* image, const char* out) {
     static const char kFormat[] = "BMP3:";
-    std::string name;
-    if (!ToUtf8(out, &name)) {
-        Fail("%s: not a valid file name in the system's code page", out);
-        return false;
-    }
+    // MagickCore takes file names as UTF-8, as farimg holds them.
+    const std::string name = out;
     if (name.size() + sizeof kFormat > sizeof image->filename) {
         Fail("%s: path too long", out);
         return false;
@@ -132,6 +116,9 @@ int Render(const Arguments& arguments) {
     if (RefuseSameFile(drawing, out)) return kExitFailed;
     auto officeToBitmap = FARIMG(OfficeToBitmap);
     if (!officeToBitmap || Refused(drawing) || !LoadMagickCore()) return kExitFailed;
+    const char* drawingName = NameForLibrary(drawing, NameUse::kExisting);
+    const char* folderName = drawingName ? NameForLibrary(folder, NameUse::kExisting) : nullptr;
+    if (!folderName) return kExitFailed;
 
     char self[MAX_PATH];
     DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
@@ -139,11 +126,11 @@ int Render(const Arguments& arguments) {
     int status = kExitFailed;
     // The library shows its own warning when no filter of its table fits
     // (answered on the console unless --interactive).
-    if (Image* image = officeToBitmap(nullptr, drawing, folder)) {
+    if (Image* image = officeToBitmap(nullptr, drawingName, folderName)) {
         unsigned long columns = static_cast<unsigned long>(image->columns);
         unsigned long rows = static_cast<unsigned long>(image->rows);
         if (WriteBmp(image, out)) {
-            std::printf("rendered %s: %lu x %lu pixels, written to %s\n", drawing, columns, rows, out);
+            Print("rendered %s: %lu x %lu pixels, written to %s\n", drawing, columns, rows, out);
             status = kExitDone;
         }
         DestroyImage(image);

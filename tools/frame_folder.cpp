@@ -2,9 +2,12 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "frame/path.h"
 #include "host.h"
+#include "names.h"
+#include "output.h"
 
 namespace host {
 
@@ -12,26 +15,26 @@ namespace {
 
 constexpr char kFarandoleKey[] = "Software\\Farandole";
 
-// `path` as a full path without a final backslash (a drive's root keeps it);
-// false when it has none within what the library reads of "pathTemp".
+// `path` (UTF-8) as a full path without a final backslash (a drive's root
+// keeps it); false when it has none within what the library reads of
+// "pathTemp" (the form handed to the library is checked again once known).
 bool FullFolderPath(const char* path, std::string* full) {
-    char buffer[MAX_PATH];
-    DWORD n = GetFullPathNameA(path, sizeof buffer, buffer, nullptr);
-    if (n == 0 || n >= sizeof buffer) return false;
-    if (n > 3 && buffer[n - 1] == '\\') buffer[--n] = '\0';
-    *full = buffer;
+    wchar_t buffer[MAX_PATH];
+    DWORD n = GetFullPathNameW(Wide(path).c_str(), MAX_PATH, buffer, nullptr);
+    if (n == 0 || n >= MAX_PATH) return false;
+    if (n > 3 && buffer[n - 1] == L'\\') buffer[--n] = L'\0';
+    *full = Utf8(buffer);
     return true;
 }
 
 }  // namespace
 
 std::string FailText(const char* format, ...) {
-    char text[2048];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    const std::string text = FormatList(format, args);
     va_end(args);
-    Fail("%s", text);
+    Fail("%s", text.c_str());
     return text;
 }
 
@@ -41,7 +44,7 @@ FrameFolder::~FrameFolder() { RemoveEmptyMade(this); }
 
 void FrameFolder::RemoveEmptyMade(void* folder) {
     // The system removes a folder only when it is empty.
-    for (const std::string& made : static_cast<FrameFolder*>(folder)->made_) RemoveDirectoryA(made.c_str());
+    for (const std::string& made : static_cast<FrameFolder*>(folder)->made_) RemoveDirectoryW(Wide(made).c_str());
 }
 
 bool FrameFolder::Choose(const char* input, const char* out, std::string* error) {
@@ -51,7 +54,8 @@ bool FrameFolder::Choose(const char* input, const char* out, std::string* error)
     // next is still one without it.
     if (keyState_ == KeyState::Unknown) keyState_ = configured ? KeyState::There : KeyState::Missing;
     if (!out && keyState_ == KeyState::There) {
-        path_ = found;
+        libraryPath_ = found;
+        path_ = Shown(found);
         return true;
     }
     std::string named;
@@ -66,10 +70,10 @@ bool FrameFolder::Choose(const char* input, const char* out, std::string* error)
         *error = FailText("%s: folder path too long or invalid", asked);
         return false;
     }
-    DWORD attributes = GetFileAttributesA(full.c_str());
+    DWORD attributes = FileAttributes(full.c_str());
     bool made = false;
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        if (!CreateDirectoryA(full.c_str(), nullptr)) {
+        if (!CreateDirectoryW(Wide(full).c_str(), nullptr)) {
             const DWORD why = GetLastError();
             *error = FailText("%s: the folder cannot be made: %s", full.c_str(),
                               why == ERROR_PATH_NOT_FOUND ? "the folder it would be in does not exist"
@@ -82,13 +86,28 @@ bool FrameFolder::Choose(const char* input, const char* out, std::string* error)
         *error = FailText("%s: not a folder%s", full.c_str(), out ? "" : " (--out DIR names another)");
         return false;
     }
-    if (!pathTemp_.WriteText(full)) {
+    // The library reads "pathTemp" in the ANSI code page: a folder without a
+    // form there is named by its short path, which it has now that it exists.
+    const char* libraryFolder = NameForLibrary(full.c_str(), NameUse::kExisting);
+    if (!libraryFolder) {
+        // NameForLibrary has said why.
+        *error = full + ": the library cannot be handed this folder (no form in the system's code page, no short name)";
+        return false;
+    }
+    if (std::strlen(libraryFolder) >= MAX_PATH) {
+        *error = FailText("%s: folder path too long or invalid", full.c_str());
+        return false;
+    }
+    if (!pathTemp_.WriteText(libraryFolder)) {
         *error = FailText("cannot write \"pathTemp\" of HKCU\\%s, where the library finds its folder", kFarandoleKey);
         return false;
     }
+    // Where the frame files go when nothing was asked: said, but no failure.
     if (!out)
-        Fail("HKCU\\%s is missing: the frame files of %s go into the %sfolder %s (--out DIR names another)",
+        Note("farimg: HKCU\\%s is missing: the frame files of %s go into the %sfolder %s (--out DIR names another)\n",
              kFarandoleKey, input, made ? "new " : "", full.c_str());
+    Step("frame folder %s: \"pathTemp\" is %s for the call", full.c_str(), libraryFolder);
+    libraryPath_ = libraryFolder;
     path_ = full;
     return true;
 }

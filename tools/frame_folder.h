@@ -4,7 +4,9 @@
 // --out DIR, or without the key, farimg sets that value to the folder for the
 // call and puts the registry back as it was afterwards (also on Ctrl+C);
 // without the key and without --out the folder is one named after the input,
-// in the current folder, made if needed. Both commands word it alike.
+// in the current folder, made if needed. Both commands word it alike. Names
+// are UTF-8, as farimg holds them; the library is handed the folder's ANSI
+// form, or its short path.
 #pragma once
 
 #include <string>
@@ -27,8 +29,11 @@ public:
     // --out or null; false after a "farimg:" line (in `*error` too) when it
     // cannot be had or made. A folder of farimg's choice is named in one line.
     bool Choose(const char* input, const char* out, std::string* error);
-    // The folder as the library forms the frame files' names from it.
+    // The folder as the user names it (UTF-8), for messages.
     const std::string& Path() const { return path_; }
+    // The folder as the library forms the frame files' names from it (the
+    // ANSI code page, or the short path of a folder without a form there).
+    const std::string& LibraryPath() const { return libraryPath_; }
 
 private:
     static void RemoveEmptyMade(void* folder);
@@ -37,6 +42,7 @@ private:
     RegistryValueScope pathTemp_;
     KeyState keyState_ = KeyState::Unknown;
     std::string path_;
+    std::string libraryPath_;
     std::vector<std::string> made_;
     InterruptCleanup cleanup_;
 };

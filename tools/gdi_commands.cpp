@@ -31,14 +31,15 @@ int SaveAndFree(HANDLE dib, const char* out, const char* what) {
     long width = header->biWidth, height = header->biHeight;
     unsigned bits = header->biBitCount;
     GlobalUnlock(dib);
-    WORD status = saveDib(dib, out);
+    const char* outName = NameForLibrary(out, NameUse::kNew);
+    WORD status = outName ? saveDib(dib, outName) : 4;
     if (status != 0) {
         ReportNotWritten(out, status);  // before GlobalFree, which may change the last error
         GlobalFree(dib);
         return kExitFailed;
     }
     GlobalFree(dib);
-    std::printf("%s: %ld x %ld pixels, %u bits, saved as %s\n", what, width, height, bits, out);
+    Print("%s: %ld x %ld pixels, %u bits, saved as %s\n", what, width, height, bits, out);
     return kExitDone;
 }
 
@@ -87,7 +88,7 @@ int CaptureRect(char** args, int count) {
 
 int CaptureWindow(char** args, int count, bool client) {
     if (count != 2) return -1;
-    HWND window = FindWindowA(nullptr, args[0]);
+    HWND window = FindWindowW(nullptr, Wide(args[0]).c_str());
     if (!window) {
         Fail("no window titled \"%s\"", args[0]);
         return kExitFailed;
@@ -360,7 +361,7 @@ int Convert(const Arguments& arguments) {
         return kExitFailed;
     }
     int status = SaveAndFree(converted, out, in);
-    if (status == kExitDone && !said.empty()) std::printf("palette: %s\n", said.c_str());
+    if (status == kExitDone && !said.empty()) Print("palette: %s\n", said.c_str());
     return status;
 }
 

@@ -36,9 +36,9 @@ LRESULT CALLBACK ListenerProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         char label[32] = {};
         GetWindowTextA(window, label, sizeof label);
         if (message == WM_SYSCOMMAND && wParam == SC_MINIMIZE)
-            std::printf("%s: WM_SYSCOMMAND SC_MINIMIZE\n", label);
+            Print("%s: WM_SYSCOMMAND SC_MINIMIZE\n", label);
         else
-            std::printf("%s: %s %lu\n", label, message == WM_COMMAND ? "WM_COMMAND" : "WM_SYSCOMMAND",
+            Print("%s: %s %lu\n", label, message == WM_COMMAND ? "WM_COMMAND" : "WM_SYSCOMMAND",
                         static_cast<unsigned long>(wParam));
         std::fflush(stdout);
         ++CommandsSeen;
@@ -105,7 +105,8 @@ HWND MakeWindow(const char* className, WNDPROC proc, const char* title, DWORD st
 }
 
 int Shortcuts(const Arguments& arguments) {
-    const char* helpFile = arguments.operands[0];
+    const char* helpFile = NameForLibrary(arguments.operands[0], NameUse::kExisting);
+    if (!helpFile) return kExitFailed;
     long seconds = 0;
     const char* secondsText = arguments.Value("--seconds");
     if (secondsText && !ParseNumber(secondsText, 1, 86400, &seconds))
@@ -144,7 +145,7 @@ int Shortcuts(const Arguments& arguments) {
     CleanedUp = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(StopShortcutsOnCtrlC, TRUE);
     if (seconds) SetTimer(window, kStopTimer, static_cast<UINT>(seconds * 1000), nullptr);
-    std::fprintf(stderr, "farimg: shortcuts armed in the window 'farimg shortcuts'; Esc, Ctrl+C or closing it ends\n");
+    Note("farimg: shortcuts armed in the window 'farimg shortcuts'; Esc, Ctrl+C or closing it ends\n");
 
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
@@ -163,8 +164,8 @@ int Shortcuts(const Arguments& arguments) {
     SetConsoleCtrlHandler(StopShortcutsOnCtrlC, FALSE);
     CloseHandle(CleanedUp);
     CleanedUp = nullptr;
-    std::fprintf(stderr, "farimg: %d command(s)\n", CommandsSeen);
-    if (ended) std::fprintf(stderr, "farimg: ended %d help viewer(s) that F1 started\n", ended);
+    Note("farimg: %d command(s)\n", CommandsSeen);
+    if (ended) Note("farimg: ended %d help viewer(s) that F1 started\n", ended);
     if (!mainRemoved || !viewRemoved) {
         Fail("a shortcut hook could not be removed (main %d, view %d)", mainRemoved, viewRemoved);
         return kExitFailed;

@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "frame/path.h"
+#include <cwchar>
 
 namespace host {
 namespace {
@@ -15,22 +14,30 @@ constexpr DWORD kMaxInputBytes = 256u * 1024 * 1024;
 }
 
 void Fail(const char* format, ...) {
-    std::fputs("farimg: ", stderr);
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    WriteText(stderr, "farimg: " + FormatList(format, args) + "\n");
     va_end(args);
-    std::fputc('\n', stderr);
 }
 
 int BadUsage(const char* command, const char* format, ...) {
-    std::fprintf(stderr, "farimg: %s: ", command);
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    WriteText(stderr, std::string("farimg: ") + command + ": " + FormatList(format, args) + "\n");
     va_end(args);
-    std::fputc('\n', stderr);
     return kExitUsage;
+}
+
+std::string TraceText(const char* text) { return text ? "\"" + FromAnsi(text) + "\"" : "null"; }
+
+std::string TracePointer(const void* pointer) {
+    return pointer ? Format("0x%08lx", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(pointer))) : "null";
+}
+
+void TraceCall(const char* name, const std::vector<std::string>& arguments, const std::string& result, DWORD error) {
+    std::string list;
+    for (const std::string& argument : arguments) list += (list.empty() ? "" : ", ") + argument;
+    Step("%s(%s) = %s, last error %lu", name, list.c_str(), result.c_str(), static_cast<unsigned long>(error));
 }
 
 const char* SaveStatusText(unsigned status) {
@@ -55,15 +62,15 @@ void ReportNotWritten(const char* path, unsigned status) {
 
 std::string ErrorText(DWORD error, const char* path) {
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return "no such file";
-    DWORD attributes = path ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+    DWORD attributes = path ? FileAttributes(path) : INVALID_FILE_ATTRIBUTES;
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "is a folder";
-    char text[512] = {};
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                             sizeof text, nullptr);
+    wchar_t text[512] = {};
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                             sizeof text / sizeof text[0], nullptr);
     // The system's text ends with a full stop and a line end; the message goes on.
-    while (n && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ' || text[n - 1] == '.')) text[--n] = '\0';
-    if (n == 0) std::snprintf(text, sizeof text, "system error %lu", static_cast<unsigned long>(error));
-    return text;
+    while (n && (text[n - 1] == L'\n' || text[n - 1] == L'\r' || text[n - 1] == L' ' || text[n - 1] == L'.')) text[--n] = L'\0';
+    if (n == 0) return Format("system error %lu", static_cast<unsigned long>(error));
+    return Utf8(text);
 }
 
 bool ParseNumber(const char* text, long minimum, long maximum, long* value) {
@@ -90,19 +97,26 @@ const char* Arguments::Value(const char* name) const {
 
 HMODULE Library() {
     static HMODULE module = [] {
-        char path[MAX_PATH];
-        DWORD n = GetEnvironmentVariableA("FARIMG_DLL", path, sizeof path);
-        if (n == 0 || n >= sizeof path) {
-            n = GetModuleFileNameA(nullptr, path, sizeof path);
-            if (!n || n >= sizeof path || !farimg::ReplaceFileName(path, sizeof path, "farimg.dll")) {
+        wchar_t path[MAX_PATH];
+        DWORD n = GetEnvironmentVariableW(L"FARIMG_DLL", path, MAX_PATH);
+        if (n == 0 || n >= MAX_PATH) {
+            n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+            std::wstring self(path, n < MAX_PATH ? n : 0);
+            std::size_t cut = self.find_last_of(L"\\/:");
+            static const wchar_t kDll[] = L"farimg.dll";
+            if (!n || n >= MAX_PATH || cut == std::wstring::npos || cut + 1 + (sizeof kDll / sizeof kDll[0]) > MAX_PATH) {
                 Fail("cannot tell where farimg.dll is");
                 return static_cast<HMODULE>(nullptr);
             }
+            std::wcscpy(path + cut + 1, kDll);
         }
         // A farimg.dll named by FARIMG_DLL finds the DLLs it imports (MagickCore)
         // in its own folder, as it does beside this program.
-        HMODULE loaded = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-        if (!loaded) Fail("cannot load %s: %s", path, ErrorText(GetLastError(), path).c_str());
+        HMODULE loaded = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        const DWORD error = GetLastError();
+        const std::string shown = Utf8(path);
+        if (!loaded) Fail("cannot load %s: %s", shown.c_str(), ErrorText(error, shown.c_str()).c_str());
+        else Step("loaded %s", shown.c_str());
         return loaded;
     }();
     return module;
@@ -117,7 +131,7 @@ FARPROC Export(const char* name) {
 }
 
 bool ReadWholeFile(const char* name, std::vector<std::uint8_t>* bytes) {
-    HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    HANDLE file = CreateFileW(Wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         Fail("%s: %s", name, ErrorText(GetLastError(), name).c_str());
@@ -133,6 +147,7 @@ bool ReadWholeFile(const char* name, std::vector<std::uint8_t>* bytes) {
         ok = size == 0 || (ReadFile(file, bytes->data(), size, &got, nullptr) && got == size);
         if (!ok) Fail("%s: read error", name);
     }
+    if (ok) Step("read %s: %lu bytes", name, static_cast<unsigned long>(size));
     CloseHandle(file);
     return ok;
 }

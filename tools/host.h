@@ -6,10 +6,13 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "dib/dib_math.h"
 #include "farimg.h"
+#include "names.h"
+#include "output.h"
 
 namespace host {
 
@@ -29,13 +32,63 @@ template <typename Fn>
 Fn ExportAs(const char* name) {
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(Export(name)));
 }
+
+// An argument or result of an export as -v shows it: a text the library only
+// reads (LPCSTR) quoted, other pointers and handles in hexadecimal, numbers.
+std::string TraceText(const char* text);
+std::string TracePointer(const void* pointer);
+template <typename T>
+std::string TraceText(T value) {
+    if constexpr (std::is_pointer<T>::value)
+        return TracePointer(reinterpret_cast<const void*>(value));
+    else if constexpr (std::is_enum<T>::value || std::is_signed<T>::value)
+        return std::to_string(static_cast<long long>(value));
+    else
+        return std::to_string(static_cast<unsigned long long>(value));
+}
+// "farimg -v: NAME(ARGUMENTS) = RESULT, last error N".
+void TraceCall(const char* name, const std::vector<std::string>& arguments, const std::string& result, DWORD error);
+
+// An export called as its pointer is, and under -v shown with its arguments,
+// result and the last error it leaves (which the showing keeps).
+template <typename Fn>
+class Traced;
+template <typename R, typename... P>
+class Traced<R(WINAPI*)(P...)> {
+public:
+    using Fn = R(WINAPI*)(P...);
+    Traced(const char* name, Fn fn) : name_(name), fn_(fn) {}
+    explicit operator bool() const { return fn_ != nullptr; }
+    template <typename T, typename = std::enable_if_t<std::is_same<T, Fn>::value>>
+    operator T() const { return fn_; }
+    R operator()(P... arguments) const {
+        if constexpr (std::is_void<R>::value) {
+            fn_(arguments...);
+            if (Verbose()) Trace({TraceText(arguments)...}, "(nothing)");
+        } else {
+            R result = fn_(arguments...);
+            if (Verbose()) Trace({TraceText(arguments)...}, TraceText(result));
+            return result;
+        }
+    }
+
+private:
+    void Trace(const std::vector<std::string>& arguments, const std::string& result) const {
+        const DWORD error = GetLastError();
+        TraceCall(name_, arguments, result, error);
+        SetLastError(error);
+    }
+    const char* name_;
+    Fn fn_;
+};
 }  // namespace host
 
 // The export `name` typed by its prototype in farimg.h, or null: FARIMG(SaveDIB).
-#define FARIMG(name) (::host::ExportAs<decltype(&name)>(#name))
+#define FARIMG(name) (::host::Traced<decltype(&name)>(#name, ::host::ExportAs<decltype(&name)>(#name)))
 
 namespace host {
 
+// The whole file `name` (UTF-8); false after a message.
 bool ReadWholeFile(const char* name, std::vector<std::uint8_t>* bytes);
 
 std::uint16_t U16(const std::uint8_t* p);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "output.h"
+
 namespace host {
 
 namespace {
@@ -105,8 +107,7 @@ JsonObject& JsonObject::Raw(const char* key, const std::string& json) {
 }
 
 void JsonObject::Print() const {
-    std::string line = Json() + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    WriteText(stdout, Json() + "\n");
 }
 
 }  // namespace host

@@ -22,8 +22,20 @@ const host::Command* const kCommandTables[] = {
 // Options every command takes.
 const host::Option kCommonOptions[] = {
     {"--interactive", nullptr, "shows the library's message boxes instead of answering them", false},
+    {"-q", nullptr, "errors only: the \"farimg:\" failure lines, nothing of what went well", false},
+    {"-v", nullptr, "says each step: the names handed to the library, each call and its result", false},
     {nullptr, nullptr, nullptr, false},
 };
+
+// The commands whose operands are all files they read: an operand with * or ?
+// that names no file is taken as a pattern.
+const char* const kPatternCommands[] = {"info", "xmp", "ani"};
+
+bool TakesPatterns(const char* name) {
+    for (const char* command : kPatternCommands)
+        if (std::strcmp(command, name) == 0) return true;
+    return false;
+}
 
 constexpr int kWidth = 80;
 constexpr std::size_t kSynopsisColumn = 34;
@@ -58,10 +70,10 @@ void PrintWrapped(std::size_t column, std::size_t indent, const std::string& tex
             end = text.rfind(' ', at + room);
             if (end == std::string::npos || end <= at) end = at + room;
         }
-        std::printf("%s\n", text.substr(at, end - at).c_str());
+        host::Out("%s\n", text.substr(at, end - at).c_str());
         at = end;
         while (at < text.size() && text[at] == ' ') ++at;
-        if (at < text.size()) std::printf("%*s", static_cast<int>(indent), "");
+        if (at < text.size()) host::Out("%*s", static_cast<int>(indent), "");
         column = indent;
     }
 }
@@ -69,27 +81,29 @@ void PrintWrapped(std::size_t column, std::size_t indent, const std::string& tex
 // "  SYNOPSIS   summary" with the summary on a line of its own when the
 // synopsis leaves it no room.
 void PrintEntry(const std::string& synopsis, const char* summary) {
-    std::printf("  %s", synopsis.c_str());
+    host::Out("  %s", synopsis.c_str());
     std::size_t column = 2 + synopsis.size();
     if (column + 2 > kSynopsisColumn) {
-        std::printf("\n");
+        host::Out("\n");
         column = 0;
     }
-    std::printf("%*s", static_cast<int>(kSynopsisColumn - column), "");
+    host::Out("%*s", static_cast<int>(kSynopsisColumn - column), "");
     PrintWrapped(kSynopsisColumn, kSynopsisColumn, summary);
 }
 
 int Help() {
-    std::printf("usage: farimg COMMAND OPERAND... [--OPTION[=VALUE]]...\n\ncommands:\n");
+    host::Out("usage: farimg COMMAND OPERAND... [--OPTION[=VALUE]]...\n\ncommands:\n");
     for (const host::Command* table : kCommandTables)
         for (const host::Command* c = table; c->name; ++c) PrintEntry(Synopsis(*c), c->summary);
-    std::printf("\noptions of every command:\n");
+    host::Out("\noptions of every command:\n");
     for (const host::Option* o = kCommonOptions; o->name; ++o) PrintEntry(o->name, o->summary);
     PrintEntry("--help, -h", "this text; COMMAND --help: the command's own");
-    std::printf("\n");
+    host::Out("\n");
     PrintEntry("farimg --version", "the program's version");
-    std::printf("\nOptions go anywhere, as --opt VALUE or --opt=VALUE; after -- everything is an\n"
-                "operand. Exit status: 0 done, 1 the operation failed, 2 bad arguments.\n");
+    host::Out("\nOptions go anywhere, as --opt VALUE or --opt=VALUE; after -- everything is an\n"
+              "operand. Exit status: 0 done, 1 the operation failed, 2 bad arguments.\n"
+              "The files of info, xmp and ani may be patterns: \"*.bmp\", \"dir\\a?.ani\" (* and ?\n"
+              "in the last part), the matching files in name order.\n");
     return host::kExitDone;
 }
 
@@ -116,12 +130,15 @@ std::vector<const host::Option*> OptionsOf(const std::vector<const host::Command
 }
 
 int CommandHelp(const std::vector<const host::Command*>& rows) {
-    std::printf("usage:\n");
+    host::Out("usage:\n");
     for (const host::Command* c : rows) PrintEntry("farimg " + Synopsis(*c), c->summary);
-    std::printf("\noptions:\n");
+    host::Out("\noptions:\n");
     for (const host::Option* o : OptionsOf(rows))
         PrintEntry(std::string(o->name) + (o->value ? std::string(" ") + o->value : ""), o->summary);
     for (const host::Option* o = kCommonOptions; o->name; ++o) PrintEntry(o->name, o->summary);
+    if (TakesPatterns(rows.front()->name))
+        host::Out("\nA file operand with * or ? that names no file is a pattern: the matching files\n"
+                  "of its folder, in name order.\n");
     return host::kExitDone;
 }
 
@@ -181,6 +198,10 @@ Parsed Parse(char** argv, const std::vector<const host::Command*>& rows, host::A
     bool operandsOnly = false;
     for (char** a = argv; *a; ++a) {
         char* arg = *a;
+        if (!operandsOnly && arg[0] == '-' && arg[1] != '-' && FindOption(kCommonOptions, arg)) {
+            arguments->options.push_back({FindOption(kCommonOptions, arg)->name, nullptr});
+            continue;
+        }
         if (operandsOnly || std::strncmp(arg, "--", 2) != 0 || arg[2] == '\0') {
             if (!operandsOnly && std::strcmp(arg, "--") == 0) {
                 operandsOnly = true;
@@ -233,18 +254,27 @@ Parsed Parse(char** argv, const std::vector<const host::Command*>& rows, host::A
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
     host::CatchInterrupts();
+    // The command line as typed, in UTF-8 (read as UTF-16: every name, whatever
+    // the system's code page).
+    static std::vector<std::string> given = host::CommandLineArguments();
+    std::vector<char*> line;
+    for (std::string& arg : given) line.push_back(&arg[0]);
+    line.push_back(nullptr);
+    const int argc = static_cast<int>(given.size());
+    char** argv = line.data();
+
     // Options of every command may also come before it.
     host::Arguments arguments;
     int at = 1;
     for (; at < argc && FindOption(kCommonOptions, argv[at]); ++at) arguments.options.push_back({argv[at], nullptr});
-    if (at == argc) {
+    if (at >= argc) {
         host::Fail("no command (usage: farimg COMMAND OPERAND...; farimg --help lists the commands)");
         return host::kExitUsage;
     }
     if (std::strcmp(argv[at], "--version") == 0) {
-        std::printf("farimg %s\n", FARIMG_VERSION);
+        host::Out("farimg %s\n", FARIMG_VERSION);
         return host::kExitDone;
     }
     const char* first = argv[at];
@@ -265,6 +295,22 @@ int main(int argc, char** argv) {
         case Parsed::kBadUsage: return host::kExitUsage;
         case Parsed::kReady: break;
     }
+    if (arguments.Has("-q") && arguments.Has("-v")) return host::BadUsage(first, "-q and -v exclude each other");
+    host::SetLoudness(arguments.Has("-q")   ? host::Loudness::kQuiet
+                      : arguments.Has("-v") ? host::Loudness::kVerbose
+                                            : host::Loudness::kNormal);
+
+    // Patterns become the files they match; one that matches none fails the
+    // command, which goes on with the other files.
+    bool allMatched = true;
+    static std::vector<std::string> files;
+    if (TakesPatterns(first)) {
+        for (char* operand : arguments.operands) files.push_back(operand);
+        allMatched = host::ExpandPatterns(&files);
+        if (files.empty() && !arguments.operands.empty()) return host::kExitFailed;
+        arguments.operands.clear();
+        for (std::string& file : files) arguments.operands.push_back(&file[0]);
+    }
     const host::Command* command = RowFor(rows, arguments);
     if (!command) return host::kExitUsage;
 
@@ -273,5 +319,8 @@ int main(int argc, char** argv) {
     if (!host::Library()) return host::kExitFailed;
     int status = command->run(arguments);
     if (status == host::kExitDone && host::MessageBoxReportedFailure()) status = host::kExitFailed;
+    if (status == host::kExitDone && !allMatched) status = host::kExitFailed;
+    // What the command made for names the library could not take, and did not fill.
+    if (status != host::kExitDone) host::RemovePlaceholders();
     return status;
 }

@@ -50,13 +50,16 @@ void Answer(HWND dialog) {
         std::string name;
         for (const char* c = button; *c; ++c)
             if (*c != '&') name += *c;
-        Fail("%s: pressed %s (--interactive shows the dialog)", box.title.c_str(), name.c_str());
+        Fail("%s: pressed %s (--interactive shows the dialog)", Shown(box.title.c_str()).c_str(),
+             Shown(name.c_str()).c_str());
         std::fflush(stderr);
         PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(box.defaultButton, BN_CLICKED), 0);
         return;
     }
 
-    Fail("%s: %s", box.title.c_str(), OneLine(box.text).c_str());
+    // The box's texts are in the ANSI code page, and name files as the library
+    // was handed them.
+    Fail("%s: %s", Shown(box.title.c_str()).c_str(), Shown(OneLine(box.text).c_str()).c_str());
     std::fflush(stderr);
     if (box.icon != LoadIconA(nullptr, IDI_ASTERISK)) BoxReportedFailure = true;
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(box.defaultButton, BN_CLICKED), 0);

@@ -66,7 +66,7 @@ int Print(const Arguments& arguments) {
         Fail("%s: nothing printed (the dialog was cancelled or failed)", in);
         return kExitFailed;
     }
-    std::printf("printed %s on one page (mode %ld%s%s)\n", in, mode, orientation ? "" : ", landscape",
+    host::Print("printed %s on one page (mode %ld%s%s)\n", in, mode, orientation ? "" : ", landscape",
                 centring == Centring::kCentred ? ", centred" : centring == Centring::kMoved ? ", moved by --centre" : "");
     return kExitDone;
 }

@@ -3,17 +3,21 @@
 // of one file matches: ./a.bmp and a.bmp, A.BMP, a Windows and a Unix path, a
 // hard or symbolic link.
 #include "host.h"
+#include "names.h"
 
 namespace host {
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// Names are UTF-8, opened by their UTF-16 form: a name without a form in the
+// ANSI code page is told apart too.
+
 // The identity of the file `name` opens, or false when it opens none (a file
 // still to be made, a folder). Opened without access to its data, so that a
 // file that cannot be read is still told apart.
 bool Identity(const char* name, BY_HANDLE_FILE_INFORMATION* info) {
-    HANDLE file = CreateFileA(name, 0, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(Wide(name).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     const bool got = GetFileInformationByHandle(file, info) != FALSE;
     CloseHandle(file);
@@ -29,10 +33,10 @@ bool Identity(const char* name, BY_HANDLE_FILE_INFORMATION* info) {
 // and inode, and refuses the second open only on the same file. Where the test
 // cannot be made (`a` is open elsewhere for reading) the identities stand.
 bool OpenedAsOne(const char* a, const char* b) {
-    HANDLE first = CreateFileA(a, FILE_READ_DATA, FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+    HANDLE first = CreateFileW(Wide(a).c_str(), FILE_READ_DATA, FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (first == INVALID_HANDLE_VALUE) return true;
-    HANDLE second = CreateFileA(b, FILE_READ_DATA, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE second = CreateFileW(Wide(b).c_str(), FILE_READ_DATA, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     const bool refused = second == INVALID_HANDLE_VALUE;
     if (!refused) CloseHandle(second);
     CloseHandle(first);

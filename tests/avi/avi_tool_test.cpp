@@ -177,8 +177,9 @@ TEST_F(FarimgAviCommandsTest, Avi2bmpAnswersTheLibrarysBoxesOnTheConsole) {
     ASSERT_TRUE(WriteAvi(inputs_.File("zzzz.avi"), {unknown}));
     ASSERT_TRUE(WriteAvi(inputs_.File("audio.avi"), {}, {AudioStream{}}));
     const std::string kCannotOpen = "farimg: Farandole: Impossible d'ouvrir le fichier!\n";
-    // Code page 1252, as the library writes it.
-    const std::string kNoDecompressor = "farimg: Farandole: Impossible de trouver le d\xE9" "compresseur ad\xE9" "quat!\n";
+    // The box's text is in code page 1252, as the library writes it; farimg
+    // prints it in UTF-8.
+    const std::string kNoDecompressor = "farimg: Farandole: Impossible de trouver le d\xC3\xA9" "compresseur ad\xC3\xA9" "quat!\n";
     const std::string kNothing = "folder: " + frames_.Path() + "\nframes: 0\n";
     const struct {
         const char* file;

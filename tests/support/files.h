@@ -9,6 +9,11 @@ namespace farimg_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Paths are UTF-8, or text in the ANSI code page where the bytes are not
+// UTF-8 (ASCII paths are both): the system's name of either.
+std::wstring WideOf(const std::string& path);
+std::string Utf8Of(const std::wstring& wide);
+
 bool FileExists(const std::string& path);
 // Whole contents; an empty vector when the file cannot be read.
 Bytes ReadFileBytes(const std::string& path);

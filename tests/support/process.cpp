@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "support/files.h"
 #include "support/library.h"
 
 namespace farimg_test {
@@ -94,10 +95,25 @@ ProcessResult RunCommandLine(const std::string& program, const std::string& argu
     startup.hStdError = errWrite;
     PROCESS_INFORMATION process = {};
     std::string env = EnvironmentBlock(environment);
-    result.started = CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0,
-                                    environment.empty() ? nullptr : &env[0],
-                                    options.workingFolder.empty() ? nullptr : options.workingFolder.c_str(), &startup,
-                                    &process);
+    if (options.utf8) {
+        // Every name as typed, whatever the ANSI code page holds.
+        STARTUPINFOW wideStartup = {};
+        wideStartup.cb = sizeof wideStartup;
+        wideStartup.dwFlags = startup.dwFlags;
+        wideStartup.hStdInput = startup.hStdInput;
+        wideStartup.hStdOutput = startup.hStdOutput;
+        wideStartup.hStdError = startup.hStdError;
+        std::wstring widePath = WideOf(path), wideLine = WideOf(commandLine);
+        std::wstring wideFolder = WideOf(options.workingFolder);
+        result.started = CreateProcessW(widePath.c_str(), &wideLine[0], nullptr, nullptr, TRUE, 0,
+                                        environment.empty() ? nullptr : &env[0],
+                                        wideFolder.empty() ? nullptr : wideFolder.c_str(), &wideStartup, &process);
+    } else {
+        result.started = CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0,
+                                        environment.empty() ? nullptr : &env[0],
+                                        options.workingFolder.empty() ? nullptr : options.workingFolder.c_str(),
+                                        &startup, &process);
+    }
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     if (result.started) {

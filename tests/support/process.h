@@ -18,7 +18,8 @@ struct ProcessOptions {
     std::vector<std::string> environment;  // "NAME=value" entries added to ours
     unsigned long timeoutMs = 60000;       // then the program is ended, exit code 0xFFFFFFFF
     bool rawOutput = false;                // keep the bytes as written, \r\n included
-    std::string workingFolder;             // the program's current folder; empty: ours
+    bool utf8 = false;                     // the arguments are UTF-8: started with CreateProcessW
+    std::string workingFolder;             // the program's current folder (UTF-8 with utf8); empty: ours
 };
 
 // Runs <exe folder>\<program> with `arguments` as they stand on a command line

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "support/files.h"
+
 namespace farimg_test {
 
 TempFolder::TempFolder() {
@@ -31,19 +33,49 @@ std::string TempFolder::File(const std::string& name) const { return path_ + "\\
 
 std::vector<std::string> TempFolder::List() const { return ListFolder(path_); }
 
-std::vector<std::string> ListFolder(const std::string& folder) {
+namespace {
+
+// The names in `folder`, in `codePage`, sorted.
+std::vector<std::string> ListIn(const std::string& folder, UINT codePage) {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(WideOf(folder + "\\*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return names;
     do {
-        std::string name = found.cFileName;
-        if (name != "." && name != "..") names.push_back(name);
-    } while (FindNextFileA(search, &found));
+        char name[4 * MAX_PATH];
+        if (!WideCharToMultiByte(codePage, 0, found.cFileName, -1, name, sizeof name, nullptr, nullptr)) continue;
+        if (std::string(name) != "." && std::string(name) != "..") names.push_back(name);
+    } while (FindNextFileW(search, &found));
     FindClose(search);
     std::sort(names.begin(), names.end());
     return names;
 }
+
+bool RemoveWideTree(const std::wstring& folder) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring path = folder + L"\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveWideTree(path);
+            } else {
+                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(path.c_str());
+            }
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    return RemoveDirectoryW(folder.c_str()) || GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+std::vector<std::string> ListFolder(const std::string& folder) { return ListIn(folder, CP_ACP); }
+
+std::vector<std::string> ListFolderUtf8(const std::string& folder) { return ListIn(folder, CP_UTF8); }
 
 std::vector<std::string> SystemTempFiles(const std::string& prefix) {
     char system[MAX_PATH];
@@ -54,24 +86,6 @@ std::vector<std::string> SystemTempFiles(const std::string& prefix) {
     return names;
 }
 
-bool RemoveTree(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            std::string path = folder + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(path);
-            } else {
-                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(path.c_str());
-            }
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    return RemoveDirectoryA(folder.c_str()) || GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES;
-}
+bool RemoveTree(const std::string& folder) { return RemoveWideTree(WideOf(folder)); }
 
 }  // namespace farimg_test

@@ -25,8 +25,11 @@ private:
     std::string path_;
 };
 
-// Names of the files and folders in `folder`, sorted (none when it is absent).
+// Names of the files and folders in `folder`, sorted (none when it is absent),
+// in the ANSI code page.
 std::vector<std::string> ListFolder(const std::string& folder);
+// The same in UTF-8: names outside the ANSI code page too.
+std::vector<std::string> ListFolderUtf8(const std::string& folder);
 
 // Names of the files and folders in the system's temporary folder that start
 // with `prefix`, sorted.

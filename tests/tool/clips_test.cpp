@@ -147,8 +147,9 @@ TEST_F(FarimgClips, Avi2bmpNamesTheClipAndTheCause) {
     ASSERT_TRUE(farimg_test::WriteFileBytes(inputs_.File("head.avi"), head));
     ASSERT_TRUE(farimg_test::WriteFileBytes(inputs_.File("zzzz.avi"), clip_inputs::Clip(2, mmioFOURCC('Z', 'Z', 'Z', 'Z'))));
     ASSERT_TRUE(CreateDirectoryA(inputs_.File("folder.avi").c_str(), nullptr));
-    // Code page 1252, as the library writes its box.
-    const std::string kNoDecompressor = "farimg: Farandole: Impossible de trouver le d\xE9" "compresseur ad\xE9" "quat!\n";
+    // The box's text is in code page 1252, as the library writes it; farimg
+    // prints it in UTF-8.
+    const std::string kNoDecompressor = "farimg: Farandole: Impossible de trouver le d\xC3\xA9" "compresseur ad\xC3\xA9" "quat!\n";
     const struct {
         const char* file;
         std::string err;  // after the box's line, if any
