@@ -274,7 +274,7 @@ int main() {
         return host::kExitUsage;
     }
     if (std::strcmp(argv[at], "--version") == 0) {
-        host::Out("farimg %s\n", FARIMG_VERSION);
+        host::Out("farimg %s\n", FARIMG_VERSION_STRING);
         return host::kExitDone;
     }
     const char* first = argv[at];

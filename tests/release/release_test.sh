@@ -89,7 +89,7 @@ share/doc/farimg/README.md"
 tree=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
 same_lines "installed tree" "$expected_tree" "$tree"
 
-for pair in include/farimg.h=include/farimg.h lib/farimg.def=src/frame/farimg.def \
+for pair in lib/farimg.def=src/frame/farimg.def \
             share/doc/farimg/LICENSE=LICENSE share/doc/farimg/README.md=README.md; do
     cmp -s "$prefix/${pair%%=*}" "$SOURCE/${pair#*=}" || fail "${pair%%=*} is not ${pair#*=} of the source"
 done
@@ -164,6 +164,7 @@ for std in c++98 c++11 c++14 c++17; do
         -I"$prefix/include" "$SOURCE/tests/release/header_check.c" || fail "farimg.h as $std"
 done
 pass "farimg.h compiled as C89 to C17 and C++98 to C++17"
+. "$SOURCE/tests/release/header_examples.sh"   # the version macros and the header's own examples
 
 # ---- the example host against the installed MinGW import library -------------
 photo=$SOURCE/tests/corpus/xmp-jpeg/exiftool_MWG.jpg
