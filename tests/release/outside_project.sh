@@ -2,9 +2,10 @@
 # A host project outside farimg, as its developer builds one against the
 # installed tree: the tree is copied to a folder of another name first (the
 # package files must hold no path of the place they were installed to), then
-# outside_project/ is configured with the project's toolchain file and
-# find_package(farimg CONFIG), built, and run under Wine from its own folder,
-# where $<TARGET_RUNTIME_DLLS> must have put farimg.dll; then the same main.c is
+# outside_project/ is configured with find_package(farimg CONFIG), built and run
+# under Wine from its own folder, where $<TARGET_RUNTIME_DLLS> must have put
+# farimg.dll: with the project's toolchain file (main.c through libfarimg.dll.a)
+# and with one that links the MSVC way (through farimg.lib). Then main.c is
 # compiled with the flags of `pkg-config farimg` and run with the tree's bin/ on
 # the DLL search path.
 #   outside_project.sh PREFIX WORK
@@ -13,7 +14,7 @@
 set -u
 prefix=${1:?usage: outside_project.sh PREFIX WORK}
 work=${2:?usage: outside_project.sh PREFIX WORK}
-: "${CMAKE:?}" "${SOURCE:?}" "${VERSION:?}" "${LAUNCHER:?}" "${WINE_PREFIX:?}" "${CC:?}" "${OBJDUMP:?}"
+: "${CMAKE:?}" "${SOURCE:?}" "${VERSION:?}" "${LAUNCHER:?}" "${WINE_PREFIX:?}" "${CC:?}" "${OBJDUMP:?}" "${DLLTOOL_LLVM:?}"
 failures=0
 fail() {
     printf 'FAIL: %s\n' "$*"
@@ -59,34 +60,66 @@ check_host() {
 }
 
 # ---- find_package ---------------------------------------------------------------
-host=$work/cmake-host
-if ! "$CMAKE" -S "$SOURCE/tests/release/outside_project" -B "$host" \
-        -DCMAKE_TOOLCHAIN_FILE="$SOURCE/cmake/i686-w64-mingw32.cmake" -DCMAKE_PREFIX_PATH="$moved" \
-        -DCMAKE_BUILD_TYPE=Release >"$work/configure.log" 2>&1; then
-    sed 's/^/    /' "$work/configure.log"
-    fail "find_package(farimg $VERSION CONFIG) against the moved tree"
-elif ! "$CMAKE" --build "$host" >"$work/build.log" 2>&1; then
-    sed 's/^/    /' "$work/build.log"
-    fail "the outside project does not build through farimg::farimg"
-else
-    got=$(cat "$host/runtime_dlls.txt")
-    expected="$moved/bin/farimg.dll
+# cmake_host WHAT TOOLCHAIN IMPLIB [CMAKE ARGUMENTS]: configures and builds the
+# outside project in $work/WHAT with TOOLCHAIN against the moved tree, and checks
+# it linked IMPLIB (lib/ of the moved tree) and copied farimg.dll beside the host.
+# On success the host is $work/WHAT/outside_host.exe.
+cmake_host() {
+    what=$1 toolchain=$2 implib=$3
+    shift 3
+    dir=$work/$what
+    if ! "$CMAKE" -S "$SOURCE/tests/release/outside_project" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+            -DCMAKE_PREFIX_PATH="$moved" -DCMAKE_BUILD_TYPE=Release "$@" >"$dir.configure.log" 2>&1; then
+        sed 's/^/    /' "$dir.configure.log"
+        fail "$what: find_package(farimg CONFIG) against the moved tree"
+        return 1
+    fi
+    if ! "$CMAKE" --build "$dir" >"$dir.build.log" 2>&1; then
+        sed 's/^/    /' "$dir.build.log"
+        fail "$what: the outside project does not build through farimg::farimg"
+        return 1
+    fi
+    got=$(cat "$dir/runtime_dlls.txt")
+    expected="$moved/lib/$implib
+--
+$moved/bin/farimg.dll
 --
 $moved/bin/libMagickCore-6.Q8-6.dll
 $moved/bin/libgcc_s_dw2-1.dll
 $moved/bin/libwinpthread-1.dll"
     if [ "$got" = "$expected" ]; then
-        pass "TARGET_RUNTIME_DLLS is the moved farimg.dll; farimg_MAGICKCORE_DLLS the three beside it"
+        pass "$what: linked $implib; TARGET_RUNTIME_DLLS is the moved farimg.dll; farimg_MAGICKCORE_DLLS the three beside it"
     else
-        fail "the runtime DLLs (then farimg_MAGICKCORE_DLLS) are:"
+        fail "$what: the import library, the runtime DLLs and farimg_MAGICKCORE_DLLS are:"
         printf '%s\n' "$got" | sed 's/^/    /'
     fi
-    cmp -s "$host/farimg.dll" "$moved/bin/farimg.dll" &&
-        pass "the build copied farimg.dll beside the host" ||
-        fail "no copy of farimg.dll beside the host"
-    # No search path: the host finds farimg.dll in its own folder or not at all.
-    out=$(cd "$host" && "$LAUNCHER" "$WINE_PREFIX" "$host/outside_host.exe" 2>&1 | tr -d '\r')
-    check_host "find_package" "$host/outside_host.exe" "$host" "$out"
+    if ! cmp -s "$dir/farimg.dll" "$moved/bin/farimg.dll"; then
+        fail "$what: no copy of farimg.dll beside the host"
+        return 1
+    fi
+    pass "$what: the build copied farimg.dll beside the host"
+}
+
+# With the project's toolchain (GCC): main.c through libfarimg.dll.a. No search
+# path when it runs: the host finds farimg.dll in its own folder or not at all.
+if cmake_host gnu-toolchain "$SOURCE/cmake/i686-w64-mingw32.cmake" libfarimg.dll.a; then
+    out=$(cd "$work/gnu-toolchain" && "$LAUNCHER" "$WINE_PREFIX" "$work/gnu-toolchain/outside_host.exe" 2>&1 | tr -d '\r')
+    check_host "gnu-toolchain" "$work/gnu-toolchain/outside_host.exe" "$work/gnu-toolchain" "$out"
+fi
+
+# With a toolchain that links the MSVC way (clang for *-windows-msvc, lld-link):
+# farimg.lib. The host is release_test's probe without a C runtime, compiled
+# beforehand; its exit status is DIBNumColors of a 4-bit header.
+printf 'LIBRARY kernel32.dll\nEXPORTS\nExitProcess@4\n' >"$work/kernel32.def"
+"$DLLTOOL_LLVM" -m i386 -k -d "$work/kernel32.def" -l "$work/kernel32.lib" &&
+    "$CC" -c -O1 -ffreestanding -I"$moved/include" "$SOURCE/tests/release/msvc_probe.c" -o "$work/msvc_probe.obj" ||
+    fail "the MSVC-style host's object and kernel32.lib"
+if cmake_host msvc-toolchain "$SOURCE/tests/release/outside_project/msvc-style.cmake" farimg.lib \
+        -DFARIMG_HOST_OBJECT="$work/msvc_probe.obj" -DFARIMG_HOST_LIBRARIES="$work/kernel32.lib"; then
+    (cd "$work/msvc-toolchain" && "$LAUNCHER" "$WINE_PREFIX" "$work/msvc-toolchain/outside_host.exe")
+    status=$?
+    [ $status -eq 16 ] && pass "msvc-toolchain: the host ran with the farimg.dll beside it" ||
+        fail "msvc-toolchain: the host exited with $status, not 16"
 fi
 
 # A version of another major number is refused: CMake names the file it
