@@ -29,6 +29,8 @@ NATIVE_PKGS="$NATIVE_PKGS clang libclang-rt-dev"
 # The release: llvm-dlltool makes the MSVC import library; the release test
 # links against it with lld-link, the MSVC-style linker.
 NATIVE_PKGS="$NATIVE_PKGS llvm lld"
+# The release test builds a host with the flags of the installed farimg.pc.
+NATIVE_PKGS="$NATIVE_PKGS pkg-config"
 I386_PKGS="wine32:i386"
 # Printing: the CUPS spooler with a PDF printer, 32-bit CUPS for Wine, and
 # pdftoppm to turn printed pages back into pixels; ss (iproute2) finds a free

@@ -79,9 +79,12 @@ bin/libgcc_s_dw2-1.dll.debug
 bin/libwinpthread-1.dll
 bin/libwinpthread-1.dll.debug
 include/farimg.h
+lib/cmake/farimg/farimgConfig.cmake
+lib/cmake/farimg/farimgConfigVersion.cmake
 lib/farimg.def
 lib/farimg.lib
 lib/libfarimg.dll.a
+lib/pkgconfig/farimg.pc
 share/doc/farimg/LICENSE
 share/doc/farimg/MagickCore-LICENSE
 share/doc/farimg/MagickCore-NOTICE
@@ -224,6 +227,9 @@ XMP" ]; then
         *) fail "the $language host printed: $out" ;;
     esac
 done
+
+# ---- an outside project through find_package and pkg-config ------------------
+sh "$SOURCE/tests/release/outside_project.sh" "$prefix" "$work/outside" || fail "the outside project against the installed tree"
 
 # ---- farimg.lib through the MSVC-style linker -----------------------------------
 # kernel32's one import the probe uses, as an MSVC import library of its own.
