@@ -82,15 +82,29 @@ include/farimg.h
 lib/farimg.def
 lib/farimg.lib
 lib/libfarimg.dll.a
+magickcore/lib/libMagickCore-6.Q8.dll.a
+share/doc/farimg/COMPONENTS.txt
+share/doc/farimg/GCC-runtime-LICENSE
+share/doc/farimg/GPL-3
 share/doc/farimg/LICENSE
 share/doc/farimg/MagickCore-LICENSE
 share/doc/farimg/MagickCore-NOTICE
-share/doc/farimg/README.md"
-tree=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
+share/doc/farimg/README.md
+share/doc/farimg/examples/CMakeLists.txt
+share/doc/farimg/examples/host.c
+share/doc/farimg/winpthreads-LICENSE"
+# tree_of DIR: the files under DIR, MagickCore's headers left out (checked below).
+tree_of() {
+    (cd "$1" 2>/dev/null && find . -type f | sed 's|^\./||' | grep -v '^magickcore/include/' | sort)
+}
+tree=$(tree_of "$prefix")
 same_lines "installed tree" "$expected_tree" "$tree"
+sh "$SOURCE/tests/release/components_check.sh" "$prefix" || fail "the installed tree's COMPONENTS.txt"
 
 for pair in include/farimg.h=include/farimg.h lib/farimg.def=src/frame/farimg.def \
-            share/doc/farimg/LICENSE=LICENSE share/doc/farimg/README.md=README.md; do
+            share/doc/farimg/LICENSE=LICENSE share/doc/farimg/README.md=README.md \
+            share/doc/farimg/examples/host.c=examples/host.c \
+            share/doc/farimg/examples/CMakeLists.txt=examples/CMakeLists.txt; do
     cmp -s "$prefix/${pair%%=*}" "$SOURCE/${pair#*=}" || fail "${pair%%=*} is not ${pair#*=} of the source"
 done
 grep -q "Licensed under the ImageMagick License" "$prefix/share/doc/farimg/MagickCore-LICENSE" ||
@@ -98,6 +112,13 @@ grep -q "Licensed under the ImageMagick License" "$prefix/share/doc/farimg/Magic
 grep -q "ImageMagick copyright" "$prefix/share/doc/farimg/MagickCore-NOTICE" ||
     fail "MagickCore-NOTICE is not ImageMagick's notice"
 grep -q "^MIT License" "$prefix/share/doc/farimg/LICENSE" || fail "LICENSE is not the MIT licence"
+grep -q "Redistributions in binary form must reproduce the above copyright" "$prefix/share/doc/farimg/winpthreads-LICENSE" &&
+    grep -q "^Copyright: 2011-2016 mingw-w64 project" "$prefix/share/doc/farimg/winpthreads-LICENSE" ||
+    fail "winpthreads-LICENSE is not winpthreads' notices"
+grep -q "^GCC RUNTIME LIBRARY EXCEPTION" "$prefix/share/doc/farimg/GCC-runtime-LICENSE" ||
+    fail "GCC-runtime-LICENSE does not hold the GCC Runtime Library Exception"
+grep -q "GNU GENERAL PUBLIC LICENSE" "$prefix/share/doc/farimg/GPL-3" && grep -q "Version 3, 29 June 2007" "$prefix/share/doc/farimg/GPL-3" ||
+    fail "GPL-3 is not the GPL's version 3"
 
 # ---- stripped binaries, debug information beside them -------------------------
 for name in farimg.dll farimg.exe libMagickCore-6.Q8-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll; do
@@ -294,9 +315,10 @@ elif "$CPACK" --config "$BUILD/CPackConfig.cmake" -B "$work/package" >"$work/cpa
     mkdir -p "$work/unzipped"
     (cd "$work/unzipped" && "$CMAKE" -E tar xf "$work/package/farimg-$VERSION-win32.zip")
     top=$work/unzipped/farimg-$VERSION-win32
-    ziptree=$( (cd "$top" 2>/dev/null && find . -type f | sed 's|^\./||' | sort) )
+    ziptree=$(tree_of "$top")
     [ "$ziptree" = "$expected_tree" ] && pass "farimg-$VERSION-win32.zip holds the installed tree" ||
         fail "the zip holds: $ziptree"
+    sh "$SOURCE/tests/release/components_check.sh" "$top" || fail "the zip's COMPONENTS.txt"
     got=$("$LAUNCHER" "$WINE_PREFIX" "$top/bin/farimg.exe" --version | tr -d '\r')
     [ "$got" = "farimg $VERSION" ] && pass "farimg.exe --version from the zip: $got" ||
         fail "farimg.exe --version from the zip printed '$got'"
