@@ -311,14 +311,46 @@ cpack_version=$("$CPACK" --version | sed -n 's/^cpack version \([0-9.]*\).*/\1/p
 if [ -n "${BUILD_CMAKE_VERSION:-}" ] && [ "$cpack_version" != "$BUILD_CMAKE_VERSION" ]; then
     echo "skip: the zip, made by the build's CMake $BUILD_CMAKE_VERSION (this cpack is $cpack_version)"
 elif "$CPACK" --config "$BUILD/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 &&
-   [ -f "$work/package/farimg-$VERSION-win32.zip" ]; then
-    mkdir -p "$work/unzipped"
-    (cd "$work/unzipped" && "$CMAKE" -E tar xf "$work/package/farimg-$VERSION-win32.zip")
-    top=$work/unzipped/farimg-$VERSION-win32
-    ziptree=$(tree_of "$top")
-    [ "$ziptree" = "$expected_tree" ] && pass "farimg-$VERSION-win32.zip holds the installed tree" ||
-        fail "the zip holds: $ziptree"
-    sh "$SOURCE/tests/release/components_check.sh" "$top" || fail "the zip's COMPONENTS.txt"
+   [ -f "$work/package/farimg-$VERSION-win32.zip" ] && [ -f "$work/package/farimg-$VERSION-win32-debug.zip" ]; then
+    # The main zip: the installed tree but the debug files; the debug zip: those
+    # and the licence texts, in the same top folder, so that unpacking both puts
+    # each NAME.debug beside its binary.
+    licence_texts=$(printf '%s\n' "$expected_tree" | grep -E '^share/doc/farimg/(COMPONENTS.txt|.*LICENSE|.*NOTICE|GPL-3)$')
+    for zip in main debug; do
+        case $zip in
+            main) file=farimg-$VERSION-win32.zip expected=$(printf '%s\n' "$expected_tree" | grep -v '\.debug$') ;;
+            debug) file=farimg-$VERSION-win32-debug.zip
+                   expected=$(printf '%s\n%s\n' "$(printf '%s\n' "$expected_tree" | grep '\.debug$')" "$licence_texts" | sort) ;;
+        esac
+        mkdir -p "$work/unzipped/$zip"
+        (cd "$work/unzipped/$zip" && "$CMAKE" -E tar xf "$work/package/$file")
+        top=$work/unzipped/$zip/farimg-$VERSION-win32
+        same_lines "$file" "$expected" "$(tree_of "$top")"
+        for entry in $expected; do
+            cmp -s "$top/$entry" "$prefix/$entry" || fail "$file: $entry is not the installed file"
+        done
+    done
+    (cd "$work/unzipped/main/farimg-$VERSION-win32" && find magickcore -type f | sort) >"$work/zip_magick"
+    (cd "$prefix" && find magickcore -type f | sort) | cmp -s - "$work/zip_magick" ||
+        fail "the zip's magickcore/ is not the installed one"
+    sh "$SOURCE/tests/release/components_check.sh" "$work/unzipped/main/farimg-$VERSION-win32" \
+        "$work/unzipped/debug/farimg-$VERSION-win32" || fail "the zips' COMPONENTS.txt"
+    top=$work/unzipped/main/farimg-$VERSION-win32
+    # A host of OfficeToBitmap built from the zip alone, with the MagickCore
+    # flags the README gives, renders a drawing through the sample filter.
+    cp "$SOURCE/tests/corpus/wmf/libwmf_2doorvan.wmf" "$work/van.cgm"
+    if "$CC" -std=c99 -Wall -Wextra -Werror -I"$top/include" -I"$top/magickcore/include/ImageMagick-6" \
+           -DMAGICKCORE_QUANTUM_DEPTH=8 -DMAGICKCORE_HDRI_ENABLE=0 -D_DLL -D_MT \
+           "$SOURCE/tests/release/magickcore_sdk.c" -L"$top/lib" -L"$top/magickcore/lib" -lfarimg -lMagickCore-6.Q8 \
+           -o "$work/host/magickcore_sdk.exe"; then
+        got=$(wine_run "$top/bin" "$work/host/magickcore_sdk.exe" "Z:$work/van.cgm" "Z:$BUILD/bin/sample-filters" 2>&1 | tr -d '\r')
+        case $got in
+            "image "[1-9]*" x "[1-9]*) pass "OfficeToBitmap from a host built with the zip's MagickCore: $got" ;;
+            *) fail "the host built with the zip's MagickCore printed: $got" ;;
+        esac
+    else
+        fail "a host of OfficeToBitmap does not build from the zip's headers and import libraries"
+    fi
     got=$("$LAUNCHER" "$WINE_PREFIX" "$top/bin/farimg.exe" --version | tr -d '\r')
     [ "$got" = "farimg $VERSION" ] && pass "farimg.exe --version from the zip: $got" ||
         fail "farimg.exe --version from the zip printed '$got'"
@@ -326,7 +358,7 @@ elif "$CPACK" --config "$BUILD/CPackConfig.cmake" -B "$work/package" >"$work/cpa
         fail "farimg.exe info from the zip failed: $(cat "$work/info.txt")"
 else
     cat "$work/cpack.log"
-    fail "cpack made no farimg-$VERSION-win32.zip"
+    fail "cpack made no farimg-$VERSION-win32.zip and farimg-$VERSION-win32-debug.zip"
 fi
 
 if [ $failures -ne 0 ]; then
