@@ -4,7 +4,9 @@
 # files, both import libraries, the header from C89 to C++17, the example host
 # linked in C and C++ against the installed files and run under Wine, a program
 # linked by the MSVC-style linker against farimg.lib, both version resources as
-# the system reads them back, and the zip package unpacked and run.
+# the system reads them back, the two zips (the release and its debug files)
+# unpacked and run, their list of licences, and a second build of the same
+# source in another folder, whose zips must be the same bytes.
 #
 # Every setting comes from CMake (tests/release/CMakeLists.txt) in the
 # environment; Wine runs through the test launcher in the build's own prefix.
@@ -335,6 +337,8 @@ elif "$CPACK" --config "$BUILD/CPackConfig.cmake" -B "$work/package" >"$work/cpa
         fail "the zip's magickcore/ is not the installed one"
     sh "$SOURCE/tests/release/components_check.sh" "$work/unzipped/main/farimg-$VERSION-win32" \
         "$work/unzipped/debug/farimg-$VERSION-win32" || fail "the zips' COMPONENTS.txt"
+    # The same source built again in another folder gives the same zips.
+    sh "$SOURCE/tests/release/reproducible.sh" "$work/package" "$work" || fail "the release is not reproducible"
     top=$work/unzipped/main/farimg-$VERSION-win32
     # A host of OfficeToBitmap built from the zip alone, with the MagickCore
     # flags the README gives, renders a drawing through the sample filter.
