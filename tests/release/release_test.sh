@@ -4,7 +4,9 @@
 # files, both import libraries, the header from C89 to C++17, the example host
 # linked in C and C++ against the installed files and run under Wine, a program
 # linked by the MSVC-style linker against farimg.lib, both version resources as
-# the system reads them back, and the zip package unpacked and run.
+# the system reads them back, the two zips (the release and its debug files)
+# unpacked and run, their list of licences, and a second build of the same
+# source in another folder, whose zips must be the same bytes.
 #
 # Every setting comes from CMake (tests/release/CMakeLists.txt) in the
 # environment; Wine runs through the test launcher in the build's own prefix.
@@ -85,15 +87,29 @@ lib/farimg.def
 lib/farimg.lib
 lib/libfarimg.dll.a
 lib/pkgconfig/farimg.pc
+magickcore/lib/libMagickCore-6.Q8.dll.a
+share/doc/farimg/COMPONENTS.txt
+share/doc/farimg/GCC-runtime-LICENSE
+share/doc/farimg/GPL-3
 share/doc/farimg/LICENSE
 share/doc/farimg/MagickCore-LICENSE
 share/doc/farimg/MagickCore-NOTICE
-share/doc/farimg/README.md"
-tree=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
+share/doc/farimg/README.md
+share/doc/farimg/examples/CMakeLists.txt
+share/doc/farimg/examples/host.c
+share/doc/farimg/winpthreads-LICENSE"
+# tree_of DIR: the files under DIR, MagickCore's headers left out (checked below).
+tree_of() {
+    (cd "$1" 2>/dev/null && find . -type f | sed 's|^\./||' | grep -v '^magickcore/include/' | sort)
+}
+tree=$(tree_of "$prefix")
 same_lines "installed tree" "$expected_tree" "$tree"
+sh "$SOURCE/tests/release/components_check.sh" "$prefix" || fail "the installed tree's COMPONENTS.txt"
 
 for pair in lib/farimg.def=src/frame/farimg.def \
-            share/doc/farimg/LICENSE=LICENSE share/doc/farimg/README.md=README.md; do
+            share/doc/farimg/LICENSE=LICENSE share/doc/farimg/README.md=README.md \
+            share/doc/farimg/examples/host.c=examples/host.c \
+            share/doc/farimg/examples/CMakeLists.txt=examples/CMakeLists.txt; do
     cmp -s "$prefix/${pair%%=*}" "$SOURCE/${pair#*=}" || fail "${pair%%=*} is not ${pair#*=} of the source"
 done
 grep -q "Licensed under the ImageMagick License" "$prefix/share/doc/farimg/MagickCore-LICENSE" ||
@@ -101,6 +117,13 @@ grep -q "Licensed under the ImageMagick License" "$prefix/share/doc/farimg/Magic
 grep -q "ImageMagick copyright" "$prefix/share/doc/farimg/MagickCore-NOTICE" ||
     fail "MagickCore-NOTICE is not ImageMagick's notice"
 grep -q "^MIT License" "$prefix/share/doc/farimg/LICENSE" || fail "LICENSE is not the MIT licence"
+grep -q "Redistributions in binary form must reproduce the above copyright" "$prefix/share/doc/farimg/winpthreads-LICENSE" &&
+    grep -q "^Copyright: 2011-2016 mingw-w64 project" "$prefix/share/doc/farimg/winpthreads-LICENSE" ||
+    fail "winpthreads-LICENSE is not winpthreads' notices"
+grep -q "^GCC RUNTIME LIBRARY EXCEPTION" "$prefix/share/doc/farimg/GCC-runtime-LICENSE" ||
+    fail "GCC-runtime-LICENSE does not hold the GCC Runtime Library Exception"
+grep -q "GNU GENERAL PUBLIC LICENSE" "$prefix/share/doc/farimg/GPL-3" && grep -q "Version 3, 29 June 2007" "$prefix/share/doc/farimg/GPL-3" ||
+    fail "GPL-3 is not the GPL's version 3"
 
 # ---- stripped binaries, debug information beside them -------------------------
 for name in farimg.dll farimg.exe libMagickCore-6.Q8-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll; do
@@ -297,13 +320,48 @@ cpack_version=$("$CPACK" --version | sed -n 's/^cpack version \([0-9.]*\).*/\1/p
 if [ -n "${BUILD_CMAKE_VERSION:-}" ] && [ "$cpack_version" != "$BUILD_CMAKE_VERSION" ]; then
     echo "skip: the zip, made by the build's CMake $BUILD_CMAKE_VERSION (this cpack is $cpack_version)"
 elif "$CPACK" --config "$BUILD/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 &&
-   [ -f "$work/package/farimg-$VERSION-win32.zip" ]; then
-    mkdir -p "$work/unzipped"
-    (cd "$work/unzipped" && "$CMAKE" -E tar xf "$work/package/farimg-$VERSION-win32.zip")
-    top=$work/unzipped/farimg-$VERSION-win32
-    ziptree=$( (cd "$top" 2>/dev/null && find . -type f | sed 's|^\./||' | sort) )
-    [ "$ziptree" = "$expected_tree" ] && pass "farimg-$VERSION-win32.zip holds the installed tree" ||
-        fail "the zip holds: $ziptree"
+   [ -f "$work/package/farimg-$VERSION-win32.zip" ] && [ -f "$work/package/farimg-$VERSION-win32-debug.zip" ]; then
+    # The main zip: the installed tree but the debug files; the debug zip: those
+    # and the licence texts, in the same top folder, so that unpacking both puts
+    # each NAME.debug beside its binary.
+    licence_texts=$(printf '%s\n' "$expected_tree" | grep -E '^share/doc/farimg/(COMPONENTS.txt|.*LICENSE|.*NOTICE|GPL-3)$')
+    for zip in main debug; do
+        case $zip in
+            main) file=farimg-$VERSION-win32.zip expected=$(printf '%s\n' "$expected_tree" | grep -v '\.debug$') ;;
+            debug) file=farimg-$VERSION-win32-debug.zip
+                   expected=$(printf '%s\n%s\n' "$(printf '%s\n' "$expected_tree" | grep '\.debug$')" "$licence_texts" | sort) ;;
+        esac
+        mkdir -p "$work/unzipped/$zip"
+        (cd "$work/unzipped/$zip" && "$CMAKE" -E tar xf "$work/package/$file")
+        top=$work/unzipped/$zip/farimg-$VERSION-win32
+        same_lines "$file" "$expected" "$(tree_of "$top")"
+        for entry in $expected; do
+            cmp -s "$top/$entry" "$prefix/$entry" || fail "$file: $entry is not the installed file"
+        done
+    done
+    (cd "$work/unzipped/main/farimg-$VERSION-win32" && find magickcore -type f | sort) >"$work/zip_magick"
+    (cd "$prefix" && find magickcore -type f | sort) | cmp -s - "$work/zip_magick" ||
+        fail "the zip's magickcore/ is not the installed one"
+    sh "$SOURCE/tests/release/components_check.sh" "$work/unzipped/main/farimg-$VERSION-win32" \
+        "$work/unzipped/debug/farimg-$VERSION-win32" || fail "the zips' COMPONENTS.txt"
+    # The same source built again in another folder gives the same zips.
+    sh "$SOURCE/tests/release/reproducible.sh" "$work/package" "$work" || fail "the release is not reproducible"
+    top=$work/unzipped/main/farimg-$VERSION-win32
+    # A host of OfficeToBitmap built from the zip alone, with the MagickCore
+    # flags the README gives, renders a drawing through the sample filter.
+    cp "$SOURCE/tests/corpus/wmf/libwmf_2doorvan.wmf" "$work/van.cgm"
+    if "$CC" -std=c99 -Wall -Wextra -Werror -I"$top/include" -I"$top/magickcore/include/ImageMagick-6" \
+           -DMAGICKCORE_QUANTUM_DEPTH=8 -DMAGICKCORE_HDRI_ENABLE=0 -D_DLL -D_MT \
+           "$SOURCE/tests/release/magickcore_sdk.c" -L"$top/lib" -L"$top/magickcore/lib" -lfarimg -lMagickCore-6.Q8 \
+           -o "$work/host/magickcore_sdk.exe"; then
+        got=$(wine_run "$top/bin" "$work/host/magickcore_sdk.exe" "Z:$work/van.cgm" "Z:$BUILD/bin/sample-filters" 2>&1 | tr -d '\r')
+        case $got in
+            "image "[1-9]*" x "[1-9]*) pass "OfficeToBitmap from a host built with the zip's MagickCore: $got" ;;
+            *) fail "the host built with the zip's MagickCore printed: $got" ;;
+        esac
+    else
+        fail "a host of OfficeToBitmap does not build from the zip's headers and import libraries"
+    fi
     got=$("$LAUNCHER" "$WINE_PREFIX" "$top/bin/farimg.exe" --version | tr -d '\r')
     [ "$got" = "farimg $VERSION" ] && pass "farimg.exe --version from the zip: $got" ||
         fail "farimg.exe --version from the zip printed '$got'"
@@ -311,7 +369,7 @@ elif "$CPACK" --config "$BUILD/CPackConfig.cmake" -B "$work/package" >"$work/cpa
         fail "farimg.exe info from the zip failed: $(cat "$work/info.txt")"
 else
     cat "$work/cpack.log"
-    fail "cpack made no farimg-$VERSION-win32.zip"
+    fail "cpack made no farimg-$VERSION-win32.zip and farimg-$VERSION-win32-debug.zip"
 fi
 
 if [ $failures -ne 0 ]; then
