@@ -61,6 +61,10 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
 ProcessResult Farimg(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
     ProcessOptions options;
     options.environment = environment;
+    return Farimg(arguments, options);
+}
+
+ProcessResult Farimg(const std::vector<std::string>& arguments, const ProcessOptions& options) {
     ProcessResult r = RunProgram("farimg.exe", arguments, options);
     EXPECT_TRUE(r.started) << "farimg.exe did not start";
     return r;

@@ -34,6 +34,8 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
 // farimg.exe of the build folder with `arguments` (each quoted) and the
 // `environment` entries added; a test failure when it does not start.
 ProcessResult Farimg(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
+// The same with `options` as they stand.
+ProcessResult Farimg(const std::vector<std::string>& arguments, const ProcessOptions& options);
 
 // Quotes one argument for a command line.
 std::string Quoted(const std::string& argument);

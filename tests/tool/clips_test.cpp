@@ -30,9 +30,7 @@ ProcessResult Farimg(const std::vector<std::string>& arguments, const std::strin
     farimg_test::ProcessOptions options;
     options.timeoutMs = 30000;
     options.workingFolder = folder;
-    ProcessResult r = farimg_test::RunProgram("farimg.exe", arguments, options);
-    EXPECT_TRUE(r.started) << "farimg.exe did not start";
-    return r;
+    return farimg_test::Farimg(arguments, options);
 }
 
 using PathTemp = farimg_test::PathTempSetting;

@@ -33,9 +33,7 @@ ProcessResult Farimg(const std::vector<std::string>& arguments, const std::strin
     options.utf8 = true;
     options.timeoutMs = 30000;
     options.workingFolder = folder;
-    ProcessResult r = farimg_test::RunProgram("farimg.exe", arguments, options);
-    EXPECT_TRUE(r.started) << "farimg.exe did not start";
-    return r;
+    return farimg_test::Farimg(arguments, options);
 }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {

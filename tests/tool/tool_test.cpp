@@ -24,13 +24,7 @@ using farimg_test::RunProgram;
 using farimg_test::SourceFile;
 using farimg_test::TempFolder;
 
-ProcessResult Farimg(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
-    farimg_test::ProcessOptions options;
-    options.environment = environment;
-    ProcessResult r = RunProgram("farimg.exe", arguments, options);
-    EXPECT_TRUE(r.started) << "farimg.exe did not start";
-    return r;
-}
+using farimg_test::Farimg;
 
 std::string Sample(const char* name) { return SourceFile(std::string("samples/") + name); }
 

@@ -30,11 +30,7 @@ using farimg_test::ReadFileBytes;
 using farimg_test::TempFolder;
 using farimg_test::WriteFileBytes;
 
-ProcessResult Farimg(const std::vector<std::string>& arguments, const ProcessOptions& options = {}) {
-    ProcessResult r = farimg_test::RunProgram("farimg.exe", arguments, options);
-    EXPECT_TRUE(r.started) << "farimg.exe did not start";
-    return r;
-}
+using farimg_test::Farimg;
 
 std::string Sample(const char* name) { return farimg_test::SourceFile(std::string("samples/") + name); }
 
