@@ -4,6 +4,8 @@
 # $FARIMG_DEPS/imagemagick-<version> (default /opt/farimg-deps). Does nothing,
 # silently, when that folder is already complete. Run as root the first time
 # (it writes below /opt).
+#   build-imagemagick.sh [ARCH]   ARCH is i686 (the default) or x86_64; the
+#                                 x86-64 build goes into imagemagick-<version>-win64
 #
 # The result: DIR/bin/libMagickCore-6.Q8-6.dll with the compiler runtime DLLs it
 # imports beside it, DIR/include/ImageMagick-6, DIR/lib/libMagickCore-6.Q8.dll.a,
@@ -13,9 +15,19 @@ set -eu
 
 log() { printf 'build-imagemagick: %s\n' "$*"; }
 
+arch=${1:-i686}
 version=6.9.11.60
 deps=${FARIMG_DEPS:-/opt/farimg-deps}
-prefix=$deps/imagemagick-$version
+# The compiler runtime DLL that MagickCore imports: i686's GCC unwinds with
+# DWARF-2 tables, x86-64's with the system's SEH tables.
+case $arch in
+    i686) prefix=$deps/imagemagick-$version; libgcc=libgcc_s_dw2-1.dll ;;
+    x86_64) prefix=$deps/imagemagick-$version-win64; libgcc=libgcc_s_seh-1.dll ;;
+    *)
+        echo "build-imagemagick: the architecture is i686 or x86_64, not '$arch'" >&2
+        exit 2
+        ;;
+esac
 stamp=$prefix/.farimg-complete
 doc=$prefix/share/doc/ImageMagick-6
 
@@ -30,11 +42,11 @@ if [ "$(id -u)" -ne 0 ] && [ ! -w "$deps" ]; then
     exit 1
 fi
 
-host=i686-w64-mingw32
+host=$arch-w64-mingw32
 gcc_runtime=$(dirname "$($host-gcc-posix -print-libgcc-file-name)")
-for dll in "$gcc_runtime/libgcc_s_dw2-1.dll" "/usr/$host/lib/libwinpthread-1.dll"; do
+for dll in "$gcc_runtime/$libgcc" "/usr/$host/lib/libwinpthread-1.dll"; do
     if [ ! -f "$dll" ]; then
-        echo "build-imagemagick: $dll not found (g++-mingw-w64-i686 missing?)" >&2
+        echo "build-imagemagick: $dll not found (the mingw-w64 compiler for $arch missing?)" >&2
         exit 1
     fi
 done
@@ -108,7 +120,7 @@ make install >"$work/install.log" 2>&1 || { tail -n 40 "$work/install.log" >&2; 
 
 # libMagickCore imports the compiler's runtime DLLs: keep them beside it, so
 # whoever copies the bin folder has all that it loads.
-cp "$gcc_runtime/libgcc_s_dw2-1.dll" "/usr/$host/lib/libwinpthread-1.dll" "$prefix/bin/"
+cp "$gcc_runtime/$libgcc" "/usr/$host/lib/libwinpthread-1.dll" "$prefix/bin/"
 if [ ! -f "$prefix/bin/libMagickCore-6.Q8-6.dll" ]; then
     echo "build-imagemagick: $prefix/bin/libMagickCore-6.Q8-6.dll was not installed" >&2
     exit 1

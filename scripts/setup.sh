@@ -32,6 +32,10 @@ NATIVE_PKGS="$NATIVE_PKGS llvm lld"
 # The release test builds a host with the flags of the installed farimg.pc.
 NATIVE_PKGS="$NATIVE_PKGS pkg-config"
 I386_PKGS="wine32:i386"
+# The x86-64 build (FARIMG_ARCHS=i686,x86_64): the x86-64 cross compiler and
+# wine64, beside wine32 (32-bit prefixes stay 32-bit; a prefix made by wine64
+# runs the x86-64 programs).
+NATIVE_PKGS="$NATIVE_PKGS g++-mingw-w64-x86-64-posix wine64"
 # Printing: the CUPS spooler with a PDF printer, 32-bit CUPS for Wine, and
 # pdftoppm to turn printed pages back into pixels; ss (iproute2) finds a free
 # port for the session's own cupsd.
@@ -65,5 +69,9 @@ if [ -n "$missing" ]; then
 fi
 
 # ImageMagick's MagickCore for i686 Windows, built once per machine outside the
-# checkout (silent when it is already there).
-"$(dirname "$0")/build-imagemagick.sh"
+# checkout (silent when it is already there), and for x86-64 Windows when the
+# x86-64 build is asked for.
+"$(dirname "$0")/build-imagemagick.sh" i686
+case ",${FARIMG_ARCHS:-i686}," in
+    *,x86_64,*) "$(dirname "$0")/build-imagemagick.sh" x86_64 ;;
+esac

@@ -3,10 +3,16 @@
 # every test suite under 32-bit Wine in a display and a Wine prefix of the
 # project's own, then again under the other Debian release's Wine
 # (scripts/test-second-platform.sh). Exits non-zero on any failure in either.
+# FARIMG_ARCHS=i686,x86_64 builds the x86-64 tree as well (scripts/build.sh)
+# and runs its suites under wine64 in a 64-bit prefix of its own, after the
+# i686 runs; FARIMG_ARCHS=x86_64 runs the x86-64 suites alone.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${FARIMG_BUILD:-$here/build}
+build64=${FARIMG_BUILD_WIN64:-$build/win64}
 second=${FARIMG_SECOND_PLATFORM:-run}
+archs=$(echo "${FARIMG_ARCHS:-i686}" | tr ',' ' ')
+has_arch() { case " $archs " in *" $1 "*) return 0 ;; esac; return 1; }
 case $second in
     run | skip) ;;
     *)
@@ -16,20 +22,34 @@ case $second in
 esac
 
 "$here/scripts/setup.sh"
-FARIMG_BUILD=$build "$here/scripts/build.sh"
+FARIMG_BUILD=$build FARIMG_BUILD_WIN64=$build64 "$here/scripts/build.sh"
 # The byte-level code natively, under the sanitizers, over the fuzz seeds and
 # regression cases (no Wine; seconds).
 FARIMG_BUILD=$build "$here/scripts/fuzz-replay.sh"
 
 . "$here/scripts/wine-session.sh"
 trap wine_session_stop EXIT INT TERM
-wine_session_start "$build"
-wine_session_full_disks "$build"
-
 jobs=$(nproc 2>/dev/null || echo 2)
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@" || status=$?
-wine_session_stop
+
+# The suites of one build folder in a session of their own: its display, printer,
+# full disks and a prefix of the build's architecture.
+run_suites() {
+    dir=$1
+    prefix_arch=$2
+    shift 2
+    wine_session_start "$dir" "$prefix_arch"
+    wine_session_full_disks "$dir"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" || status=$?
+    wine_session_stop
+}
+
+if has_arch i686; then
+    run_suites "$build" win32 "$@"
+fi
+
+# The second platform's run is of the i686 build.
+has_arch i686 || second=skip
 
 # The same programs once more under the other Debian release's Wine (Wine 10 on
 # Debian 12, Wine 8 on Debian 13), with the same CTest arguments, so that every
@@ -39,5 +59,11 @@ if [ "$second" = run ]; then
     FARIMG_BUILD=$build "$here/scripts/test-second-platform.sh" "$@" || status=$?
 else
     echo "test: FARIMG_SECOND_PLATFORM=skip: the second platform's run is left out"
+fi
+
+# The x86-64 build's suites under wine64, in the 64-bit prefix of its own folder.
+if has_arch x86_64; then
+    echo "test: the x86-64 suites under wine64 ($build64)"
+    run_suites "$build64" win64 "$@"
 fi
 exit $status

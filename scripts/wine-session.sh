@@ -1,12 +1,15 @@
 # Sourced by test.sh, demo.sh and the benches: a Wine session of the project's own.
-#   wine_session_start BUILD_DIR   starts Xvfb, the printer and a persistent wineserver
-#                                  on the project's prefix (BUILD_DIR/wineprefix, made once)
-#   wine_session_stop              stops what the session started, by pid
+#   wine_session_start BUILD_DIR [ARCH]  starts Xvfb, the printer and a persistent wineserver
+#                                        on the project's prefix (BUILD_DIR/wineprefix, made once)
+#   wine_session_stop                    stops what the session started, by pid
 # and the two halves on their own:
-#   wine_session_display FIRST SCREEN   an Xvfb on the first free number from FIRST,
+#   wine_session_display FIRST SCREEN    an Xvfb on the first free number from FIRST,
 #                                        SCREEN as WxHxDEPTH; exports DISPLAY
-#   wine_session_prefix PREFIX          the Wine environment on PREFIX (made once),
+#   wine_session_prefix PREFIX [ARCH]    the Wine environment on PREFIX (made once),
 #                                        a persistent wineserver and Wine's services
+# ARCH is win32 (the default: a 32-bit prefix, for the i686 build) or win64 (a
+# prefix made by wine64, for the x86-64 build; its own folder, as a prefix keeps
+# the architecture it was made with).
 # The user's own prefix and display are never used.
 # It also starts a print spooler of the session's own before any Wine process,
 # since Wine reads the printers at each process start: a cupsd with its own server
@@ -261,7 +264,17 @@ wine_session_display() {
 
 wine_session_prefix() {
     export WINEPREFIX="$1"
-    export WINEARCH=win32
+    case ${2:-win32} in
+        win32 | win64) export WINEARCH="${2:-win32}" ;;
+        *)
+            echo "wine-session: the prefix's architecture is win32 or win64, not '$2'" >&2
+            return 1
+            ;;
+    esac
+    if [ -f "$WINEPREFIX/system.reg" ] && ! grep -q "^#arch=$WINEARCH\$" "$WINEPREFIX/system.reg"; then
+        echo "wine-session: $WINEPREFIX is not a $WINEARCH prefix" >&2
+        return 1
+    fi
     export WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml="
     unset WINESERVER WINELOADER
@@ -289,5 +302,5 @@ wine_session_start() {
     wine_session_display 90 1280x1024x24 || return 1
     # Before any Wine process: Wine reads the printers at each process start.
     wine_session_start_printer "$build"
-    wine_session_prefix "$build/wineprefix"
+    wine_session_prefix "$build/wineprefix" "${2:-win32}"
 }

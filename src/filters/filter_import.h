@@ -5,11 +5,13 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace farimg {
 
 // The file record (FILESPEC) a filter's import entry reads: zero but for the path.
+// Bytes only, so the same 272 bytes on every architecture.
 struct FilterFileSpec {
     std::uint8_t reserved[8];
     char path[260];  // short (8.3) form when the system gives one, NUL-terminated
@@ -17,7 +19,10 @@ struct FilterFileSpec {
 };
 static_assert(sizeof(FilterFileSpec) == 272, "the filter reads 272 bytes");
 
-// The picture a filter fills in.
+// The picture a filter fills in: a handle, then 32-bit fields in the natural
+// alignment of the architecture. On x86-64 the handle takes 8 bytes and the
+// record ends padded to the handle's alignment, so a 64-bit filter writes 32
+// bytes where a 32-bit one writes 24.
 struct FilterPicture {
     HANDLE metafile;  // HMETAFILE, or a movable global block of metafile bytes
     std::int32_t left;
@@ -26,7 +31,15 @@ struct FilterPicture {
     std::int32_t bottom;
     std::uint32_t unitsPerInch;
 };
-static_assert(sizeof(FilterPicture) == 24, "the filter writes 24 bytes");
+#ifdef _WIN64
+static_assert(sizeof(FilterPicture) == 32 && offsetof(FilterPicture, left) == 8 &&
+                  offsetof(FilterPicture, unitsPerInch) == 24,
+              "a 64-bit filter writes 32 bytes: the handle, five 32-bit fields and 4 bytes of padding");
+#else
+static_assert(sizeof(FilterPicture) == 24 && offsetof(FilterPicture, left) == 4 &&
+                  offsetof(FilterPicture, unitsPerInch) == 20,
+              "the filter writes 24 bytes");
+#endif
 
 // Statuses of ImportWithFilter besides the filter's own (0 is done).
 constexpr std::int32_t kRegisteredFilterUnavailable = 5301;
@@ -35,7 +48,8 @@ constexpr std::int32_t kFixedFilterUnavailable = -1;
 // is called, and no message is shown.
 constexpr std::int32_t kPathDoesNotFit = -2;
 
-// The entry points of a filter module; each takes four 32-bit arguments.
+// The entry points of a filter module; each takes four arguments (32-bit each
+// on i686; handles and pointers are 64-bit on x86-64).
 using GetFilterInfoProc = int(WINAPI*)(int version, char* iniSection, HANDLE* preferences, DWORD reserved);
 using GetFilterPrefProc = int(WINAPI*)(HINSTANCE instance, HWND parent, HANDLE preferences, DWORD reserved);
 using ImportGrProc = int(WINAPI*)(HDC dc, FilterFileSpec* file, FilterPicture* picture, HANDLE preferences);

@@ -2,14 +2,26 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include <cstddef>
+
 #include "frame/frame.h"
 #include "print/print.h"
 #include "print/print_layout.h"
 
 namespace farimg {
 
+#ifdef _WIN64
+// The 64-bit layout of PRINTDLGA is not packed: the handles and pointers sit on
+// 8-byte boundaries (hwndOwner at 8, hInstance at 56 after the five page WORDs
+// end at 54), 120 bytes in all.
+static_assert(sizeof(PRINTDLGA) == 120 && offsetof(PRINTDLGA, hwndOwner) == 8 &&
+                  offsetof(PRINTDLGA, nCopies) == 52 && offsetof(PRINTDLGA, hInstance) == 56 &&
+                  offsetof(PRINTDLGA, hSetupTemplate) == 112,
+              "PRINTDLGA is 120 bytes on x86-64");
+#else
 // The 32-bit layout of PRINTDLGA, packed to 66 bytes.
 static_assert(sizeof(PRINTDLGA) == 66, "PRINTDLGA is 66 bytes");
+#endif
 
 void PumpMessages(HeldQuit* quit) {
     MSG msg;

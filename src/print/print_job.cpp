@@ -1,6 +1,7 @@
 // The one-page print job: page figures, layout, one stretched copy of the DIB.
 #include <windows.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "print/print.h"
@@ -54,7 +55,14 @@ int PrintPackedDib(HWND owner, const BITMAPINFO* header, const void* bits, int m
     ZeroMemory(&job, sizeof job);
     job.cbSize = sizeof job;
     job.lpszDocName = name;  // no output file, no data type, no flags: to the printer
+#ifdef _WIN64
+    // cbSize, 4 bytes of padding, three pointers, fwType, padding to 8.
+    static_assert(sizeof(DOCINFOA) == 40 && offsetof(DOCINFOA, lpszDocName) == 8 &&
+                      offsetof(DOCINFOA, fwType) == 32,
+                  "DOCINFOA is 40 bytes on x86-64");
+#else
     static_assert(sizeof(DOCINFOA) == 20, "DOCINFOA is 20 bytes");
+#endif
 
     if (StartDocA(printer, &job) < 0) {
         DeleteDC(printer);

@@ -99,8 +99,10 @@ TEST_P(HeaderArithmetic, ExportsAgreeWithTheRules) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HeaderArithmetic, ::testing::ValuesIn(HeaderCases()));
 
+#ifndef _WIN64
 // Only the low 16 bits of the two WORD results are defined; the host reads them
-// as WORD, so look at what lands in the whole register too.
+// as WORD, so look at what lands in the whole register too. (i686 only: x86-64
+// has one calling convention, in which the caller owns the stack.)
 TEST(HeaderArithmeticAbi, WordResultsAndStackThroughTheStdcallConvention) {
     Bytes dib = MakeInfoDib(Info(8, 17), 17, 0);
     std::uint32_t args[] = {static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(dib.data()))};
@@ -112,6 +114,7 @@ TEST(HeaderArithmeticAbi, WordResultsAndStackThroughTheStdcallConvention) {
     EXPECT_EQ(4u, StdcallProbe(reinterpret_cast<const void*>(FARIMG(FindDIBBits)), args, 1, &result));
     EXPECT_EQ(args[0] + 108, result);
 }
+#endif
 
 TEST(GetDIBHeight, SignedForInfoHeadersUnsignedForCore) {
     InfoHeader h;

@@ -137,8 +137,10 @@ TEST(Interface, ImportsNoCompilerRuntimeDll) {
     }
 }
 
+#ifndef _WIN64
 // Each export is called through GetProcAddress and must pop exactly its
-// arguments off the stack, as __stdcall does.
+// arguments off the stack, as __stdcall does. (i686 only: x86-64 has one
+// calling convention, in which the caller owns the stack.)
 TEST(Interface, EveryExportPopsItsOwnArguments) {
     farimg_test::TempFolder temp;
     farimg_test::InfoHeader header;
@@ -186,5 +188,6 @@ TEST(Interface, ProbeTellsCdeclFromStdcall) {
     EXPECT_EQ(8u, StdcallProbe(reinterpret_cast<const void*>(&StdcallMultiply), args, 2, &result));
     EXPECT_EQ(12u, result);
 }
+#endif
 
 }  // namespace

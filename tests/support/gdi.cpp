@@ -238,12 +238,20 @@ std::size_t GdiObjectsInUse() {
     if (reported) return reported;
     // Wine: GetGuiResources is a stub that returns 0. Its handle table is shared
     // with the process through the PEB, as on Windows, with Wine's entry layout.
-    // The PEB's address is read from the thread block (fs:0x30) directly:
-    // NtCurrentTeb() of the mingw-w64 headers makes gcc 12 warn (-Warray-bounds)
-    // about its constant-address operand.
+    // The PEB's address is read from the thread block (fs:0x30, gs:0x60 on
+    // x86-64) directly: NtCurrentTeb() of the mingw-w64 headers makes gcc 12 warn
+    // (-Warray-bounds) about its constant-address operand. The table's pointer
+    // is at 0x94 in the 32-bit PEB, at 0xF8 in the 64-bit one.
     void* peb = nullptr;
+#ifdef _WIN64
+    __asm__("movq %%gs:0x60, %0" : "=r"(peb));
+    constexpr std::size_t kGdiTableField = 0xF8;
+#else
     __asm__("movl %%fs:0x30, %0" : "=r"(peb));
-    auto* table = *reinterpret_cast<WineGdiHandleEntry* const*>(reinterpret_cast<const char*>(peb) + 0x94);
+    constexpr std::size_t kGdiTableField = 0x94;
+#endif
+    auto* table =
+        *reinterpret_cast<WineGdiHandleEntry* const*>(reinterpret_cast<const char*>(peb) + kGdiTableField);
     if (!table) return 0;
     std::size_t count = 0;
     for (std::size_t i = 0; i < kWineGdiHandles; ++i)

@@ -1,5 +1,6 @@
 #include "support/guarded_heap.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,7 +55,12 @@ struct HandleSlot {
     BYTE used;
     std::uint8_t* data;    // null once discarded (size 0)
 };
-static_assert(sizeof(HandleSlot) == 8, "handles are 8-byte slots");
+// 8-byte slots on i686; on x86-64 the pointer sits at 8 after 4 bytes of padding.
+#ifdef _WIN64
+static_assert(sizeof(HandleSlot) == 16 && offsetof(HandleSlot, data) == 8, "handles are 16-byte slots");
+#else
+static_assert(sizeof(HandleSlot) == 8 && offsetof(HandleSlot, data) == 4, "handles are 8-byte slots");
+#endif
 
 struct Freed {
     std::uint8_t* base;
@@ -277,8 +283,9 @@ HandleSlot* SlotOf(HGLOBAL h) {
     State& s = S();
     auto a = reinterpret_cast<std::uintptr_t>(h);
     auto first = reinterpret_cast<std::uintptr_t>(s.slots);
-    if (!s.slots || a < first + 4 || a - first >= kHandleSlots * sizeof(HandleSlot)) return nullptr;
-    if ((a - first) % sizeof(HandleSlot) != 4) return nullptr;
+    if (!s.slots || a < first + offsetof(HandleSlot, data) || a - first >= kHandleSlots * sizeof(HandleSlot))
+        return nullptr;
+    if ((a - first) % sizeof(HandleSlot) != offsetof(HandleSlot, data)) return nullptr;
     HandleSlot* slot = &s.slots[(a - first) / sizeof(HandleSlot)];
     return slot->used ? slot : nullptr;
 }
