@@ -262,6 +262,14 @@ wine_session_display() {
     export DISPLAY=":$n"
 }
 
+# The prefix architecture a Windows program needs: win64 for an x86-64 PE file
+# (machine 0x8664 in its file header), else win32.
+wine_session_arch_of() {
+    pe=$(od -An -tu4 -j60 -N4 "$1" 2>/dev/null | tr -d ' ')
+    machine=$(od -An -tx2 -j$((${pe:-0} + 4)) -N2 "$1" 2>/dev/null | tr -d ' ')
+    if [ "$machine" = 8664 ]; then echo win64; else echo win32; fi
+}
+
 wine_session_prefix() {
     export WINEPREFIX="$1"
     case ${2:-win32} in

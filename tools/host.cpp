@@ -30,8 +30,10 @@ int BadUsage(const char* command, const char* format, ...) {
 
 std::string TraceText(const char* text) { return text ? "\"" + FromAnsi(text) + "\"" : "null"; }
 
+// The whole pointer: unsigned long is 32 bits on 64-bit Windows too.
 std::string TracePointer(const void* pointer) {
-    return pointer ? Format("0x%08lx", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(pointer))) : "null";
+    return pointer ? Format("0x%08llx", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(pointer)))
+                   : "null";
 }
 
 void TraceCall(const char* name, const std::vector<std::string>& arguments, const std::string& result, DWORD error) {

@@ -79,10 +79,10 @@ const ExportSpec kExports[] = {
     {"MYPrintDIB", "00000"},
 };
 
-const IMAGE_NT_HEADERS32* NtHeaders(HMODULE module) {
+const IMAGE_NT_HEADERS* NtHeaders(HMODULE module) {
     auto* base = reinterpret_cast<const std::uint8_t*>(module);
     auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    return reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+    return reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
 }
 
 std::vector<std::string> ExportNames(HMODULE module) {
@@ -110,14 +110,21 @@ std::vector<std::string> ImportedDlls(HMODULE module) {
     return names;
 }
 
-TEST(Interface, IsA32BitDll) {
+// A 32-bit DLL in the i686 build, a 64-bit one in the x86-64 build: a process
+// loads only a DLL of its own architecture.
+TEST(Interface, IsADllOfTheBuildsArchitecture) {
     HMODULE module = farimg_test::Farimg();
     ASSERT_NE(nullptr, module);
-    const IMAGE_NT_HEADERS32* nt = NtHeaders(module);
+    const IMAGE_NT_HEADERS* nt = NtHeaders(module);
     EXPECT_EQ(IMAGE_NT_SIGNATURE, nt->Signature);
+#ifdef _WIN64
+    EXPECT_EQ(IMAGE_FILE_MACHINE_AMD64, nt->FileHeader.Machine);
+    EXPECT_EQ(IMAGE_NT_OPTIONAL_HDR64_MAGIC, nt->OptionalHeader.Magic);
+#else
     EXPECT_EQ(IMAGE_FILE_MACHINE_I386, nt->FileHeader.Machine);
-    EXPECT_TRUE(nt->FileHeader.Characteristics & IMAGE_FILE_DLL);
     EXPECT_EQ(IMAGE_NT_OPTIONAL_HDR32_MAGIC, nt->OptionalHeader.Magic);
+#endif
+    EXPECT_TRUE(nt->FileHeader.Characteristics & IMAGE_FILE_DLL);
 }
 
 TEST(Interface, ExportTableHoldsExactlyTheLibrarysExports) {

@@ -18,7 +18,8 @@ shift 3
 . "$(dirname "$0")/../../scripts/wine-session.sh"
 trap wine_session_stop EXIT INT TERM
 wine_session_display 160 "$screen"
-wine_session_prefix "$prefix"
+# A prefix of the program's architecture (an x86-64 suite needs a 64-bit one).
+wine_session_prefix "$prefix" "$(wine_session_arch_of "$1")"
 
 status=0
 FARIMG_EXPECT_SCREEN=${screen%x*} FARIMG_EXPECT_DEPTH=${screen##*x} "$launcher" "$prefix" "$@" || status=$?
