@@ -13,8 +13,8 @@
 # work: the profile also times the codec alone (the stored frames read and
 # decompressed in order, without the frame decoder around it), and the floor the
 # calls would have with it in the frame decoder's place.
-# Wine 8 here, MS Video 1: Wine's reader takes only the first frame of a "##dc"
-# stream for a key frame (key-frames 1), and its frame decoder's time for frame i
+# Wine 8 here, MS Video 1: Wine's reader takes only the first frame of ffmpeg's
+# clips for a key frame (key-frames 1), and its frame decoder's time for frame i
 # grows with i (about 0.2 ms for frame 1, 5.6 ms for frame 200 at 640 x 480),
 # spent in the codec: it decodes the frames from that key frame up to i again at
 # each call, so the clip's frames cost some hundred times the codec's own work
