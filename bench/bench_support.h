@@ -16,6 +16,12 @@ inline HMODULE LoadFarimg(const char* path) {
     return LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
+// The export `name` of `module` typed as `Fn` (decltype(&AVItoBMP)), or null.
+template <typename Fn>
+Fn Export(HMODULE module, const char* name) {
+    return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+}
+
 // Seconds on the performance counter.
 inline double Now() {
     LARGE_INTEGER frequency, counter;

@@ -16,10 +16,9 @@ const char* LoadedBmpRefusal(const LoadedBmp& bmp, char* text, std::size_t size)
         case farimg::DibRefusal::kPixelsCut: {
             // The bytes the header describes, from where the file puts the pixels.
             farimg::DibLayout trusted{};
-            auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(bmp.handle));
-            farimg::DibRefusal headerWhy = farimg::DescribeDib(bytes, static_cast<std::size_t>(-1), &trusted);
-            GlobalUnlock(bmp.handle);
-            if (headerWhy != farimg::DibRefusal::kNone) break;
+            if (farimg::DescribeDib(LockedDib(bmp.handle).Bytes(), static_cast<std::size_t>(-1), &trusted) !=
+                farimg::DibRefusal::kNone)
+                break;
             std::uint64_t start = trusted.bitsOffset;
             if (bmp.why == farimg::DibRefusal::kPixelsCut) start = f.offBits - 14u;
             std::snprintf(text, size, "truncated: the picture needs %llu bytes after the file header, the file has %lu",
@@ -49,6 +48,14 @@ bool DescribeLoadedDib(const char* name, const LoadedBmp& bmp, farimg::DibLayout
     }
     char text[200];
     Fail("%s: %s", name, LoadedBmpRefusal(bmp, text, sizeof text));
+    return false;
+}
+
+bool DescribeLoadedTable(const char* name, const LoadedBmp& bmp, farimg::DibLayout* layout) {
+    farimg::DibRefusal why =
+        farimg::DescribeDibTable(LockedDib(bmp.handle).Bytes(), static_cast<std::size_t>(-1), layout);
+    if (why == farimg::DibRefusal::kNone) return true;
+    Fail("%s: %s", name, farimg::DibRefusalText(why));
     return false;
 }
 
@@ -193,23 +200,18 @@ int InfoOne(const char* name, InfoForm form) {
     LoadedBmp bmp;
     if (!dibNumColors || !paletteSize || !findDibBits || !LoadBmp(name, &bmp)) return kExitFailed;
 
-    auto* dib = static_cast<LPSTR>(GlobalLock(bmp.handle));
-    auto* bytes = reinterpret_cast<const std::uint8_t*>(dib);
     InfoFields f;
     // The fields are those of the header alone; whether the library reads the
     // whole picture is said after them.
-    farimg::DibRefusal why = farimg::DescribeDibTable(bytes, static_cast<std::size_t>(-1), &f.layout);
-    if (why != farimg::DibRefusal::kNone) {
-        GlobalUnlock(bmp.handle);
-        Fail("%s: %s", name, farimg::DibRefusalText(why));
-        return kExitFailed;
-    }
+    if (!DescribeLoadedTable(name, bmp, &f.layout)) return kExitFailed;
     const farimg::BmpFileLayout& file = bmp.file;
-    f.sizeImage = f.layout.core ? 0 : U32(bytes + 20);
-    f.colours = dibNumColors(dib);
-    f.paletteBytes = paletteSize(dib);
-    f.pixelOffset = static_cast<unsigned long>(findDibBits(dib) - dib);
-    GlobalUnlock(bmp.handle);
+    {
+        LockedDib dib(bmp.handle);
+        f.sizeImage = f.layout.core ? 0 : U32(dib.Bytes() + 20);
+        f.colours = dibNumColors(dib.Dib());
+        f.paletteBytes = paletteSize(dib.Dib());
+        f.pixelOffset = static_cast<unsigned long>(findDibBits(dib.Dib()) - dib.Dib());
+    }
 
     // What cannot be right, each on a line of its own; the first also on the
     // standard error stream, unless the library refuses the picture.
@@ -270,19 +272,15 @@ int Resave(const Arguments& arguments) {
     LoadedBmp bmp;
     farimg::DibLayout layout{};
     if (!saveDib || !LoadBmp(in, &bmp)) return kExitFailed;
-    if (U32(static_cast<const std::uint8_t*>(GlobalLock(bmp.handle))) == farimg::kCoreHeaderSize) {
-        GlobalUnlock(bmp.handle);
+    if (U32(LockedDib(bmp.handle).Bytes()) == farimg::kCoreHeaderSize) {
         Fail("%s: only pictures with a 40-byte header (or a larger information header) can be saved", in);
         return kExitFailed;
     }
-    GlobalUnlock(bmp.handle);
     if (!DescribeLoadedDib(in, bmp, &layout)) return kExitFailed;
     // What the writer would refuse (a colour profile it cannot carry) is said
     // before it is asked.
     farimg::BmpFilePlan plan;
-    farimg::DibRefusal why =
-        farimg::PlanBmpFile(static_cast<const std::uint8_t*>(GlobalLock(bmp.handle)), bmp.dibBytes, &plan);
-    GlobalUnlock(bmp.handle);
+    farimg::DibRefusal why = farimg::PlanBmpFile(LockedDib(bmp.handle).Bytes(), bmp.dibBytes, &plan);
     if (why != farimg::DibRefusal::kNone) {
         Fail("%s: %s", in, farimg::DibRefusalText(why));
         return kExitFailed;
@@ -307,13 +305,7 @@ int Palette(const Arguments& arguments) {
 
     // Only the header and the colour table are read.
     farimg::DibLayout layout{};
-    auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(bmp.handle));
-    farimg::DibRefusal why = farimg::DescribeDibTable(bytes, static_cast<std::size_t>(-1), &layout);
-    GlobalUnlock(bmp.handle);
-    if (why != farimg::DibRefusal::kNone) {
-        Fail("%s: %s", in, farimg::DibRefusalText(why));
-        return kExitFailed;
-    }
+    if (!DescribeLoadedTable(in, bmp, &layout)) return kExitFailed;
     if (layout.bitsOffset > bmp.fileBytes - 14u) {
         Fail("%s: truncated: %lu colours need %lu bytes after the file header, the file has %lu", in,
              static_cast<unsigned long>(layout.colours), static_cast<unsigned long>(layout.bitsOffset),

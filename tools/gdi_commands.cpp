@@ -22,15 +22,21 @@ int SaveAndFree(HANDLE dib, const char* out, const char* what) {
         GlobalFree(dib);
         return kExitFailed;
     }
-    auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(dib));
-    if (!header) {
+    long width = 0, height = 0;
+    unsigned bits = 0;
+    bool locked = false;
+    {
+        LockedDib bytes(dib);
+        if (auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(bytes.Bytes())) {
+            width = header->biWidth, height = header->biHeight, bits = header->biBitCount;
+            locked = true;
+        }
+    }
+    if (!locked) {
         GlobalFree(dib);
         Fail("%s: not written: %s", out, SaveStatusText(3));
         return kExitFailed;
     }
-    long width = header->biWidth, height = header->biHeight;
-    unsigned bits = header->biBitCount;
-    GlobalUnlock(dib);
     const char* outName = NameForLibrary(out, NameUse::kNew);
     WORD status = outName ? saveDib(dib, outName) : 4;
     if (status != 0) {
@@ -332,8 +338,7 @@ int Convert(const Arguments& arguments) {
     // target depth holds all of it, so its colours survive the conversion.
     HPALETTE palette = nullptr;
     if (bits <= 8) {
-        palette = TablePalette(static_cast<const std::uint8_t*>(GlobalLock(bmp.handle)), layout, static_cast<int>(bits));
-        GlobalUnlock(bmp.handle);
+        palette = TablePalette(LockedDib(bmp.handle).Bytes(), layout, static_cast<int>(bits));
     }
 
     HBITMAP bitmap = dibToBitmap(bmp.handle, palette);

@@ -188,7 +188,8 @@ bool LoadBmp(const char* name, LoadedBmp* bmp) {
     const bool whole = bmp->why == farimg::DibRefusal::kNone;
     bmp->dibBytes = whole ? static_cast<std::uint32_t>(dib.totalBytes) : bmp->fileBytes - 14;
     bmp->handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bmp->dibBytes);
-    auto* block = bmp->handle ? static_cast<std::uint8_t*>(GlobalLock(bmp->handle)) : nullptr;
+    LockedDib locked(bmp->handle);
+    std::uint8_t* block = locked.Bytes();
     if (!block) {
         Fail("%s: out of memory", name);
         return false;
@@ -199,7 +200,6 @@ bool LoadBmp(const char* name, LoadedBmp* bmp) {
     } else {
         std::memcpy(block, bytes.data() + 14, bmp->dibBytes);
     }
-    GlobalUnlock(bmp->handle);
     return true;
 }
 

@@ -116,6 +116,23 @@ struct LoadedBmp {
 // picture is in `why`.
 bool LoadBmp(const char* name, LoadedBmp* bmp);
 
+// A DIB handle's bytes, locked while this lives (null when the lock fails).
+class LockedDib {
+public:
+    explicit LockedDib(HGLOBAL handle) : handle_(handle), bytes_(static_cast<std::uint8_t*>(GlobalLock(handle))) {}
+    ~LockedDib() {
+        if (bytes_) GlobalUnlock(handle_);
+    }
+    LockedDib(const LockedDib&) = delete;
+    LockedDib& operator=(const LockedDib&) = delete;
+    std::uint8_t* Bytes() const { return bytes_; }
+    LPSTR Dib() const { return reinterpret_cast<LPSTR>(bytes_); }
+
+private:
+    HGLOBAL handle_;
+    std::uint8_t* bytes_;
+};
+
 // The library's temporary folder as the library finds it: "pathTemp" of
 // HKCU\Software\Farandole, or the system's temporary path when that value is
 // missing or empty. `size` bytes are filled either way; false when the key itself
@@ -200,6 +217,9 @@ const char* LoadedBmpRefusal(const LoadedBmp& bmp, char* text, std::size_t size)
 // description, on the file's bytes); false after the message "NAME: <why>" when
 // the library refuses the file.
 bool DescribeLoadedDib(const char* name, const LoadedBmp& bmp, farimg::DibLayout* layout);
+
+// The same of the header and colour table alone (the pixels are not looked at).
+bool DescribeLoadedTable(const char* name, const LoadedBmp& bmp, farimg::DibLayout* layout);
 
 // Message boxes of this thread, from the call on: each is answered with its
 // default button as it opens, and its title and text are printed as one

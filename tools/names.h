@@ -29,15 +29,11 @@ enum class NameUse {
     kNewFolder, // a folder the library or farimg writes into, which may not exist yet
 };
 
-// `name` (UTF-8) as the library can open it: its ANSI form when it has one,
-// else its short path. A new file (or folder) that has no ANSI form is first
-// created, empty, to have a short path; it is removed again if the command fails
-// before anything is written into it (RemovePlaceholders). Null after a
-// "farimg:" line when there is no such form (no file of a name without an
-// ANSI form, or a volume that makes no short names); for a new file that
-// cannot be created, null without a line and with the system's error as the
-// thread's last error, which the caller reports as it reports a failed
-// write. The text lives as long as the program.
+// `name` (UTF-8) as the library can open it, living as long as the program: its
+// ANSI form, else its short path (a new file or folder is first made, empty, for
+// one; RemovePlaceholders removes it if nothing is written). Null after a
+// "farimg:" line when there is no such form; for a new file that cannot be
+// made, null with no line and the system's error as the last error.
 const char* NameForLibrary(const char* name, NameUse use);
 
 // Removes the files and folders NameForLibrary created that are still empty.

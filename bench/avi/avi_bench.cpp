@@ -24,9 +24,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     HMODULE library = bench::LoadFarimg(argv[1]);
-    auto aviToBmp = library ? reinterpret_cast<decltype(&AVItoBMP)>(
-                                  reinterpret_cast<void*>(GetProcAddress(library, "AVItoBMP")))
-                            : nullptr;
+    auto aviToBmp = bench::Export<decltype(&AVItoBMP)>(library, "AVItoBMP");
     if (!aviToBmp) {
         std::fprintf(stderr, "avi_bench: cannot load AVItoBMP from %s\n", argv[1]);
         return 1;

@@ -1,7 +1,11 @@
 // Where the time of an AVItoBMP export goes, call by call, in one process that
 // loads farimg.dll once. For the clip given, best of RUNS runs of each step:
+//   key-frames  the frames the platform takes for key frames
 //   read      AVIStreamRead of every frame's stored bytes (the file reading alone)
 //   decode    AVIStreamGetFrame of every frame (AVIGETFRAMEF_BESTDISPLAYFMT)
+//   decompress  of a compressed clip: AVIStreamRead of every frame and the
+//             system's decompressor (ICDecompress) into the format the frame
+//             decoder hands back, without the frame decoder around them
 //   files     CreateFileA / WriteFile 14 + n / CloseHandle of one frame-sized DIB
 //             per frame into an empty folder, with the writer's flags
 //   files:*   the same with other flags or writes, as comparison
@@ -80,12 +84,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     HMODULE library = bench::LoadFarimg(argv[1]);
-    auto aviToBmp = library ? reinterpret_cast<decltype(&AVItoBMP)>(
-                                  reinterpret_cast<void*>(GetProcAddress(library, "AVItoBMP")))
-                            : nullptr;
-    auto saveDib = library ? reinterpret_cast<decltype(&SaveDIB_fromLPBI)>(reinterpret_cast<void*>(
-                                 GetProcAddress(library, "SaveDIB_fromLPBI")))
-                           : nullptr;
+    auto aviToBmp = bench::Export<decltype(&AVItoBMP)>(library, "AVItoBMP");
+    auto saveDib = bench::Export<decltype(&SaveDIB_fromLPBI)>(library, "SaveDIB_fromLPBI");
     if (!aviToBmp || !saveDib) return 1;
     const std::string folder = argv[2];
     const int runs = std::atoi(argv[3]);
@@ -113,12 +113,46 @@ int main(int argc, char** argv) {
     std::vector<BYTE> dib(sizeof(BITMAPINFOHEADER) + image);
     std::memcpy(dib.data(), first, sizeof(BITMAPINFOHEADER));
 
+    LONG keys = 0;
+    for (LONG i = 0; i < frames; ++i) keys += AVIStreamIsKeyFrame(stream, i) ? 1 : 0;
+    std::printf("key-frames %ld\n", keys);
     std::vector<BYTE> stored(4 * image);
     std::printf("read %.4f\n", Best(runs, folder, [&] {
                     for (LONG i = 0; i < frames; ++i)
                         AVIStreamRead(stream, i, 1, stored.data(), static_cast<LONG>(stored.size()), nullptr,
                                       nullptr);
                 }));
+    // The codec's own work: the stored frames through the decompressor the
+    // system finds for them, in order, into one picture as a player keeps it.
+    LONG formatBytes = 0;
+    AVIStreamReadFormat(stream, 0, nullptr, &formatBytes);
+    std::vector<BYTE> format(formatBytes > 0 ? formatBytes : 0);
+    auto* in = reinterpret_cast<BITMAPINFOHEADER*>(format.data());
+    if (formatBytes >= static_cast<LONG>(sizeof(BITMAPINFOHEADER)) &&
+        AVIStreamReadFormat(stream, 0, format.data(), &formatBytes) == AVIERR_OK && in->biCompression != BI_RGB) {
+        BITMAPINFOHEADER out = *first;
+        HIC codec = ICLocate(ICTYPE_VIDEO, 0, in, &out, ICMODE_DECOMPRESS);
+        if (!codec || ICDecompressBegin(codec, in, &out) != ICERR_OK) return 1;
+        std::vector<BYTE> picture(image);
+        std::printf("decompress %.4f\n", Best(runs, folder, [&] {
+                        for (LONG i = 0; i < frames; ++i) {
+                            LONG got = 0;
+                            if (AVIStreamRead(stream, i, 1, stored.data(), static_cast<LONG>(stored.size()), &got,
+                                              nullptr) != AVIERR_OK)
+                                std::exit(1);
+                            in->biSizeImage = static_cast<DWORD>(got);
+                            const DWORD flags = AVIStreamIsKeyFrame(stream, i) ? 0 : ICDECOMPRESS_NOTKEYFRAME;
+                            if (ICDecompress(codec, flags, in, stored.data(), &out, picture.data()) != ICERR_OK)
+                                std::exit(1);
+                        }
+                    }));
+        // The last frame as the codec alone left it is the frame decoder's.
+        auto* last = static_cast<const BYTE*>(AVIStreamGetFrame(decoder, frames - 1));
+        const bool same = last && std::memcmp(last + first->biSize, picture.data(), picture.size()) == 0;
+        std::printf("decompress:same-pixels-as-decode %s\n", same ? "yes" : "no");
+        ICDecompressEnd(codec);
+        ICClose(codec);
+    }
     std::printf("decode %.4f\n", Best(runs, folder, [&] {
                     for (LONG i = 0; i < frames; ++i) AVIStreamGetFrame(decoder, i);
                 }));

@@ -17,15 +17,6 @@
 #include "bench_support.h"
 #include "farimg.h"
 
-namespace {
-
-template <typename Fn>
-Fn Export(HMODULE module, const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
     char path[MAX_PATH] = "farimg.dll";
@@ -35,9 +26,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "capture_bench: cannot load %s\n", path);
         return 1;
     }
-    auto copyWhole = Export<decltype(&CopyWholeScreenToBitmap)>(module, "CopyWholeScreenToBitmap");
-    auto systemPalette = Export<decltype(&GetSystemPalette)>(module, "GetSystemPalette");
-    auto toDib = Export<decltype(&BitmapToDIB)>(module, "BitmapToDIB");
+    auto copyWhole = bench::Export<decltype(&CopyWholeScreenToBitmap)>(module, "CopyWholeScreenToBitmap");
+    auto systemPalette = bench::Export<decltype(&GetSystemPalette)>(module, "GetSystemPalette");
+    auto toDib = bench::Export<decltype(&BitmapToDIB)>(module, "BitmapToDIB");
     if (!copyWhole || !systemPalette || !toDib) {
         std::fprintf(stderr, "capture_bench: exports missing\n");
         return 1;

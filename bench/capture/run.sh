@@ -20,7 +20,7 @@ done
 
 out="$build/bench/capture"
 mkdir -p "$out"
-i686-w64-mingw32-g++-posix -O2 -std=c++17 -static -I"$here/include" -I"$here/bench" -DWIN32_LEAN_AND_MEAN \
+i686-w64-mingw32-g++-posix -O2 -std=c++17 -static -I"$build/include" -I"$here/bench" -DWIN32_LEAN_AND_MEAN \
     -o "$out/capture_bench.exe" "$here/bench/capture/capture_bench.cpp" -lgdi32 -luser32
 
 # A Wine session of the bench's own: its own prefix (made once) and a display of

@@ -20,8 +20,8 @@ work=$(mktemp -d /tmp/farimg-tool-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/frames" "$work/ffmpeg"
 
-ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
-ff -f lavfi -i testsrc=size=640x480:rate=25 -frames:v 250 -c:v rawvideo -pix_fmt bgr24 "$work/raw.avi"
+. "$here/bench/clips.sh"
+bench_clip "$work/raw.avi" -c:v rawvideo -pix_fmt bgr24
 
 . "$here/scripts/wine-session.sh"
 restore_key() { :; }

@@ -17,6 +17,10 @@ HotKey HotKeyForTrigger(std::int32_t triggerCode) {
     return key;
 }
 
+// Print Screen's press is often not delivered to keyboard hooks at all: its
+// release is the one event each keystroke is sure to bring. A function key held
+// down captures once, and the application in front never sees half of the hot
+// key.
 HotKeyAction HotKeyActionFor(const HotKey& hotKey, unsigned virtualKey, std::uint32_t flags,
                              bool modifierHeld) {
     if (hotKey.kind == HotKeyKind::None || virtualKey != hotKey.virtualKey) return HotKeyAction::PassOn;

@@ -36,16 +36,10 @@ enum class HotKeyAction {
     Capture,  // post the capture command and swallow the event
 };
 
-// The action for one event of `virtualKey` with key-stroke `flags`.
-// `modifierHeld` tells whether the hot key's modifier (Ctrl or Shift) is down; it
-// is not looked at for hot keys without one.
-//
-// Print Screen captures on its release: its press is often not delivered to
-// keyboard hooks at all, so the release is the one event each keystroke is sure
-// to bring. A function key captures on its press only (not on auto-repeats, not on
-// the release), so holding it captures once; its repeats and release are
-// swallowed too while the modifier is held, so the application in front never
-// sees half of the hot key. Every other key passes on.
+// The action for one event of `virtualKey` with key-stroke `flags`, the hot key's
+// modifier down or not (`modifierHeld`). Print Screen captures on its release; a
+// function key once on its press, its repeats and release swallowed while the
+// modifier is held. Every other key passes on.
 HotKeyAction HotKeyActionFor(const HotKey& hotKey, unsigned virtualKey, std::uint32_t flags,
                              bool modifierHeld);
 

@@ -1,4 +1,13 @@
 // Error diffusion onto a colour table: pure arithmetic over buffers.
+//
+// The nearest-entry mapping (dib_nearest.h) gives each pixel the entry nearest
+// to its own colour, so that a smooth gradient comes out in bands as wide as
+// the table's steps. Here each pixel's difference from the entry it was given
+// is carried on to the pixels not yet mapped (7/16 to the next in the row, 3/16,
+// 5/16 and 1/16 to the three below it), so that an area's entries average out
+// to its colours. Rows are walked in alternate directions (from the left, then
+// from the right), which keeps the carried differences from drifting into
+// diagonal streaks. The entry for a colour is the one NearestEntry chooses.
 #include "dib/dib_diffuse.h"
 
 #include <cstddef>

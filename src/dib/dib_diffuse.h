@@ -1,14 +1,6 @@
-// Pixels mapped to a colour table with Floyd-Steinberg error diffusion, on raw
-// bytes. No windows.h here: this builds natively too.
-//
-// The nearest-entry mapping (dib_nearest.h) gives each pixel the entry nearest
-// to its own colour, so that a smooth gradient comes out in bands as wide as
-// the table's steps. Here each pixel's difference from the entry it was given
-// is carried on to the pixels not yet mapped (7/16 to the next in the row, 3/16,
-// 5/16 and 1/16 to the three below it), so that an area's entries average out
-// to its colours. Rows are walked in alternate directions (from the left, then
-// from the right), which keeps the carried differences from drifting into
-// diagonal streaks. The entry for a colour is the one NearestEntry chooses.
+// Pixels mapped to a colour table with Floyd-Steinberg error diffusion (an
+// area's entries average out to its colours, where the nearest-entry mapping
+// gives bands), on raw bytes (this builds natively too).
 #pragma once
 
 #include <cstdint>

@@ -129,14 +129,10 @@ struct BmpFilePlan {
     std::uint8_t fileHeader[kBmpFileHeaderSize];
 };
 
-// Plans the BMP file of a DIB of which `available` bytes can be read: an
-// information header of any size the system reads, its masks, colour table and
-// image. The image is the rows the header describes (over |biHeight| rows: a
-// top-down DIB is written whole and keeps its negative height), or biSizeImage
-// bytes of RLE rows or of a JPEG or PNG picture. Refused: what DescribeDib
-// refuses, a core header (the writers save information headers only), and a
-// 124-byte header with a colour profile, whose offset would point into nothing
-// in the file written.
+// Plans the BMP file of a DIB of which `available` bytes can be read: its
+// header, masks, table and image (a top-down DIB whole, its height kept
+// negative). Refused: what DescribeDib refuses, a core header, and a 124-byte
+// header with a colour profile (its offset would point into nothing).
 DibRefusal PlanBmpFile(const std::uint8_t* dib, std::size_t available, BmpFilePlan* plan);
 
 // ---- BMP file as read -------------------------------------------------------------

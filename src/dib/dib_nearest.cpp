@@ -26,6 +26,16 @@ std::uint32_t NearestEntry(const std::uint8_t* table, std::uint32_t count, std::
     return best;
 }
 
+// The colour cube is cut into cells (32 x 32 x 32 of them unless the search is
+// made otherwise); the first colour asked for in a cell lists, in table order,
+// the entries whose distance to the cell can be as small as the least of the
+// entries' largest distances to it (no other entry can be nearest, or as near,
+// for any colour of the cell), so the lowest index among equals is still the
+// one chosen. A cell's list is drawn from the list of the larger cube it lies
+// in (8 x 8 x 8 of those), made the same way from the whole table: an entry
+// that cannot be nearest in the larger cube cannot be in the cell, and the
+// least largest distance is reached by one that can. Where the lists find no
+// memory, every entry is looked at.
 NearestSearch::NearestSearch(const std::uint8_t* table, std::uint32_t count, std::uint32_t cellBits) {
     count_ = count > 256 ? 256 : count;
     axisBits_ = cellBits < kCubeBits ? kCubeBits : cellBits > 6 ? 6 : cellBits;

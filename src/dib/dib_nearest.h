@@ -1,11 +1,5 @@
-// Pixels mapped to a colour table by nearest colour, on raw bytes. No windows.h
-// here: this builds natively too.
-//
-// Where a caller's palette must govern a DIB's colours and the system's
-// conversion did not use it, the rows are fetched at 24 bits and each pixel is
-// given the index of the table entry nearest to its colour, as the system's own
-// nearest-palette-index search chooses it: the smallest sum of squared
-// differences of red, green and blue, the lowest index among equals.
+// Pixels mapped to a colour table by nearest colour, as the system's
+// nearest-palette-index search chooses, on raw bytes (this builds natively too).
 #pragma once
 
 #include <cstddef>
@@ -13,24 +7,15 @@
 
 namespace farimg {
 
-// Index of the entry of `table` nearest to (red, green, blue). `table` holds
-// `count` (at least 1) colour-table entries of 4 bytes: blue, green, red, unused.
+// Index of the entry of `table` nearest to (red, green, blue): the smallest sum
+// of squared differences, the lowest index among equals. `table` holds `count`
+// (at least 1) colour-table entries of 4 bytes: blue, green, red, unused.
 std::uint32_t NearestEntry(const std::uint8_t* table, std::uint32_t count, std::uint8_t red, std::uint8_t green,
                            std::uint8_t blue);
 
 // The entry NearestEntry chooses, found among the few entries that can be the
-// nearest for a colour of a small cube of the colour space rather than among
-// the whole table. The colour cube is cut into cells (32 x 32 x 32 of them
-// unless the search is made otherwise); the first colour asked for in a cell
-// lists, in table order, the entries whose distance to the cell can be as
-// small as the least of the entries' largest distances to it (no other entry
-// can be nearest, or as near, for any colour of the cell). Each colour then
-// costs a look at a handful of entries, and the lowest index among equals is
-// still the one chosen. A cell's list is drawn from the list of the larger
-// cube it lies in (8 x 8 x 8 of those), made the same way from the whole
-// table: an entry that cannot be nearest in the larger cube cannot be in the
-// cell, and the least largest distance is reached by one that can. Where the
-// lists find no memory, every entry is looked at.
+// nearest in the small cell of the colour space the colour lies in (each
+// colour then costs a look at a handful of entries).
 class NearestSearch {
 public:
     // `table` as for NearestEntry, `count` up to 256 entries (more are not looked

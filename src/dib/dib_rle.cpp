@@ -1,3 +1,6 @@
+// The output is what a decoder of the format expects: encoded runs (count,
+// value), absolute runs (0, count, values, padded to a 16-bit boundary), an end
+// of line (0, 0) after each row but the last and an end of bitmap (0, 1).
 #include "dib/dib_rle.h"
 
 #include "dib/dib_math.h"

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "avi/avi_fixtures.h"
-#include "support/child_process.h"
 #include "support/files.h"
 #include "support/full_disk.h"
 #include "support/library.h"

@@ -10,7 +10,7 @@
 #include "support/files.h"
 #include "support/keyboard.h"
 #include "support/library.h"
-#include "support/child_process.h"
+#include "support/process.h"
 #include "support/registry.h"
 #include "support/temp_folder.h"
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "farimg.h"
-#include "support/child_process.h"
+#include "support/process.h"
 #include "support/files.h"
 #include "support/guarded_heap.h"
 #include "support/library.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/child_process.h"
+#include "support/process.h"
 #include "support/files.h"
 #include "support/library.h"
 #include "support/temp_folder.h"

@@ -11,7 +11,7 @@
 #include "hooks/help_viewer.h"
 #include "support/keyboard.h"
 #include "support/library.h"
-#include "support/child_process.h"
+#include "support/process.h"
 
 namespace {
 

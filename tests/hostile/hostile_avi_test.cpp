@@ -18,7 +18,7 @@
 
 #include "avi/avi_check.h"
 #include "hostile/hostile_inputs.h"
-#include "support/child_process.h"
+#include "support/process.h"
 #include "support/files.h"
 #include "support/library.h"
 #include "support/message_boxes.h"

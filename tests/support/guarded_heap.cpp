@@ -1,3 +1,11 @@
+// Every block farimg.dll allocates through its imports (the C runtime's malloc
+// family, the process heap, global memory) ends against an inaccessible page, so
+// that a read or write past a block, a use after free, and a byte of
+// uninitialised memory reaching an output file all show. The import slots of
+// farimg.dll and of the executable are patched (the executable's GlobalFree,
+// GlobalLock and HeapFree of the blocks the library returns must reach the same
+// allocator). An access to a guard page or a freed block, a write before a block
+// found when it is freed, and any unhandled exception are reported.
 #include "support/guarded_heap.h"
 
 #include <cstddef>

@@ -1,16 +1,8 @@
-// The guarded mode of the test run: every block farimg.dll allocates through its
-// imports (the C runtime's malloc family, the process heap, global memory) ends
-// against an inaccessible page, freed blocks stay inaccessible for a while, and
-// new memory holds a poison pattern, so that a read or write past a block, a use
-// after free, and a byte of uninitialised memory reaching an output file all show.
-//
-// FARIMG_GUARDED=1 turns it on: the loader of farimg.dll (support/library.cpp)
-// then patches the import slots of farimg.dll and of the executable (whose
-// GlobalFree, GlobalLock and HeapFree of the blocks the library returns must
-// reach the same allocator) and installs the fault reporter. An access to a
-// guard page or a freed block, a write before a block found when it is freed,
-// and any unhandled exception print where they happened on the standard error
-// stream and end the process with kGuardFaultExit.
+// The guarded mode of the test run (FARIMG_GUARDED=1, set up by the loader of
+// farimg.dll): every block the library allocates ends against an inaccessible
+// page, freed blocks stay inaccessible a while and new memory holds a poison
+// pattern. A fault prints where it happened and ends the process with
+// kGuardFaultExit.
 #pragma once
 
 #include <windows.h>

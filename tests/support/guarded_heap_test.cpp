@@ -10,7 +10,7 @@
 #include <cwchar>
 #include <string>
 
-#include "support/child_process.h"
+#include "support/process.h"
 #include "support/files.h"
 #include "support/guarded_heap.h"
 #include "support/library.h"

@@ -32,6 +32,9 @@ const char kRecordingClass[] = "farimg_test_recording_window";
 void KeyDown(WORD virtualKey) { SendKey(virtualKey, false); }
 void KeyUp(WORD virtualKey) { SendKey(virtualKey, true); }
 
+// Wine 8 under Xvfb: once a thread's queue has run empty, GetKeyState reports a
+// modifier pressed through SendInput, and not yet released, as up again
+// (view_window_hook_test.cpp marks it).
 void Type(const std::vector<WORD>& modifiers, WORD virtualKey, int repeats) {
     std::vector<INPUT> inputs;
     for (WORD m : modifiers) inputs.push_back(KeyInput(m, false));

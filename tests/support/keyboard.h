@@ -16,14 +16,9 @@ void KeyDown(WORD virtualKey);
 void KeyUp(WORD virtualKey);
 
 // Presses `modifiers` in order, then `virtualKey` with `repeats` auto-repeats,
-// releases it and the modifiers in reverse order, all in one SendInput call so
-// the events reach the queue together.
-//
-// Wine 8 under Xvfb: once a thread's queue has run empty, GetKeyState reports
-// a modifier pressed through SendInput, and not yet released, as up again
-// (view_window_hook_test.cpp marks it). A
-// modifier and the key it goes with are therefore typed in one call, never with
-// a wait between them.
+// releases it and the modifiers in reverse order, in one SendInput call: Wine 8
+// reports a held modifier up again once the queue has run empty, so a modifier
+// and its key never go in two calls.
 void Type(const std::vector<WORD>& modifiers, WORD virtualKey, int repeats = 0);
 
 // The key that marks the end of a test's input: it sends nothing in any of the

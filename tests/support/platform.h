@@ -44,24 +44,18 @@ FaultyPlatforms AnyWine();
 FaultyPlatforms WineBefore(int major);  // releases before MAJOR.0
 FaultyPlatforms WineFrom(int major);    // MAJOR.0 and later
 
-// The mark, as Wine's own tests' todo_wine: the expectations made in its scope
-// (EXPECT_*, ASSERT_*, ADD_FAILURE in the scope's thread) state the right
-// result, and `platforms` are known to get it wrong, in a way the library
-// cannot make right (a codec the platform lacks, a window the platform puts
-// elsewhere). On those platforms a failure in the scope is printed as a known
-// platform fault and does not count against the test (an ASSERT_* still ends
-// the function it is in: a table's case marked so goes in a lambda of its own);
-// if nothing in the scope fails, the mark fails the test: "the platform is
-// fixed: remove the mark". On every other platform the expectations are
-// ordinary ones.
+// The mark, as Wine's own tests' todo_wine: the expectations of its scope (in
+// its thread) state the right result, which `platforms` are known to get wrong
+// in a way the library cannot mend. There a failure is printed as a known
+// platform fault and does not count (an ASSERT_* still ends its function: a
+// marked table case goes in a lambda of its own), and a pass fails the test
+// ("the platform is fixed: remove the mark"); elsewhere they are ordinary. A
+// fault the library can work around is never marked.
 //
 //     {
 //         farimg_test::KnownPlatformFault fault(farimg_test::AnyWine(), "the save of MPEG-4 streams");
 //         EXPECT_EQ(1, saved);
 //     }
-//
-// A fault the library can work around is never marked: the library works
-// around it and the test asserts the right result everywhere.
 class KnownPlatformFault {
 public:
     KnownPlatformFault(FaultyPlatforms platforms, std::string what, const char* file = __builtin_FILE(),

@@ -1,16 +1,26 @@
 #include "support/process.h"
 
 #include <gtest/gtest.h>
-
-#include <windows.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 
 #include "support/files.h"
+#include "support/keyboard.h"
 #include "support/library.h"
 
 namespace farimg_test {
 namespace {
+
+// A pipe for a child's output whose write end the child inherits, with room for
+// a program's whole output, so it seldom waits for the reading here.
+bool OutputPipe(HANDLE* read, HANDLE* write) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    constexpr DWORD kPipeBytes = 1 << 20;
+    if (!CreatePipe(read, write, &inherit, kPipeBytes)) return false;
+    SetHandleInformation(*read, HANDLE_FLAG_INHERIT, 0);
+    return true;
+}
 
 // Appends what the pipe holds now to `into`, without waiting for more.
 void TakeAvailable(HANDLE pipe, std::string* into) {
@@ -38,6 +48,58 @@ std::string EnvironmentBlock(const std::vector<std::string>& extra) {
     }
     block += '\0';
     return block;
+}
+
+// Starts `commandLine` (the program `application`, or the line's first word when
+// that is empty) with `options`' environment, folder and character set, standard
+// output to `out` and standard error to `err`.
+bool Start(const std::string& application, std::string commandLine, const ProcessOptions& options,
+           DWORD creationFlags, HANDLE out, HANDLE err, PROCESS_INFORMATION* process) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    if (creationFlags & CREATE_NEW_CONSOLE) {
+        // A console nobody needs to see.
+        startup.dwFlags |= STARTF_USESHOWWINDOW;
+        startup.wShowWindow = SW_HIDE;
+    }
+    std::string env = EnvironmentBlock(options.environment);
+    void* environment = options.environment.empty() ? nullptr : &env[0];
+    if (options.utf8) {
+        // Every name as typed, whatever the ANSI code page holds.
+        STARTUPINFOW wideStartup = {};
+        wideStartup.cb = sizeof wideStartup;
+        wideStartup.dwFlags = startup.dwFlags;
+        wideStartup.wShowWindow = startup.wShowWindow;
+        wideStartup.hStdInput = startup.hStdInput;
+        wideStartup.hStdOutput = startup.hStdOutput;
+        wideStartup.hStdError = startup.hStdError;
+        std::wstring widePath = WideOf(application), wideLine = WideOf(commandLine);
+        std::wstring wideFolder = WideOf(options.workingFolder);
+        return CreateProcessW(widePath.empty() ? nullptr : widePath.c_str(), &wideLine[0], nullptr, nullptr, TRUE,
+                              creationFlags, environment, wideFolder.empty() ? nullptr : wideFolder.c_str(),
+                              &wideStartup, process) != FALSE;
+    }
+    return CreateProcessA(application.empty() ? nullptr : application.c_str(), &commandLine[0], nullptr, nullptr,
+                          TRUE, creationFlags, environment,
+                          options.workingFolder.empty() ? nullptr : options.workingFolder.c_str(), &startup,
+                          process) != FALSE;
+}
+
+std::vector<DWORD> ChildrenOf(DWORD parent, const char* exeName) {
+    std::vector<DWORD> children;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return children;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (entry.th32ParentProcessID == parent && lstrcmpiA(entry.szExeFile, exeName) == 0)
+            children.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return children;
 }
 
 }  // namespace
@@ -74,50 +136,15 @@ ProcessResult RunCommandLine(const std::string& program, const std::string& argu
                              const ProcessOptions& options) {
     ProcessResult result;
     std::string path = ExeFolder() + "\\" + program;
-    std::string commandLine = Quoted(path) + " " + arguments;
-    const std::vector<std::string>& environment = options.environment;
-    const unsigned long timeoutMs = options.timeoutMs;
-
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE outRead, outWrite, errRead, errWrite;
-    // Room for a program's whole output, so it seldom waits for the polling below.
-    constexpr DWORD kPipeBytes = 1 << 20;
-    if (!CreatePipe(&outRead, &outWrite, &inherit, kPipeBytes)) return result;
-    if (!CreatePipe(&errRead, &errWrite, &inherit, kPipeBytes)) {
+    if (!OutputPipe(&outRead, &outWrite)) return result;
+    if (!OutputPipe(&errRead, &errWrite)) {
         CloseHandle(outRead);
         CloseHandle(outWrite);
         return result;
     }
-    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
-
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = outWrite;
-    startup.hStdError = errWrite;
     PROCESS_INFORMATION process = {};
-    std::string env = EnvironmentBlock(environment);
-    if (options.utf8) {
-        // Every name as typed, whatever the ANSI code page holds.
-        STARTUPINFOW wideStartup = {};
-        wideStartup.cb = sizeof wideStartup;
-        wideStartup.dwFlags = startup.dwFlags;
-        wideStartup.hStdInput = startup.hStdInput;
-        wideStartup.hStdOutput = startup.hStdOutput;
-        wideStartup.hStdError = startup.hStdError;
-        std::wstring widePath = WideOf(path), wideLine = WideOf(commandLine);
-        std::wstring wideFolder = WideOf(options.workingFolder);
-        result.started = CreateProcessW(widePath.c_str(), &wideLine[0], nullptr, nullptr, TRUE, 0,
-                                        environment.empty() ? nullptr : &env[0],
-                                        wideFolder.empty() ? nullptr : wideFolder.c_str(), &wideStartup, &process);
-    } else {
-        result.started = CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0,
-                                        environment.empty() ? nullptr : &env[0],
-                                        options.workingFolder.empty() ? nullptr : options.workingFolder.c_str(),
-                                        &startup, &process);
-    }
+    result.started = Start(path, Quoted(path) + " " + arguments, options, 0, outWrite, errWrite, &process);
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     if (result.started) {
@@ -128,15 +155,11 @@ ProcessResult RunCommandLine(const std::string& program, const std::string& argu
         // handles), and the output is whole once the program has ended.
         // The calling thread goes on handling its messages while it waits, so the
         // test's own windows stay responsive to a program that looks at them.
-        DWORD deadline = GetTickCount() + timeoutMs;
+        DWORD deadline = GetTickCount() + options.timeoutMs;
         while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 5, QS_ALLINPUT) != WAIT_OBJECT_0) {
             TakeAvailable(outRead, &result.out);
             TakeAvailable(errRead, &result.err);
-            MSG message;
-            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&message);
-                DispatchMessageA(&message);
-            }
+            RunPendingMessages();
             if (static_cast<LONG>(GetTickCount() - deadline) >= 0) {
                 TerminateProcess(process.hProcess, 0xFFFFFFFF);
                 WaitForSingleObject(process.hProcess, INFINITE);
@@ -155,6 +178,105 @@ ProcessResult RunCommandLine(const std::string& program, const std::string& argu
         for (std::string* text : {&result.out, &result.err})
             text->erase(std::remove(text->begin(), text->end(), '\r'), text->end());
     return result;
+}
+
+ChildProcess::ChildProcess(const std::string& commandLine, const std::string& folder, DWORD creationFlags) {
+    HANDLE write = nullptr;
+    if (!OutputPipe(&read_, &write)) return;
+    ProcessOptions options;
+    options.workingFolder = folder;
+    started_ = Start("", commandLine, options, creationFlags, write, GetStdHandle(STD_ERROR_HANDLE), &process_);
+    CloseHandle(write);
+}
+
+ChildProcess::~ChildProcess() {
+    if (started_) {
+        if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(process_.hProcess, 9);
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+    }
+    if (read_) CloseHandle(read_);
+}
+
+std::string ChildProcess::NextLine(DWORD timeoutMs) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        std::size_t end = output_.find('\n');
+        if (end != std::string::npos) {
+            std::string line = output_.substr(0, end);
+            output_.erase(0, end + 1);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            return line;
+        }
+        DWORD available = 0;
+        if (read_ && PeekNamedPipe(read_, nullptr, 0, nullptr, &available, nullptr) && available) {
+            char buffer[512];
+            DWORD got = 0;
+            if (ReadFile(read_, buffer, sizeof buffer, &got, nullptr)) output_.append(buffer, got);
+            continue;
+        }
+        if (GetTickCount() - start >= timeoutMs) return "";
+        RunPendingMessages();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
+DWORD ChildProcess::ExitCode(DWORD timeoutMs) {
+    DWORD code = STILL_ACTIVE;
+    if (!started_) return code;
+    WaitForSingleObject(process_.hProcess, timeoutMs);
+    GetExitCodeProcess(process_.hProcess, &code);
+    return code;
+}
+
+int ChildrenNamed(DWORD parent, const char* exeName) { return static_cast<int>(ChildrenOf(parent, exeName).size()); }
+
+bool WaitForChildren(DWORD parent, const char* exeName, int count, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (ChildrenNamed(parent, exeName) < count && GetTickCount() - start < timeoutMs) Sleep(50);
+    return ChildrenNamed(parent, exeName) == count;
+}
+
+void EndChildren(DWORD parent, const char* exeName, DWORD timeoutMs) {
+    for (DWORD id : ChildrenOf(parent, exeName)) {
+        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
+        if (!process) continue;
+        if (WaitForSingleObject(process, timeoutMs) != WAIT_OBJECT_0) {
+            ADD_FAILURE() << exeName << " (process " << id << ") did not end by itself";
+            TerminateProcess(process, 1);
+        }
+        CloseHandle(process);
+    }
+}
+
+bool SendCtrlC(DWORD processId) {
+    FreeConsole();
+    if (!AttachConsole(processId)) return false;
+    SetConsoleCtrlHandler(nullptr, TRUE);
+    bool sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != FALSE;
+    // The event reaches this process too, on a thread of its own: it is still
+    // ignored while it arrives.
+    Sleep(200);
+    FreeConsole();
+    SetConsoleCtrlHandler(nullptr, FALSE);
+    return sent;
+}
+
+std::string FarimgCommandLine(const std::string& arguments) {
+    return "\"" + ExeFolder() + "\\farimg.exe\" " + arguments;
+}
+
+HWND WaitForWindow(const char* title, DWORD processId, bool foreground, DWORD timeoutMs) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        HWND window = FindWindowA(nullptr, title);
+        DWORD owner = 0;
+        if (window) GetWindowThreadProcessId(window, &owner);
+        if (window && owner == processId && (!foreground || GetForegroundWindow() == window)) return window;
+        if (GetTickCount() - start >= timeoutMs) return nullptr;
+        RunPendingMessages();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
 }
 
 }  // namespace farimg_test

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/child_process.h"
+#include "support/process.h"
 #include "support/keyboard.h"
 #include "support/library.h"
 #include "support/registry.h"

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "support/child_process.h"
 #include "support/files.h"
 #include "support/library.h"
 #include "support/process.h"
