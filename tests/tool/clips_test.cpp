@@ -310,6 +310,9 @@ TEST_F(FarimgClips, JsonOneObjectPerInput) {
     app1.insert(app1.end(), packet.begin(), packet.end());
     Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE1, static_cast<std::uint8_t>((app1.size() + 2) >> 8),
                   static_cast<std::uint8_t>(app1.size() + 2)};
+    // Room first: GCC 12 warns of a copy out of bounds when the insert grows the
+    // six-byte vector, though the copy is of app1's own bytes.
+    jpeg.reserve(jpeg.size() + app1.size() + 6);
     jpeg.insert(jpeg.end(), app1.begin(), app1.end());
     jpeg.insert(jpeg.end(), {0xFF, 0xDA, 0x00, 0x02, 0xFF, 0xD9});
     const std::string image = inputs_.File("xmp.jpg");

@@ -342,7 +342,9 @@ TEST(AnyName, WithoutTheKeyTheFramesGoBesideAsTyped) {
         ProcessResult r = Farimg(c.arguments, temp.Path());
         EXPECT_EQ(0u, r.exitCode) << r.err;
         EXPECT_EQ(0u, r.out.find(c.out)) << r.out;
-        if (c.out.empty()) EXPECT_EQ("", r.out);
+        if (c.out.empty()) {
+            EXPECT_EQ("", r.out);
+        }
         EXPECT_EQ(c.err, Untimed(r.err));
         EXPECT_FALSE(farimg_test::ListFolderUtf8(c.folder).empty());
         EXPECT_EQ(farimg_test::PathTempSetting{}, farimg_test::ReadPathTempSetting());
