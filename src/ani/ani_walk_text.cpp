@@ -1,17 +1,12 @@
 #include "ani/ani_walk_text.h"
 
-#include <cstddef>
+#include "frame/text_table.h"
 
 namespace farimg {
 namespace {
 
-struct EndText {
-    AniWalkEnd end;
-    const char* text;
-};
-
 // One row per end, in the order of the enumeration.
-constexpr EndText kAniWalkEndTexts[] = {
+constexpr EnumText<AniWalkEnd> kAniWalkEndTexts[] = {
     {AniWalkEnd::Ended, "the file was read to its end"},
     {AniWalkEnd::FirstFrameRead, "the first frame was read"},
     {AniWalkEnd::Unopened, "the file cannot be opened for reading"},
@@ -28,21 +23,10 @@ constexpr EndText kAniWalkEndTexts[] = {
     {AniWalkEnd::StepRecords, "the animation's steps find no memory"},
 };
 
-constexpr std::size_t kRows = sizeof kAniWalkEndTexts / sizeof kAniWalkEndTexts[0];
-
-constexpr bool RowsInOrder() {
-    for (std::size_t i = 0; i < kRows; ++i)
-        if (static_cast<std::size_t>(kAniWalkEndTexts[i].end) != i || !kAniWalkEndTexts[i].text[0]) return false;
-    return true;
-}
-static_assert(RowsInOrder(), "one row per end, in the enumeration's order");
-static_assert(static_cast<std::size_t>(AniWalkEnd::StepRecords) + 1 == kRows, "a row for the last end");
+static_assert(TableCovers(kAniWalkEndTexts, AniWalkEnd::StepRecords), "one row per end, in the enumeration's order");
 
 }  // namespace
 
-const char* AniWalkEndText(AniWalkEnd end) {
-    const auto row = static_cast<std::size_t>(end);
-    return row < kRows ? kAniWalkEndTexts[row].text : "the file is refused";
-}
+const char* AniWalkEndText(AniWalkEnd end) { return TextOf(kAniWalkEndTexts, end, "the file is refused"); }
 
 }  // namespace farimg

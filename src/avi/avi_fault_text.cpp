@@ -1,18 +1,13 @@
 #include "avi/avi_fault_text.h"
 
-#include <cstddef>
+#include "frame/text_table.h"
 
 namespace farimg {
 namespace {
 
-struct FaultText {
-    AviFault fault;
-    const char* text;
-};
-
 // One row per fault, in the order of the enumeration. The numbers in the texts
 // are the check's caps (asserted below).
-constexpr FaultText kAviFaultTexts[] = {
+constexpr EnumText<AviFault> kAviFaultTexts[] = {
     {AviFault::Accepted, "the file is accepted"},
     {AviFault::Unreadable, "the file cannot be read"},
     {AviFault::NotRiffAvi, "the file does not begin with a RIFF AVI (or WAVE) header"},
@@ -45,23 +40,12 @@ constexpr FaultText kAviFaultTexts[] = {
     {AviFault::FrameHeight, "the video's frames are 0 pixels high"},
 };
 
-constexpr std::size_t kRows = sizeof kAviFaultTexts / sizeof kAviFaultTexts[0];
-
-constexpr bool RowsInOrder() {
-    for (std::size_t i = 0; i < kRows; ++i)
-        if (static_cast<std::size_t>(kAviFaultTexts[i].fault) != i || !kAviFaultTexts[i].text[0]) return false;
-    return true;
-}
-static_assert(RowsInOrder(), "one row per fault, in the enumeration's order");
-static_assert(static_cast<std::size_t>(AviFault::FrameHeight) + 1 == kRows, "a row for the last fault");
+static_assert(TableCovers(kAviFaultTexts, AviFault::FrameHeight), "one row per fault, in the enumeration's order");
 static_assert(kAviHeaderListCap == 1u << 20 && kAviListDepthCap == 8 && kAviMaxStreams == 100,
               "the texts name the check's caps");
 
 }  // namespace
 
-const char* AviFaultText(AviFault fault) {
-    const auto row = static_cast<std::size_t>(fault);
-    return row < kRows ? kAviFaultTexts[row].text : "the file is refused";
-}
+const char* AviFaultText(AviFault fault) { return TextOf(kAviFaultTexts, fault, "the file is refused"); }
 
 }  // namespace farimg
