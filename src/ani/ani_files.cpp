@@ -118,6 +118,15 @@ IconFrame* ReadFrameForWalk(void* context, const RiffSource& source, std::uint64
     return ReadIconFrame(source, offset, size, read->aniPath, read->bytesOut, &read->length, &read->frameFileError);
 }
 
+// Whether a read that ended so refused the file. A frame the frame layer
+// did not take because the library's key is missing (no folder for the frame
+// files) is no fault of the file.
+bool FileRefused(AniWalkEnd end, const FrameRead& read) {
+    if (!AniWalkRefused(end)) return false;
+    char folder[kPathSize];
+    return end != AniWalkEnd::FrameUnread || read.bytesOut || FindTempFolder(folder);
+}
+
 // The read of the file at `path`; a refused file is recorded as the last
 // refusal, with the reason.
 AniWalkEnd ReadAniFile(const char* path, AniWalkMode mode, FrameRead* read) {
@@ -131,7 +140,7 @@ AniWalkEnd ReadAniFile(const char* path, AniWalkMode mode, FrameRead* read) {
                           AniFrameSource{read, ReadFrameForWalk});
         CloseHandle(file);
     }
-    if (AniWalkRefused(end)) RecordRefusal(path, AniWalkEndText(end));
+    if (FileRefused(end, *read)) RecordRefusal(path, AniWalkEndText(end));
     return end;
 }
 

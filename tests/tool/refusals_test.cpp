@@ -324,13 +324,16 @@ TEST_F(Refusals, TheLibraryWritesTheReasonAndKeepsItsResultsAndBoxes) {
     }
 }
 
-// A file read through writes nothing to the debug output.
-TEST_F(Refusals, NoLineForAFileReadThrough) {
+// A file read through writes nothing to the debug output, nor does a cursor
+// whose frames have no folder to go to (the library's key is missing).
+TEST_F(Refusals, NoLineForAFileNotRefused) {
     const std::string clip = Write("clip", ".avi", RawClip());
     const std::string cursor = Write("cursor", ".ani", Cursor());
     DebugOutput debug;
     EXPECT_EQ(4u, FARIMG(ReadANI)(0, cursor.c_str()));
     EXPECT_EQ(1, FARIMG(addWAVtoAVI)(inputs_.File("saved.avi").c_str(), clip.c_str()));
+    registry_.RemoveAll();
+    EXPECT_EQ(0u, FARIMG(ReadANI)(0, cursor.c_str()));
     EXPECT_TRUE(debug.Caught().empty());
 }
 
