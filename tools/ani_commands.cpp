@@ -10,6 +10,7 @@
 #include "host.h"
 #include "interrupt.h"
 #include "json.h"
+#include "refusals.h"
 #include "names.h"
 #include "output.h"
 
@@ -166,10 +167,12 @@ int ReadAll(const char* name, FrameFolder* folder, const char* out, bool json) {
     AniTexts texts;
     FindTexts(file, &texts.title, &texts.author);
     FrameFiles frames(folder->LibraryPath(), libraryName, file);
+    RefusalWatch watch;
     DWORD counted = readAni(0, libraryName);
     // The library says why a frame file was not written; the first name it did
     // not write is the one its count would have given next.
     DWORD unwritten = GetLastError();
+    const std::string refusal = watch.Reason(libraryName);
     const unsigned long files = counted ? counted : frames.Written();
     report.Unsigned("frames", files);
     if (files) {
@@ -187,9 +190,15 @@ int ReadAll(const char* name, FrameFolder* folder, const char* out, bool json) {
         return failed(FailText("%s: frame file %s not written: %s", name, path.c_str(),
                                ErrorText(unwritten, path.c_str()).c_str()));
     }
+    if (files == 0 && !refusal.empty())
+        return failed(FailText("%s: no frame file written into %s: refused: %s", name, folder->Path().c_str(),
+                               refusal.c_str()));
     if (files == 0)
         return failed(FailText("%s: no frame file written into %s: not an animated cursor, damaged before its "
                                "first frame, or without frames", name, folder->Path().c_str()));
+    if (counted == 0 && !refusal.empty())
+        return failed(FailText("%s: refused after its first %lu frame(s): %s; the read stopped there (their frame "
+                               "files stay in %s)", name, files, refusal.c_str(), folder->Path().c_str()));
     if (counted == 0)
         return failed(FailText("%s: damaged after its first %lu frame(s): the read stopped there (their frame files "
                                "stay in %s)", name, files, folder->Path().c_str()));
@@ -212,9 +221,12 @@ int ReadFirst(const char* name, const char* out, bool json) {
     const char* libraryName = NameForLibrary(name, NameUse::kExisting);
     if (!libraryName) return failed(name + std::string(": the library cannot be handed this name"));
     LPBYTE bytes = nullptr;
+    RefusalWatch watch;
     DWORD length = readOneAni(0, libraryName, &bytes);
+    const std::string refusal = watch.Reason(libraryName);
     if (!bytes) {
         if (length == 1) return failed(FailText("%s: holds no frame", name));
+        if (!refusal.empty()) return failed(FailText("%s: not read: refused: %s", name, refusal.c_str()));
         return failed(FailText("%s: not read (not an animated cursor, or damaged before its first frame)", name));
     }
     // Written whole or not at all: a file of that name stays as it was when the

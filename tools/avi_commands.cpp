@@ -9,12 +9,15 @@
 #include <string>
 
 #include "avi/avi_check.h"
+#include "avi/avi_fault_text.h"
 #include "frame/bytes.h"
 #include "frame/riff_file.h"
 #include "frame_folder.h"
 #include "host.h"
 #include "interrupt.h"
 #include "json.h"
+#include "library_imports.h"
+#include "refusals.h"
 
 namespace host {
 namespace {
@@ -223,7 +226,8 @@ std::string CompressionName(std::uint32_t code) {
 }
 
 // The clip as the library checks it before the system's AVI services read it;
-// false after the line saying why the library would not read it.
+// false after the line saying why the library would not read it (a refusal in
+// the library's words).
 bool CheckClip(const char* clip, ClipVideo* video, std::string* error) {
     DWORD attributes = FileAttributes(clip);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -254,7 +258,7 @@ bool CheckClip(const char* clip, ClipVideo* video, std::string* error) {
     else if (fault == farimg::AviFault::Unreadable)
         *error = FailText("%s: cannot be read: %s", clip, ErrorText(readError, clip).c_str());
     else
-        *error = FailText("%s: a damaged AVI file (%s)", clip, farimg::AviFaultName(fault));
+        *error = FailText("%s: refused: %s", clip, farimg::AviFaultText(fault));
     return false;
 }
 
@@ -270,53 +274,18 @@ LPVOID WINAPI GetFrameUntilInterrupted(PGETFRAME decoder, LONG frame) {
     return Interrupted() ? nullptr : SystemGetFrame(decoder, frame);
 }
 
-// The import table entry of `module` for `function` of `dll`, or null.
-void** ImportSlot(HMODULE module, const char* dll, const char* function) {
-    auto* base = reinterpret_cast<BYTE*>(module);
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    if (!module || dos->e_magic != IMAGE_DOS_SIGNATURE) return nullptr;
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (!imports.VirtualAddress) return nullptr;
-    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d) {
-        // Without its own list of names the table holds addresses only.
-        if (lstrcmpiA(reinterpret_cast<const char*>(base + d->Name), dll) != 0 || !d->OriginalFirstThunk) continue;
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
-        for (; names->u1.AddressOfData; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-            const auto* named = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<const char*>(named->Name), function) == 0)
-                return reinterpret_cast<void**>(&slots->u1.Function);
-        }
-    }
-    return nullptr;
-}
-
 // The library's decoder calls routed through GetFrameUntilInterrupted while
 // this lives.
 class FramesUntilInterrupted {
 public:
-    FramesUntilInterrupted() : slot_(ImportSlot(Library(), "avifil32.dll", "AVIStreamGetFrame")) {
-        if (!slot_) return;
-        original_ = *slot_;
-        SystemGetFrame = reinterpret_cast<decltype(&AVIStreamGetFrame)>(original_);
-        Put(reinterpret_cast<void*>(GetFrameUntilInterrupted));
+    FramesUntilInterrupted()
+        : route_("avifil32.dll", "AVIStreamGetFrame", reinterpret_cast<void*>(GetFrameUntilInterrupted)) {
+        SystemGetFrame = reinterpret_cast<decltype(&AVIStreamGetFrame)>(route_.Original());
     }
-    ~FramesUntilInterrupted() {
-        if (slot_) Put(original_);
-    }
-    bool Routed() const { return slot_ != nullptr; }
+    bool Routed() const { return route_.Routed(); }
 
 private:
-    void Put(void* function) {
-        DWORD was = 0;
-        if (!VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &was)) return;
-        *slot_ = function;
-        VirtualProtect(slot_, sizeof *slot_, was, &was);
-    }
-    void** slot_;
-    void* original_ = nullptr;
+    ImportRoute route_;
 };
 
 // One call of the library: what it wrote, whether it opened the clip's video
@@ -329,6 +298,7 @@ struct ExportCall {
     unsigned count = 0;
     bool boxed = false;
     DWORD writeError = ERROR_SUCCESS;
+    std::string refusal;  // the library's reason, when it refused the clip
 };
 
 // `clip` as typed (UTF-8, for the dialog and the messages), `libraryClip` as
@@ -342,11 +312,16 @@ bool CallExport(decltype(&AVItoBMP) aviToBmp, const char* clip, const char* libr
     if (!dialog) return false;
     const bool boxedBefore = MessageBoxReportedFailure();
     AviProgress.started = GetTickCount();
-    SetLastError(ERROR_SUCCESS);
-    call->written = aviToBmp(libraryClip, 0, dialog, first, end);
-    // The library leaves the error of a frame file it could not write (a full
-    // disk) as the thread's last error, ERROR_SUCCESS when it wrote them all.
-    call->writeError = GetLastError();
+    {
+        RefusalWatch watch;
+        SetLastError(ERROR_SUCCESS);
+        call->written = aviToBmp(libraryClip, 0, dialog, first, end);
+        // The library leaves the error of a frame file it could not write (a
+        // full disk) as the thread's last error, ERROR_SUCCESS when it wrote
+        // them all.
+        call->writeError = GetLastError();
+        call->refusal = watch.Reason(libraryClip);
+    }
     if (AviProgress.frames) DrawProgress(true);
     DestroyWindow(dialog);
     call->opened = AviProgress.rangeSet;
@@ -359,6 +334,7 @@ bool CallExport(decltype(&AVItoBMP) aviToBmp, const char* clip, const char* libr
 // before the decoder is opened or after the video stream was.
 std::string SayWhyNotExported(const char* clip, const ExportCall& call, const ClipVideo& video) {
     if (!call.boxed) return "";
+    if (!call.refusal.empty()) return FailText("%s: refused: %s", clip, call.refusal.c_str());
     if (!call.opened) return FailText("%s: the system's AVI services cannot open its video stream", clip);
     if (!video.found) return FailText("%s: no decoder for its video", clip);
     return FailText("%s: no decoder for its video (compression %s)", clip, CompressionName(video.compression).c_str());
@@ -463,14 +439,18 @@ int AddWav(const Arguments& arguments) {
     const char* inName = NameForLibrary(in, NameUse::kExisting);
     if (!inName) return kExitFailed;
     const char* outName = NameForLibrary(out, NameUse::kNew);
+    RefusalWatch watch;
     if (outName) SetLastError(ERROR_SUCCESS);
     if (!outName || !addWavToAvi(outName, inName)) {
         const DWORD error = GetLastError();
+        const std::string refusal = watch.Reason(inName);
         HANDLE source = CreateFileW(Wide(in).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                     nullptr);
         const DWORD openError = source == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
         if (source != INVALID_HANDLE_VALUE) CloseHandle(source);
-        if (error == ERROR_BAD_FORMAT)
+        if (error == ERROR_BAD_FORMAT && !refusal.empty())
+            Fail("%s: not saved from %s: refused: %s", out, in, refusal.c_str());
+        else if (error == ERROR_BAD_FORMAT)
             Fail("%s: not saved from %s: %s is not a WAV or AVI file the system can read, or is damaged", out, in, in);
         else if (openError != ERROR_SUCCESS)
             Fail("%s: not saved from %s: %s cannot be read: %s", out, in, in, ErrorText(openError, in).c_str());

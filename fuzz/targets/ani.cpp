@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ani/ani_walk.h"
+#include "ani/ani_walk_text.h"
 #include "ani/icon_frame.h"
 #include "frame/bytes.h"
 #include "frame/riff.h"
@@ -122,6 +123,10 @@ void Walk(const std::uint8_t* data, std::size_t size, farimg::AniWalkMode mode) 
     frames.count = 0;
     frames.inputSize = size;
     farimg::AniWalkEnd end = farimg::WalkAni(source, mode, farimg::AniFrameSource{&frames, ReadFrame});
+    // Every end the walk gives has its sentence; the walk never ends as a read
+    // that could not open its file.
+    FUZZ_CHECK(std::strcmp(farimg::AniWalkEndText(end), "the file is refused") != 0);
+    FUZZ_CHECK(end != farimg::AniWalkEnd::Unopened);
 
     if (end == farimg::AniWalkEnd::Ended) {
         // One step record per step, never more steps than the file has bytes.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "avi/avi_check.h"
+#include "avi/avi_fault_text.h"
 #include "avi/avi_repair.h"
 #include "avi/avi_save_keys.h"
 #include "avi/avi_save_length.h"
@@ -39,6 +40,7 @@ void Check(const std::uint8_t* data, std::size_t size, farimg::AviUse use) {
     MemoryFile file{data, size, 0, 0};
     farimg::AviFault fault = farimg::CheckAviFile(farimg::AviSource{&file, size, Read}, use);
     FUZZ_CHECK(farimg::AviFaultName(fault)[0] != '?');
+    FUZZ_CHECK(std::strcmp(farimg::AviFaultText(fault), "the file is refused") != 0);
     // Two reads at most per chunk of eight bytes or more (a header, a list's
     // type), the header list and the index in blocks of their own.
     FUZZ_CHECK(file.reads <= size / 4 + 16);
@@ -77,14 +79,14 @@ void HeaderFixes(const std::uint8_t* data, std::size_t size) {
     if (count > 0) FUZZ_CHECK(farimg::FindAudioLengthFixesInBytes(file.data(), file.size(), fixes, 1) == 0);
 
     farimg::AviLengthFix fix;
-    const int time = farimg::FindFrameTimeFixInBytes(file.data(), file.size(), &fix);
-    FUZZ_CHECK(time >= -1 && time <= 1);
-    if (time == 1) {
+    const farimg::FrameTime time = farimg::FindFrameTimeFixInBytes(file.data(), file.size(), &fix);
+    if (count < 0) FUZZ_CHECK(time == farimg::FrameTime::Unreadable);
+    if (time == farimg::FrameTime::Wrong) {
         FUZZ_CHECK(FieldAt(file, fix.offset) != fix.length);
         PutField(&file, fix.offset, fix.length);
-        FUZZ_CHECK(farimg::FindFrameTimeFixInBytes(file.data(), file.size(), &fix) == 0);
+        FUZZ_CHECK(farimg::FindFrameTimeFixInBytes(file.data(), file.size(), &fix) == farimg::FrameTime::Right);
     }
-    FUZZ_CHECK(combined == (count < 0 ? -1 : count + (time == 1 ? 1 : 0)));
+    FUZZ_CHECK(combined == (count < 0 ? -1 : count + (time == farimg::FrameTime::Wrong ? 1 : 0)));
     if (combined >= 0) FUZZ_CHECK(CombinedHeaderFixes(file) == 0);
 }
 

@@ -4,9 +4,11 @@
 
 #include "ani/ani_frames.h"
 #include "ani/ani_walk.h"
+#include "ani/ani_walk_text.h"
 #include "ani/frame_cache.h"
 #include "farimg.h"
 #include "frame/frame.h"
+#include "frame/refusal.h"
 #include "frame/riff_file.h"
 #include "frame/whole_file.h"
 
@@ -116,16 +118,29 @@ IconFrame* ReadFrameForWalk(void* context, const RiffSource& source, std::uint64
     return ReadIconFrame(source, offset, size, read->aniPath, read->bytesOut, &read->length, &read->frameFileError);
 }
 
+// Whether a read that ended so refused the file. A frame the frame layer
+// did not take because the library's key is missing (no folder for the frame
+// files) is no fault of the file.
+bool FileRefused(AniWalkEnd end, const FrameRead& read) {
+    if (!AniWalkRefused(end)) return false;
+    char folder[kPathSize];
+    return end != AniWalkEnd::FrameUnread || read.bytesOut || FindTempFolder(folder);
+}
+
+// The read of the file at `path`; a refused file is recorded as the last
+// refusal, with the reason.
 AniWalkEnd ReadAniFile(const char* path, AniWalkMode mode, FrameRead* read) {
     FrameFileCounter = 0;
+    AniWalkEnd end = AniWalkEnd::Unopened;
     HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return AniWalkEnd::Failed;
-    LARGE_INTEGER size;
-    AniWalkEnd end = AniWalkEnd::Failed;
-    if (GetFileSizeEx(file, &size))
-        end = WalkAni(RiffFileSource(&file, static_cast<std::uint64_t>(size.QuadPart)), mode,
-                      AniFrameSource{read, ReadFrameForWalk});
-    CloseHandle(file);
+    if (file != INVALID_HANDLE_VALUE) {
+        LARGE_INTEGER size;
+        if (GetFileSizeEx(file, &size))
+            end = WalkAni(RiffFileSource(&file, static_cast<std::uint64_t>(size.QuadPart)), mode,
+                          AniFrameSource{read, ReadFrameForWalk});
+        CloseHandle(file);
+    }
+    if (FileRefused(end, *read)) RecordRefusal(path, AniWalkEndText(end));
     return end;
 }
 
@@ -149,10 +164,7 @@ extern "C" DWORD WINAPI ReadOneANI(DWORD, LPCSTR lpFileName, LPBYTE* lplpFrame) 
     farimg::FrameRead read{lpFileName, lplpFrame, 0, 0};
     farimg::AniWalkEnd end = farimg::ReadAniFile(lpFileName, farimg::AniWalkMode::FirstFrame, &read);
     SetLastError(read.frameFileError);
-    switch (end) {
-        case farimg::AniWalkEnd::FirstFrameRead: return lplpFrame ? read.length : 0;
-        case farimg::AniWalkEnd::Ended: return 1;
-        case farimg::AniWalkEnd::Failed: break;
-    }
+    if (end == farimg::AniWalkEnd::FirstFrameRead) return lplpFrame ? read.length : 0;
+    if (end == farimg::AniWalkEnd::Ended) return 1;
     return 0;
 }

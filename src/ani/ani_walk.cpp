@@ -79,7 +79,14 @@ struct Walk {
     const AniFrameSource* frames;
     StepTables tables;
     std::uint32_t frameIndex = 0;
+    AniWalkEnd refusal = AniWalkEnd::Ended;  // why the walk failed, once it has
 };
+
+// Fails the walk for `why`.
+Next Refuse(Walk* walk, AniWalkEnd why) {
+    walk->refusal = why;
+    return Next::Fail;
+}
 
 // A chunk's size with its pad byte in 32 bits, as the file's own arithmetic
 // counts it: a size of 0xFFFFFFFF wraps to 0.
@@ -120,21 +127,24 @@ Next ReadHeader(Walk* walk, const RiffChunk& chunk) {
     AniHeader.planes = ReadU32(record + 24);
     AniHeader.defaultRate = ReadU32(record + 28);
     AniHeader.flags = ReadU32(record + 32);
-    if (!read || !(AniHeader.flags & kAniFlagIcon) || AniHeader.frameCount == 0) return Next::Fail;
-    return MakeTables(&walk->tables, AniHeader.stepCount, AniHeader.defaultRate, walk->source->size) ? Next::Continue
-                                                                                                    : Next::Fail;
+    if (!read) return Refuse(walk, AniWalkEnd::HeaderCut);
+    if (!(AniHeader.flags & kAniFlagIcon)) return Refuse(walk, AniWalkEnd::HeaderNotIcons);
+    if (AniHeader.frameCount == 0) return Refuse(walk, AniWalkEnd::HeaderNoFrames);
+    return MakeTables(&walk->tables, AniHeader.stepCount, AniHeader.defaultRate, walk->source->size)
+               ? Next::Continue
+               : Refuse(walk, AniWalkEnd::StepTables);
 }
 
 // A "rate" or "seq " chunk into its step table.
 Next ReadStepTable(Walk* walk, const RiffChunk& chunk, std::uint32_t* table) {
     if (chunk.size == 0) return Next::Continue;
     // Before any "anih" there is no table to fill.
-    if (!walk->tables.exist) return Next::Fail;
+    if (!walk->tables.exist) return Refuse(walk, AniWalkEnd::TableBeforeHeader);
     // Our choice: a chunk larger than its table (4 x S bytes) is
     // clipped to the table and the rest of it stepped over, as for the header.
     std::uint64_t tableBytes = 4ull * walk->tables.count;
     std::uint32_t capacity = tableBytes > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(tableBytes);
-    if (!ReadIntoRecord(*walk->source, chunk, table, capacity)) return Next::Fail;
+    if (!ReadIntoRecord(*walk->source, chunk, table, capacity)) return Refuse(walk, AniWalkEnd::ChunkUnreadable);
     // The entries are the file's little-endian values.
     std::uint32_t read = chunk.size < capacity ? chunk.size : capacity;
     auto filled = static_cast<std::uint32_t>((static_cast<std::uint64_t>(read) + 3) / 4);
@@ -145,7 +155,7 @@ Next ReadStepTable(Walk* walk, const RiffChunk& chunk, std::uint32_t* table) {
 Next ReadIcon(Walk* walk, const RiffChunk& icon) {
     IconFrame* frame = walk->frames->readFrame(walk->frames->context, *walk->source, icon.at + 8, icon.size);
     if (walk->mode == AniWalkMode::FirstFrame) return Next::FirstFrameRead;
-    if (!frame) return Next::Fail;
+    if (!frame) return Refuse(walk, AniWalkEnd::FrameUnread);
     // Frames go to the steps that show them by the sequence as it stands now.
     StepTables& t = walk->tables;
     for (std::uint32_t j = 0; j < t.count; ++j)
@@ -157,7 +167,7 @@ Next ReadIcon(Walk* walk, const RiffChunk& icon) {
 // A LIST's sub-chunks; `*next` receives where the walk goes on after the list.
 Next ReadList(Walk* walk, const RiffChunk& list, std::uint64_t* next) {
     const RiffSource& source = *walk->source;
-    if (list.at + 12 > source.size) return Next::Fail;  // no type
+    if (list.at + 12 > source.size) return Refuse(walk, AniWalkEnd::ListCut);  // no type
     // Unsigned 32-bit throughout, as the list's own arithmetic: a sub-chunk that
     // runs past the end of a "fram" list wraps `remaining`, and the walk then goes
     // on reading sub-chunks until the file ends. So the sub-chunks are walked up
@@ -169,7 +179,7 @@ Next ReadList(Walk* walk, const RiffChunk& list, std::uint64_t* next) {
     if (list.type == kFramId) {
         while (remaining >= 8) {
             // A sub-chunk header the file does not hold fails the list.
-            if (NextRiffChunk(&sub, &chunk) != 1) return Next::Fail;
+            if (NextRiffChunk(&sub, &chunk) != 1) return Refuse(walk, AniWalkEnd::ListCut);
             remaining -= 8;
             if (chunk.id == kIconId) {
                 Next read = ReadIcon(walk, chunk);
@@ -181,12 +191,12 @@ Next ReadList(Walk* walk, const RiffChunk& list, std::uint64_t* next) {
         }
     } else if (list.type == kInfoId) {
         while (remaining >= 8) {
-            if (NextRiffChunk(&sub, &chunk) != 1) return Next::Fail;
+            if (NextRiffChunk(&sub, &chunk) != 1) return Refuse(walk, AniWalkEnd::ListCut);
             remaining -= 8;
             if (chunk.id == kInamId || chunk.id == kIartId) {
-                if (remaining < chunk.size) return Next::Fail;
+                if (remaining < chunk.size) return Refuse(walk, AniWalkEnd::TextOutsideList);
                 if (!ReadIntoRecord(source, chunk, chunk.id == kInamId ? AniTitle : AniAuthor, kAniTextSize))
-                    return Next::Fail;
+                    return Refuse(walk, AniWalkEnd::ChunkUnreadable);
             } else {
                 sub.next = SteppedOver(chunk);
             }
@@ -248,19 +258,19 @@ AniWalkEnd WalkAni(const RiffSource& source, AniWalkMode mode, const AniFrameSou
     // The RIFF's own size is not looked at: the chunks are read up to the
     // file's end.
     std::uint64_t riffEnd;
-    if (!RiffForm(source, kAconId, &riffEnd)) return Finish(&walk, AniWalkEnd::Failed);
+    if (!RiffForm(source, kAconId, &riffEnd)) return Finish(&walk, AniWalkEnd::NotAcon);
     RiffWalk top = StartRiffWalk(source, 12, source.size);
     RiffChunk chunk;
     // No further chunk header, at the end of the file or on a read error: the
     // walk has ended.
     while (NextRiffChunk(&top, &chunk) == 1) {
         Next next = ReadTopChunk(&walk, chunk, &top);
-        if (next == Next::Fail) return Finish(&walk, AniWalkEnd::Failed);
+        if (next == Next::Fail) return Finish(&walk, walk.refusal);
         if (next == Next::FirstFrameRead) return Finish(&walk, AniWalkEnd::FirstFrameRead);
     }
 
     if (walk.tables.exist && walk.tables.count > 0 && !MakeSteps(walk.tables))
-        return Finish(&walk, AniWalkEnd::Failed);
+        return Finish(&walk, AniWalkEnd::StepRecords);
     return Finish(&walk, AniWalkEnd::Ended);
 }
 

@@ -59,10 +59,23 @@ enum class AniWalkMode {
     FirstFrame,  // stops after the first "icon" chunk
 };
 
+// How a read ends: read through, or refused, and why (AniWalkEndText in
+// ani_walk_text.h gives each in words).
 enum class AniWalkEnd {
-    Failed,
     Ended,           // the file ended where a chunk could start
     FirstFrameRead,  // FirstFrame mode: the first frame was handed to the source
+    Unopened,        // the file cannot be opened or its size read (before the walk)
+    NotAcon,         // no "RIFF" .... "ACON" head
+    HeaderCut,       // an "anih" whose record cannot be read
+    HeaderNotIcons,  // an "anih" without the flag of icon or cursor frames
+    HeaderNoFrames,  // an "anih" counting no frames
+    StepTables,      // the step tables of an "anih" cannot be made (more steps than the file has bytes)
+    TableBeforeHeader,  // a non-empty "rate" or "seq " before any "anih"
+    ChunkUnreadable,    // a "rate", "seq ", "INAM" or "IART" chunk that cannot be read
+    ListCut,            // a LIST without its type, or a sub-chunk header the file does not hold
+    TextOutsideList,    // an "INAM" or "IART" that runs past its LIST
+    FrameUnread,        // an "icon" chunk the frame layer could not take
+    StepRecords,        // the step records cannot be allocated
 };
 
 // The frame layer as the walk sees it.

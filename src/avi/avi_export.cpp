@@ -202,6 +202,29 @@ void ReadyDecoderFor(PAVISTREAM stream, PGETFRAME decoder, LONG first) {
     AVIStreamGetFrame(decoder, first - 1);
 }
 
+// What one export holds of the system's AVI services, released in one place
+// as the call returns, in the reverse order of acquisition: the frame decoder,
+// the stream, the file (and its repaired copy), then the services themselves;
+// last the thread's last error is set to `lastError`.
+class HeldClip {
+public:
+    HeldClip() { AVIFileInit(); }
+    ~HeldClip() {
+        if (decoder) AVIStreamGetFrameClose(decoder);
+        if (stream) AVIStreamRelease(stream);
+        farimg::ReleaseExportAviFile(&file);
+        AVIFileExit();
+        SetLastError(lastError);
+    }
+    HeldClip(const HeldClip&) = delete;
+    HeldClip& operator=(const HeldClip&) = delete;
+
+    farimg::ExportAviFile file = {};
+    PAVISTREAM stream = nullptr;
+    PGETFRAME decoder = nullptr;
+    DWORD lastError = ERROR_SUCCESS;
+};
+
 }  // namespace
 
 extern "C" int WINAPI AVItoBMP(LPCSTR lpFileName, DWORD /*unused*/, HWND hDlg, int first, int end) {
@@ -215,28 +238,21 @@ extern "C" int WINAPI AVItoBMP(LPCSTR lpFileName, DWORD /*unused*/, HWND hDlg, i
         return 0;
     }
 
-    AVIFileInit();
+    HeldClip clip;
     // A file the structural check refuses is one that cannot be opened. A cut
     // file is read through its repaired copy, which goes with the file.
-    farimg::ExportAviFile opened = {};
-    if (farimg::OpenExportAviFile(&opened, lpFileName) != AVIERR_OK) {
+    if (farimg::OpenExportAviFile(&clip.file, lpFileName) != AVIERR_OK) {
         ShowError(hDlg, kCannotOpen);
-        farimg::ReleaseExportAviFile(&opened);
-        AVIFileExit();
-        SetLastError(ERROR_SUCCESS);
         return 0;
     }
-    PAVIFILE file = opened.file;
     AVIFILEINFOA info = {};
-    AVIFileInfoA(file, &info, sizeof info);
+    AVIFileInfoA(clip.file.file, &info, sizeof info);
     PAVISTREAM stream = nullptr;
-    if (AVIFileGetStream(file, &stream, streamtypeVIDEO, 0) != AVIERR_OK) {
+    if (AVIFileGetStream(clip.file.file, &stream, streamtypeVIDEO, 0) != AVIERR_OK) {
         ShowError(hDlg, kCannotOpen);
-        farimg::ReleaseExportAviFile(&opened);
-        AVIFileExit();
-        SetLastError(ERROR_SUCCESS);
         return 0;
     }
+    clip.stream = stream;
 
     const std::int32_t multiplier =
         farimg::FrameMultiplier(farimg::FrameRateHundredths(info.dwRate, info.dwScale));
@@ -248,12 +264,9 @@ extern "C" int WINAPI AVItoBMP(LPCSTR lpFileName, DWORD /*unused*/, HWND hDlg, i
     PGETFRAME decoder = AVIStreamGetFrameOpen(stream, reinterpret_cast<LPBITMAPINFOHEADER>(AVIGETFRAMEF_BESTDISPLAYFMT));
     if (!decoder) {
         ShowError(hDlg, kNoDecompressor);
-        AVIStreamRelease(stream);
-        farimg::ReleaseExportAviFile(&opened);
-        AVIFileExit();
-        SetLastError(ERROR_SUCCESS);
         return 0;
     }
+    clip.decoder = decoder;
 
     const farimg::FrameWalk walk = farimg::PlanFrameWalk(first, end, count);
     if (walk.first < walk.end) ReadyDecoderFor(stream, decoder, farimg::StreamFrameOf(walk.first, multiplier));
@@ -274,14 +287,9 @@ extern "C" int WINAPI AVItoBMP(LPCSTR lpFileName, DWORD /*unused*/, HWND hDlg, i
         ++written;
     }
 
-    const DWORD failure = state.writeFailure;
-    EndWalkState(&state);
-    AVIStreamGetFrameClose(decoder);
-    AVIStreamRelease(stream);
-    farimg::ReleaseExportAviFile(&opened);
-    AVIFileExit();
     // The thread's last error tells the host whether a frame file could not be
     // written, and why: ERROR_SUCCESS when every frame decoded was written.
-    SetLastError(failure);
+    clip.lastError = state.writeFailure;
+    EndWalkState(&state);
     return written;
 }

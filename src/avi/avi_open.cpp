@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "avi/avi_fault_text.h"
 #include "avi/avi_files.h"
 #include "avi/avi_repair.h"
 #include "frame/path.h"
+#include "frame/refusal.h"
 #include "frame/riff_file.h"
 
 namespace farimg {
@@ -85,13 +87,24 @@ AviFault CheckPath(const char* path, AviUse use, char* copy) {
     return fault;
 }
 
-// Whether the check let the file through. A file refused leaves
+// Whether the check let the file at `path` through. A file refused leaves
 // ERROR_BAD_FORMAT as the thread's last error; one that cannot be opened keeps
-// the system's reason.
-bool Accepted(AviFault fault) {
+// the system's reason. A refusal of a file the host named (`recorded`) is the
+// last refusal, with its reason.
+bool Accepted(AviFault fault, const char* path, bool recorded) {
     if (fault == AviFault::Accepted) return true;
     if (fault != AviFault::Unreadable || GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_BAD_FORMAT);
+    if (recorded) RecordRefusal(path, AviFaultText(fault));
     return false;
+}
+
+// OpenCheckedAviFile; the repaired copy's refusal (`recorded` false) is no
+// refusal of the host's file.
+HRESULT OpenChecked(PAVIFILE* file, const char* path, AviUse use, bool recorded) {
+    *file = nullptr;
+    SetLastError(ERROR_SUCCESS);
+    if (!Accepted(CheckPath(path, use, nullptr), path, recorded)) return AVIERR_BADFORMAT;
+    return OpenAcceptedAviFile(file, path);
 }
 
 }  // namespace
@@ -100,20 +113,15 @@ AviSource AviFileSource(HANDLE* file, std::uint64_t size) { return RiffFileSourc
 
 AviFault CheckAviPath(const char* path, AviUse use) { return CheckPath(path, use, nullptr); }
 
-HRESULT OpenCheckedAviFile(PAVIFILE* file, const char* path, AviUse use) {
-    *file = nullptr;
-    SetLastError(ERROR_SUCCESS);
-    if (!Accepted(CheckAviPath(path, use))) return AVIERR_BADFORMAT;
-    return OpenAcceptedAviFile(file, path);
-}
+HRESULT OpenCheckedAviFile(PAVIFILE* file, const char* path, AviUse use) { return OpenChecked(file, path, use, true); }
 
 HRESULT OpenExportAviFile(ExportAviFile* e, const char* path) {
     e->file = nullptr;
     SetLastError(ERROR_SUCCESS);
-    if (!Accepted(CheckPath(path, AviUse::Export, e->copy))) return AVIERR_BADFORMAT;
+    if (!Accepted(CheckPath(path, AviUse::Export, e->copy), path, true)) return AVIERR_BADFORMAT;
     // The copy is checked as any file is before the system reads it; where it
     // cannot be opened, the file is read as it stands.
-    if (e->copy[0] && OpenCheckedAviFile(&e->file, e->copy, AviUse::Export) == AVIERR_OK) return AVIERR_OK;
+    if (e->copy[0] && OpenChecked(&e->file, e->copy, AviUse::Export, false) == AVIERR_OK) return AVIERR_OK;
     ReleaseExportAviFile(e);
     SetLastError(ERROR_SUCCESS);
     return OpenAcceptedAviFile(&e->file, path);

@@ -19,7 +19,8 @@ AviSource AviFileSource(HANDLE* file, std::uint64_t size);
 AviFault CheckAviPath(const char* path, AviUse use);
 
 // AVIFileOpenA for reading, after the check: a refused file gives
-// AVIERR_BADFORMAT and never reaches the system.
+// AVIERR_BADFORMAT, never reaches the system, and is the last refusal
+// (frame/refusal.h).
 HRESULT OpenCheckedAviFile(PAVIFILE* file, const char* path, AviUse use);
 
 // The frame export's file as the AVI services read it: the file itself, or,

@@ -104,9 +104,13 @@ void StartCursor(Cursor* c, const AviSource& source, const Layout& layout, int s
     c->blockFirst = c->blockCount = 0;
 }
 
-// The next frame entry: 1 with its number and dwFlags, 0 at the index's end, -1
-// when the index cannot be read.
-int NextFrame(Cursor* c, std::uint32_t* number, std::uint32_t* flags) {
+enum class IndexStep {
+    Frame,       // the next frame entry: its number and dwFlags are set
+    End,         // the index has no more
+    Unreadable,  // the index cannot be read
+};
+
+IndexStep NextFrame(Cursor* c, std::uint32_t* number, std::uint32_t* flags) {
     for (; c->next < c->layout->entries; ++c->next) {
         if (c->next >= c->blockFirst + c->blockCount) {
             const std::uint32_t left = c->layout->entries - c->next;
@@ -114,25 +118,25 @@ int NextFrame(Cursor* c, std::uint32_t* number, std::uint32_t* flags) {
             c->blockCount = left < kBlockEntries ? left : kBlockEntries;
             if (!RiffRead(*c->source, c->layout->entriesAt + static_cast<std::uint64_t>(c->next) * kEntrySize, c->block,
                         c->blockCount * kEntrySize))
-                return -1;
+                return IndexStep::Unreadable;
         }
         const std::uint8_t* e = c->block + (c->next - c->blockFirst) * kEntrySize;
         const std::uint32_t id = ReadU32(e);
         if (id != c->keyId && id != c->deltaId) continue;
         *number = c->next++;
         *flags = ReadU32(e + kFlagsAt);
-        return 1;
+        return IndexStep::Frame;
     }
-    return 0;
+    return IndexStep::End;
 }
 
 // How many frame entries the stream has; -1 when the index cannot be read.
 std::int64_t CountFrames(Cursor* c) {
     std::int64_t count = 0;
     std::uint32_t number, flags;
-    int r = 0;
-    while ((r = NextFrame(c, &number, &flags)) == 1) ++count;
-    return r < 0 ? -1 : count;
+    IndexStep step;
+    while ((step = NextFrame(c, &number, &flags)) == IndexStep::Frame) ++count;
+    return step == IndexStep::Unreadable ? -1 : count;
 }
 
 }  // namespace
@@ -154,10 +158,10 @@ int FindKeyFrameFixes(const AviSource& source, const AviSource& saved, AviFieldS
         StartCursor(&b, saved, out, n);
         for (;;) {
             std::uint32_t sourceNumber, sourceFlags, savedNumber, savedFlags;
-            const int ra = NextFrame(&a, &sourceNumber, &sourceFlags);
-            const int rb = NextFrame(&b, &savedNumber, &savedFlags);
-            if (ra < 0 || rb < 0) return -1;
-            if (ra == 0 || rb == 0) break;
+            const IndexStep ra = NextFrame(&a, &sourceNumber, &sourceFlags);
+            const IndexStep rb = NextFrame(&b, &savedNumber, &savedFlags);
+            if (ra == IndexStep::Unreadable || rb == IndexStep::Unreadable) return -1;
+            if (ra == IndexStep::End || rb == IndexStep::End) break;
             const std::uint32_t flags = (savedFlags & ~kKeyFrame) | (sourceFlags & kKeyFrame);
             if (flags == savedFlags) continue;
             if (!sink(context, out.entriesAt + static_cast<std::uint64_t>(savedNumber) * kEntrySize + kFlagsAt, flags))

@@ -142,8 +142,8 @@ int AudioLengthFixes(const Walk& w, AviLengthFix* fixes, int capacity) {
 }
 
 // The frame time fix of a walked file, as FindFrameTimeFix gives it.
-int FrameTimeFix(const Walk& w, AviLengthFix* fix) {
-    if (!w.frameTimeOffset) return -1;
+FrameTime FrameTimeFix(const Walk& w, AviLengthFix* fix) {
+    if (!w.frameTimeOffset) return FrameTime::Unreadable;
     // The first video stream gives the frame time; a file without one has no
     // frames, and its frame time is 0.
     std::uint32_t time = 0;
@@ -151,13 +151,13 @@ int FrameTimeFix(const Walk& w, AviLengthFix* fix) {
         const Stream& s = w.streams[i];
         if (!s.video || !s.lengthOffset) continue;
         // A video stream without a rate gives no time: the field is left as it is.
-        if (s.rate == 0) return 0;
+        if (s.rate == 0) return FrameTime::Right;
         time = MicrosecondsPerFrame(s.scale, s.rate);
         break;
     }
-    if (time == w.frameTime) return 0;
+    if (time == w.frameTime) return FrameTime::Right;
     *fix = AviLengthFix{w.frameTimeOffset, time};
-    return 1;
+    return FrameTime::Wrong;
 }
 
 }  // namespace
@@ -174,9 +174,9 @@ std::uint32_t MicrosecondsPerFrame(std::uint32_t scale, std::uint32_t rate) {
     return t > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(t);
 }
 
-int FindFrameTimeFix(const AviSource& source, AviLengthFix* fix) {
+FrameTime FindFrameTimeFix(const AviSource& source, AviLengthFix* fix) {
     Walk w;
-    if (!WalkFile(source, w)) return -1;
+    if (!WalkFile(source, w)) return FrameTime::Unreadable;
     return FrameTimeFix(w, fix);
 }
 
@@ -184,7 +184,7 @@ int FindHeaderFixes(const AviSource& source, AviLengthFix* fixes, int capacity) 
     Walk w;
     if (!WalkFile(source, w) || capacity < 1) return -1;
     int count = AudioLengthFixes(w, fixes, capacity - 1);
-    if (FrameTimeFix(w, &fixes[count]) == 1) ++count;
+    if (FrameTimeFix(w, &fixes[count]) == FrameTime::Wrong) ++count;
     return count;
 }
 
@@ -193,7 +193,7 @@ int FindAudioLengthFixesInBytes(const std::uint8_t* data, std::size_t size, AviL
     return FindAudioLengthFixes(AviMemorySource(&memory), fixes, capacity);
 }
 
-int FindFrameTimeFixInBytes(const std::uint8_t* data, std::size_t size, AviLengthFix* fix) {
+FrameTime FindFrameTimeFixInBytes(const std::uint8_t* data, std::size_t size, AviLengthFix* fix) {
     const AviMemory memory{data, size};
     return FindFrameTimeFix(AviMemorySource(&memory), fix);
 }

@@ -31,15 +31,19 @@ int FindAudioLengthFixesInBytes(const std::uint8_t* data, std::size_t size, AviL
 // 0xFFFFFFFF; 0 for a rate of 0.
 std::uint32_t MicrosecondsPerFrame(std::uint32_t scale, std::uint32_t rate);
 
+// What the avih dwMicroSecPerFrame of a file is found to hold.
+enum class FrameTime {
+    Right,       // the right time, or none can be given (a first video stream of rate 0)
+    Wrong,       // another value: the fix gives the right one
+    Unreadable,  // the file cannot be read as a RIFF AVI with an avih, a header list and movie data
+};
+
 // The avih dwMicroSecPerFrame of the file against its first video stream
 // ("vids"): the microseconds of one of its frames, MicrosecondsPerFrame of its
 // strh dwScale and dwRate; 0 when the file has no video stream (it has no
-// frames). Returns 1 with `fix` set when the field says otherwise, 0 when it is
-// right or the first video stream has a rate of 0 (no time can be given), -1
-// when the file cannot be read as a RIFF AVI with an avih, a header list and
-// movie data.
-int FindFrameTimeFix(const AviSource& source, AviLengthFix* fix);
-int FindFrameTimeFixInBytes(const std::uint8_t* data, std::size_t size, AviLengthFix* fix);
+// frames). `fix` is set only when the field is Wrong.
+FrameTime FindFrameTimeFix(const AviSource& source, AviLengthFix* fix);
+FrameTime FindFrameTimeFixInBytes(const std::uint8_t* data, std::size_t size, AviLengthFix* fix);
 
 // Both in one walk of the file, as the save corrects it: the audio length fixes
 // (at most `capacity` - 1), then the frame time fix if the field is wrong.

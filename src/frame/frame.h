@@ -6,6 +6,7 @@
 // in PascalCase without a prefix and lives in the file that owns it (in an
 // unnamed namespace when only that file reads it):
 //   InstanceHandle                         frame/instance.cpp
+//   LastFileRefusal                        frame/refusal.cpp (through LastRefusal())
 //   CaptureHook                            capture/capture_hook.cpp
 //   MainWindowHook, MainCommandWindow,     hooks/main_window_hook.cpp
 //     MainFocusWindow, HelpFilePath, HelpFilePathFits

@@ -88,7 +88,8 @@ TEST(AniCommand, FailuresAndBadOperands) {
     std::string notAni = setting.WriteAni("not.ani", Text("RIFF\x04\0\0\0WAVE"));
     const Case cases[] = {
         {"ani \"" + missing + "\"", 1, "farimg: " + missing + ": no such file"},
-        {"ani \"" + notAni + "\"", 1, "no frame file written into " + setting.Out() + ": not an animated cursor"},
+        {"ani \"" + notAni + "\"", 1,
+         "no frame file written into " + setting.Out() + ": refused: the file does not begin with a RIFF ACON header"},
         {"ani \"" + notAni + "\" --first x.cur", 1, "not read"},
         {"ani \"" + notAni + "\" --last x.cur", 2, "farimg: ani: unknown option '--last' (it takes --first, --out, --json)"},
         {"ani a b --first x.cur", 2, "farimg: ani: --first OUT.cur takes one FILE.ani, not 2"},

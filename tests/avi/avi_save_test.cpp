@@ -626,35 +626,36 @@ Bytes TimedRiff(std::uint32_t frameTime, const Bytes& streams, const Bytes& movi
 constexpr std::uint64_t kFrameTimeAt = 12 + 12 + 8;  // RIFF head, LIST hdrl head, avih head
 
 TEST(FindFrameTimeFix, TheFirstVideoStreamGivesTheFrameTime) {
+    constexpr farimg::FrameTime Right = farimg::FrameTime::Right, Wrong = farimg::FrameTime::Wrong;
     struct Case {
         const char* what;
         Bytes file;
-        int result;
-        std::uint32_t time;  // when result is 1
+        farimg::FrameTime result;
+        std::uint32_t time;  // when the result is Wrong
     };
     const Bytes v15 = List("strl", TimedStrh("vids", 1, 15));
     const Bytes v25 = List("strl", TimedStrh("vids", 1, 25));
     const Bytes audio = List("strl", TimedStrh("auds", 4, 88200));
     const Case kCases[] = {
-        {"15 fps written as 15,000,000", TimedRiff(15000000, v15), 1, 66667},
-        {"15 fps already right", TimedRiff(66667, v15), 0, 0},
-        {"15 fps truncated is not right", TimedRiff(66666, v15), 1, 66667},
-        {"29.97 fps", TimedRiff(29970030, List("strl", TimedStrh("vids", 1001, 30000))), 1, 33367},
-        {"audio, then video: the video's", TimedRiff(0, Cat({audio, v25})), 1, 40000},
-        {"two video streams: the first's", TimedRiff(40000, Cat({v25, v15})), 0, 0},
-        {"two video streams, wrong", TimedRiff(66667, Cat({v25, v15})), 1, 40000},
-        {"audio alone, the overflow written", TimedRiff(0xFFFFFFFFu, audio), 1, 0},
-        {"audio alone, 0", TimedRiff(0, audio), 0, 0},
-        {"a strl without strh is not a stream", TimedRiff(7, Cat({List("strl", Bytes{}), audio})), 1, 0},
-        {"video without a rate: left", TimedRiff(1234, List("strl", TimedStrh("vids", 1, 0))), 0, 0},
+        {"15 fps written as 15,000,000", TimedRiff(15000000, v15), Wrong, 66667},
+        {"15 fps already right", TimedRiff(66667, v15), Right, 0},
+        {"15 fps truncated is not right", TimedRiff(66666, v15), Wrong, 66667},
+        {"29.97 fps", TimedRiff(29970030, List("strl", TimedStrh("vids", 1001, 30000))), Wrong, 33367},
+        {"audio, then video: the video's", TimedRiff(0, Cat({audio, v25})), Wrong, 40000},
+        {"two video streams: the first's", TimedRiff(40000, Cat({v25, v15})), Right, 0},
+        {"two video streams, wrong", TimedRiff(66667, Cat({v25, v15})), Wrong, 40000},
+        {"audio alone, the overflow written", TimedRiff(0xFFFFFFFFu, audio), Wrong, 0},
+        {"audio alone, 0", TimedRiff(0, audio), Right, 0},
+        {"a strl without strh is not a stream", TimedRiff(7, Cat({List("strl", Bytes{}), audio})), Wrong, 0},
+        {"video without a rate: left", TimedRiff(1234, List("strl", TimedStrh("vids", 1, 0))), Right, 0},
         {"one frame an hour and more: the most the field holds",
-         TimedRiff(0, List("strl", TimedStrh("vids", 5000, 1))), 1, 0xFFFFFFFFu},
+         TimedRiff(0, List("strl", TimedStrh("vids", 5000, 1))), Wrong, 0xFFFFFFFFu},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         farimg::AviLengthFix fix = {0xABCD, 0xABCD};
         ASSERT_EQ(c.result, farimg::FindFrameTimeFixInBytes(c.file.data(), c.file.size(), &fix));
-        if (c.result == 1) {
+        if (c.result == Wrong) {
             EXPECT_EQ(kFrameTimeAt, fix.offset);
             EXPECT_EQ(c.time, fix.length);
         } else {
@@ -663,7 +664,7 @@ TEST(FindFrameTimeFix, TheFirstVideoStreamGivesTheFrameTime) {
     }
 }
 
-TEST(FindFrameTimeFix, FilesItCannotReadGiveMinusOne) {
+TEST(FindFrameTimeFix, FilesItCannotReadAreUnreadable) {
     const Bytes video = List("strl", TimedStrh("vids", 1, 15));
     Bytes good = TimedRiff(0, video);
     Bytes notAvi = good;
@@ -675,10 +676,10 @@ TEST(FindFrameTimeFix, FilesItCannotReadGiveMinusOne) {
     const Bytes kFiles[] = {Bytes{}, Bytes(good.begin(), good.begin() + 11), notAvi, noMovie, noAvih, shortAvih};
     for (const Bytes& file : kFiles) {
         farimg::AviLengthFix fix;
-        EXPECT_EQ(-1, farimg::FindFrameTimeFixInBytes(file.data(), file.size(), &fix));
+        EXPECT_EQ(farimg::FrameTime::Unreadable, farimg::FindFrameTimeFixInBytes(file.data(), file.size(), &fix));
     }
     farimg::AviLengthFix fix;
-    EXPECT_EQ(1, farimg::FindFrameTimeFixInBytes(good.data(), good.size(), &fix));
+    EXPECT_EQ(farimg::FrameTime::Wrong, farimg::FindFrameTimeFixInBytes(good.data(), good.size(), &fix));
 }
 
 // ---- key frames of the index against the source's (internal) ------------------------

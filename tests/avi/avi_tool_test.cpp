@@ -110,8 +110,7 @@ TEST_F(FarimgAviCommandsTest, CutClipExportsItsFramesAndIsNotSaved) {
     const std::string out = inputs_.File("out.avi");
     ToolRun saved = RunFarimg("addwav " + Quoted(out) + " " + Quoted(clip));
     EXPECT_EQ(1u, saved.exitCode);
-    EXPECT_EQ("farimg: " + out + ": not saved from " + clip + ": " + clip +
-                  " is not a WAV or AVI file the system can read, or is damaged\n",
+    EXPECT_EQ("farimg: " + out + ": not saved from " + clip + ": refused: the file ends before its RIFF does\n",
               saved.errors);
     EXPECT_FALSE(FileExists(out));
 }
@@ -188,7 +187,7 @@ TEST_F(FarimgAviCommandsTest, Avi2bmpAnswersTheLibrarysBoxesOnTheConsole) {
     } kCases[] = {
         {"missing.avi", "", ": no such file", ""},
         {"empty.avi", "", ": not an AVI file (it is empty)", ""},
-        {"cut.avi", "", ": a damaged AVI file (no LIST hdrl)", ""},
+        {"cut.avi", "", ": refused: no header list (LIST hdrl) comes before the movie data", ""},
         {"text.avi", "", ": not an AVI file", ""},
         {"audio.avi", kCannotOpen, ": the system's AVI services cannot open its video stream", kNothing},
         {"zzzz.avi", kNoDecompressor, ": no decoder for its video (compression 'ZZZZ')", kNothing},

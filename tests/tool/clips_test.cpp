@@ -157,7 +157,7 @@ TEST_F(FarimgClips, Avi2bmpNamesTheClipAndTheCause) {
         {"empty.avi", ": not an AVI file (it is empty)", ""},
         {"folder.avi", ": is a folder", ""},
         {"noise.avi", ": not an AVI file", ""},
-        {"head.avi", ": a damaged AVI file (no LIST hdrl)", ""},
+        {"head.avi", ": refused: no header list (LIST hdrl) comes before the movie data", ""},
         {"zzzz.avi", ": no decoder for its video (compression 'ZZZZ')", "folder: " + outputs_.Path() + "\nframes: 0\n"},
     };
     for (const auto& c : kCases) {
@@ -257,10 +257,12 @@ TEST_F(FarimgClips, AniCountsTheFrameFilesOfAReadThatStopped) {
         const char* name;
         Bytes trailing;
         unsigned long exitCode;
+        const char* reason;  // the library's, when it refused the file
     } kCases[] = {
-        {"cut_list", ani_test::Text(std::string("LIST\x10\0\0\0fr", 10)), 1},
-        {"cut_anih", ani_test::Cat({ani_test::Text("anih"), ani_test::U32s({36}), Bytes(10, 0)}), 1},
-        {"short", ani_test::Text("1234567"), 0},
+        {"cut_list", ani_test::Text(std::string("LIST\x10\0\0\0fr", 10)), 1, "a LIST chunk is cut short"},
+        {"cut_anih", ani_test::Cat({ani_test::Text("anih"), ani_test::U32s({36}), Bytes(10, 0)}), 1,
+         "the animation header (anih) cannot be read"},
+        {"short", ani_test::Text("1234567"), 0, ""},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -273,8 +275,8 @@ TEST_F(FarimgClips, AniCountsTheFrameFilesOfAReadThatStopped) {
             EXPECT_EQ(file + ": 4 frame file(s) in " + outputs_.Path() + ": " + c.name + "0000.cur to " + c.name +
                           "0003.cur\n",
                       r.out);
-            EXPECT_EQ(c.exitCode ? "farimg: " + file + ": damaged after its first 4 frame(s): the read stopped there "
-                                       "(their frame files stay in " + outputs_.Path() + ")\n"
+            EXPECT_EQ(c.exitCode ? "farimg: " + file + ": refused after its first 4 frame(s): " + c.reason +
+                                       "; the read stopped there (their frame files stay in " + outputs_.Path() + ")\n"
                                  : "",
                       r.err);
         }
@@ -332,8 +334,8 @@ TEST_F(FarimgClips, JsonOneObjectPerInput) {
          "{\"file\": \"" + Escaped(cursor) + "\", \"folder\": \"" + out +
              "\", \"frames\": 2, \"from\": \"c0000.cur\", \"to\": \"c0001.cur\"}\n"
              "{\"file\": \"" + Escaped(bad) + "\", \"folder\": \"" + out + "\", \"frames\": 0, \"error\": \"" +
-             Escaped(bad) + ": no frame file written into " + out + ": not an animated cursor, damaged before its "
-                            "first frame, or without frames\"}\n"},
+             Escaped(bad) + ": no frame file written into " + out +
+             ": refused: the file does not begin with a RIFF ACON header\"}\n"},
         {{"xmp", "--json", image, missing}, 1,
          "{\"file\": \"" + Escaped(image) + "\", \"bytes\": " + std::to_string(packet.size()) +
              ", \"packet\": \"" + Escaped(packet) + "\"}\n{\"file\": \"" + Escaped(missing) + "\", \"error\": \"" +
