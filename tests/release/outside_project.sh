@@ -1,9 +1,9 @@
 # A host's developer building against a farimg tree (the installed one, moved,
-# or the unpacked zip), sourced by release_test.sh (its $SOURCE, $VERSION,
-# $CMAKE, $CC, $LAUNCHER, $WINE_PREFIX, $DLLTOOL_LLVM, fail, pass, same_lines,
+# or the unpacked zip), sourced by release_test.sh (its $SOURCE, $VERSION, $work,
+# $CMAKE, $CC, $LAUNCHER, $WINE_PREFIX, fail, pass, same_lines,
 # wine_run, windows_path, imports_of and example_host_runs):
 #
-#   outside_project TREE WORK PKG_CONFIG_VARIABLE [msvc]
+#   outside_project LABEL TREE WORK PKG_CONFIG_VARIABLE [msvc]
 #
 # The example the tree ships (share/doc/farimg/examples/) is configured with
 # find_package(farimg CONFIG) and CMAKE_PREFIX_PATH at TREE and the project's
@@ -65,7 +65,7 @@ $tree/bin/libwinpthread-1.dll" "$(cat "$dir/runtime_dlls.txt")"
 }
 
 outside_project() {
-    outside_tree=$1 outside_work=$2 pkg_variable=$3 outside_msvc=${4:-}
+    outside_label=$1 outside_tree=$2 outside_work=$3 pkg_variable=$4 outside_msvc=${5:-}
     cmake_version=$("$CMAKE" --version | sed -n 's/^cmake version \([0-9.]*\).*/\1/p')
     if [ -n "${BUILD_CMAKE_VERSION:-}" ] && [ "$cmake_version" != "$BUILD_CMAKE_VERSION" ]; then
         echo "skip: the outside project, built by the build's CMake $BUILD_CMAKE_VERSION (this one is $cmake_version)"
@@ -77,29 +77,24 @@ outside_project() {
     # ---- find_package ---------------------------------------------------------
     # With the project's toolchain (GCC): host.c through libfarimg.dll.a, run with
     # no search path: the host finds farimg.dll in its own folder or not at all.
-    if example_build "gnu-toolchain" "$outside_tree" "$outside_work/gnu-toolchain" \
+    if example_build "$outside_label, gnu-toolchain" "$outside_tree" "$outside_work/gnu-toolchain" \
             "$SOURCE/cmake/i686-w64-mingw32.cmake" libfarimg.dll.a; then
-        example_host_runs "the shipped example built by CMake against $outside_tree" \
+        example_host_runs "$outside_label, the shipped example built by CMake" \
             "$outside_work/gnu-toolchain/example_host.exe"
     fi
 
     if [ "$outside_msvc" = msvc ]; then
         # With a toolchain that links the MSVC way (clang for *-windows-msvc,
         # lld-link): farimg.lib. The host is release_test's probe without a C
-        # runtime, compiled beforehand; its exit status is DIBNumColors of a
-        # 4-bit header.
-        printf 'LIBRARY kernel32.dll\nEXPORTS\nExitProcess@4\n' >"$outside_work/kernel32.def"
-        "$DLLTOOL_LLVM" -m i386 -k -d "$outside_work/kernel32.def" -l "$outside_work/kernel32.lib" &&
-            "$CC" -c -O1 -ffreestanding -I"$outside_tree/include" "$SOURCE/tests/release/msvc_probe.c" \
-                -o "$outside_work/msvc_probe.obj" ||
-            fail "the MSVC-style host's object and kernel32.lib"
-        if example_build msvc-toolchain "$outside_tree" "$outside_work/msvc-toolchain" \
+        # runtime ($work/msvc_probe.obj, with $work/kernel32.lib); its exit status
+        # is DIBNumColors of a 4-bit header.
+        if example_build "$outside_label, msvc-toolchain" "$outside_tree" "$outside_work/msvc-toolchain" \
                 "$outside_probe/msvc-style.cmake" farimg.lib \
-                -DFARIMG_HOST_OBJECT="$outside_work/msvc_probe.obj" -DFARIMG_HOST_LIBRARIES="$outside_work/kernel32.lib"; then
+                -DFARIMG_HOST_OBJECT="$work/msvc_probe.obj" -DFARIMG_HOST_LIBRARIES="$work/kernel32.lib"; then
             (cd "$outside_work/msvc-toolchain" && "$LAUNCHER" "$WINE_PREFIX" "$outside_work/msvc-toolchain/example_host.exe")
             status=$?
-            [ $status -eq 16 ] && pass "msvc-toolchain: the host ran with the farimg.dll beside it" ||
-                fail "msvc-toolchain: the host exited with $status, not 16"
+            [ $status -eq 16 ] && pass "$outside_label, msvc-toolchain: the host ran with the farimg.dll beside it" ||
+                fail "$outside_label, msvc-toolchain: the host exited with $status, not 16"
         fi
 
         # A version of another major number is refused: CMake names the file it
@@ -125,12 +120,12 @@ outside_project() {
     fi
     pkg() { env PKG_CONFIG_PATH= "$pkg_variable=$outside_tree/lib/pkgconfig" pkg-config "$@"; }
     if ! flags=$(pkg --cflags --libs farimg 2>&1); then
-        fail "pkg-config farimg through $pkg_variable: $flags"
+        fail "$outside_label, pkg-config farimg through $pkg_variable: $flags"
         return
     fi
     modversion=$(pkg --modversion farimg)
-    [ "$modversion" = "$VERSION" ] && pass "pkg-config --modversion farimg: $modversion" ||
-        fail "pkg-config --modversion farimg gives '$modversion', not $VERSION"
+    [ "$modversion" = "$VERSION" ] && pass "$outside_label, pkg-config --modversion farimg: $modversion" ||
+        fail "$outside_label, pkg-config --modversion farimg gives '$modversion', not $VERSION"
     # Each folder the flags and the bindir name, resolved, is the tree's.
     resolved=""
     for flag in $flags -B"$(pkg --variable=bindir farimg)"; do
@@ -141,24 +136,24 @@ outside_project() {
     done
     real=$(cd "$outside_tree" && pwd -P)
     [ "$resolved" = " -I$real/include -L$real/lib -lfarimg -B$real/bin" ] &&
-        pass "pkg-config through $pkg_variable: $flags, bindir $real/bin" ||
-        fail "pkg-config --cflags --libs farimg and its bindir give '$flags' ($resolved)"
+        pass "$outside_label, pkg-config through $pkg_variable: $flags, bindir $real/bin" ||
+        fail "$outside_label, pkg-config --cflags --libs farimg and its bindir give '$flags' ($resolved)"
     mkdir -p "$outside_work/pkg-host"
     exe=$outside_work/pkg-host/outside_host.exe
     # shellcheck disable=SC2086 # the flags are words
     if "$CC" -std=c89 -pedantic -Wall -Wextra -Werror "$outside_probe/main.c" $flags -o "$exe"; then
         bindir=$(cd "$(pkg --variable=bindir farimg)" && pwd)
         imported=$(imports_of "$exe" | tr '\n' ' ')
-        [ "$imported" = "DIBNumColors PaletteSize " ] || fail "the pkg-config host imports from farimg.dll: $imported"
+        [ "$imported" = "DIBNumColors PaletteSize " ] || fail "$outside_label, the pkg-config host imports from farimg.dll: $imported"
         out=$(wine_run "$bindir" "$exe" 2>&1 | tr -d '\r')
         loaded=$(printf '%s\n' "$out" | sed -n 2p | tr '[:lower:]' '[:upper:]')
         if [ "$(printf '%s\n' "$out" | sed -n 1p)" = "DIBNumColors 16 PaletteSize 64" ] &&
            [ "$loaded" = "$(windows_path "$bindir/farimg.dll" | tr '[:lower:]' '[:upper:]')" ]; then
-            pass "pkg-config host: $(printf '%s\n' "$out" | sed -n 1p), with $(printf '%s\n' "$out" | sed -n 2p)"
+            pass "$outside_label, pkg-config host: $(printf '%s\n' "$out" | sed -n 1p), with $(printf '%s\n' "$out" | sed -n 2p)"
         else
-            fail "the pkg-config host printed: $out"
+            fail "$outside_label, the pkg-config host printed: $out"
         fi
     else
-        fail "main.c does not build with the flags of pkg-config farimg"
+        fail "$outside_label, main.c does not build with the flags of pkg-config farimg"
     fi
 }

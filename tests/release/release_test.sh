@@ -24,10 +24,10 @@ prefix=$work/prefix
 failures=0
 
 fail() {
-    echo "FAIL: $*"
+    printf 'FAIL: %s\n' "$*"
     failures=$((failures + 1))
 }
-pass() { echo "ok: $*"; }
+pass() { printf 'ok: %s\n' "$*"; }
 
 # same_lines WHAT EXPECTED GOT: passes when the two texts are equal, else fails
 # with the lines that differ.
@@ -271,18 +271,21 @@ for language in build c c++; do
     example_host_runs "the example host in $language" "$exe" "$prefix/bin"
 done
 
+# The probe linked the MSVC way, here and by the outside project: its object, and
+# kernel32's one import it uses as an MSVC import library of its own.
+printf 'LIBRARY kernel32.dll\nEXPORTS\nExitProcess@4\n' >"$work/kernel32.def"
+"$DLLTOOL_LLVM" -m i386 -k -d "$work/kernel32.def" -l "$work/kernel32.lib" &&
+    "$CC" -c -O1 -ffreestanding -I"$prefix/include" "$SOURCE/tests/release/msvc_probe.c" -o "$work/msvc_probe.obj" ||
+    fail "the MSVC-style probe's object and kernel32.lib"
+
 # ---- an outside project through find_package and pkg-config ------------------
 # Against the installed tree copied to a folder of another name first (the
 # package files must hold no path of the place they were installed to).
 . "$SOURCE/tests/release/outside_project.sh"
 cp -R "$prefix" "$work/farimg-moved"
-outside_project "$work/farimg-moved" "$work/outside" PKG_CONFIG_LIBDIR msvc
+outside_project "moved install" "$work/farimg-moved" "$work/outside" PKG_CONFIG_LIBDIR msvc
 
 # ---- farimg.lib through the MSVC-style linker -----------------------------------
-# kernel32's one import the probe uses, as an MSVC import library of its own.
-printf 'LIBRARY kernel32.dll\nEXPORTS\nExitProcess@4\n' >"$work/kernel32.def"
-"$DLLTOOL_LLVM" -m i386 -k -d "$work/kernel32.def" -l "$work/kernel32.lib"
-"$CC" -c -O1 -ffreestanding -I"$prefix/include" "$SOURCE/tests/release/msvc_probe.c" -o "$work/msvc_probe.obj"
 if "$LLD_LINK" /nologo /machine:x86 /safeseh:no /subsystem:console /nodefaultlib /entry:ProbeEntry@0 \
        /out:"$work/host/msvc_probe.exe" "$work/msvc_probe.obj" "$prefix/lib/farimg.lib" "$work/kernel32.lib"; then
     imported=$(imports_of "$work/host/msvc_probe.exe")
@@ -373,7 +376,7 @@ elif "$CPACK" --config "$BUILD/CPackConfig.cmake" -B "$work/package" >"$work/cpa
     top=$work/unzipped/main/farimg-$VERSION-win32
     # The shipped example built by CMake, and a host built with pkg-config's
     # flags, against the unpacked zip.
-    outside_project "$top" "$work/outside-zip" PKG_CONFIG_PATH
+    outside_project "unpacked zip" "$top" "$work/outside-zip" PKG_CONFIG_PATH
     # A host of OfficeToBitmap built from the zip alone, with the MagickCore
     # flags the README gives, renders a drawing through the sample filter.
     cp "$SOURCE/tests/corpus/wmf/libwmf_2doorvan.wmf" "$work/van.cgm"
