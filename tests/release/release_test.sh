@@ -3,10 +3,13 @@
 # temporary prefix and checks the tree, the stripped binaries and their debug
 # files, both import libraries, the header from C89 to C++17, the example host
 # linked in C and C++ against the installed files and run under Wine, a program
-# linked by the MSVC-style linker against farimg.lib, both version resources as
-# the system reads them back, the two zips (the release and its debug files)
-# unpacked and run, their list of licences, and a second build of the same
-# source in another folder, whose zips must be the same bytes.
+# linked by the MSVC-style linker against farimg.lib, the shipped CMake example
+# and a pkg-config host built against the installed tree moved elsewhere, both
+# version resources as the system reads them back, the two zips (the release
+# and its debug files) unpacked and run, the shipped CMake example and a
+# pkg-config host built against the unpacked zip, their list of licences, and a
+# second build of the same source in another folder, whose zips must be the
+# same bytes.
 #
 # Every setting comes from CMake (tests/release/CMakeLists.txt) in the
 # environment; Wine runs through the test launcher in the build's own prefix.
@@ -21,10 +24,10 @@ prefix=$work/prefix
 failures=0
 
 fail() {
-    echo "FAIL: $*"
+    printf 'FAIL: %s\n' "$*"
     failures=$((failures + 1))
 }
-pass() { echo "ok: $*"; }
+pass() { printf 'ok: %s\n' "$*"; }
 
 # same_lines WHAT EXPECTED GOT: passes when the two texts are equal, else fails
 # with the lines that differ.
@@ -38,12 +41,15 @@ same_lines() {
     fi
 }
 
+# The Windows path of a Unix path under Wine (Z: is the root).
+windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
+
 # wine_run DIR PROGRAM ARGS...: runs PROGRAM under Wine with DIR (Unix path) on
 # the DLL search path, as a host finds farimg.dll installed on the PATH.
 wine_run() {
     dir=$1
     shift
-    WINEPATH="Z:$(printf '%s' "$dir" | tr / '\\')" "$LAUNCHER" "$WINE_PREFIX" "$@"
+    WINEPATH="$(windows_path "$dir")" "$LAUNCHER" "$WINE_PREFIX" "$@"
 }
 
 hex() { od -An -v -tx1 "$1" | tr -d ' \n'; }
@@ -209,9 +215,45 @@ info_header=${info_header}00000000000000000000000000000000
 rows=0000ff00ff000000ff0000ffffff0000            # red green | blue white, bottom-up
 expected_bmp=$file_header$info_header$rows
 
+mkdir -p "$work/host"
+# example_host_runs WHAT EXE [DLL_DIR]: EXE, the example host, imports SaveDIB and
+# XMP from farimg.dll, and run under Wine (with DLL_DIR on the DLL search path,
+# or else from its own folder alone) it writes the 2 x 2 BMP file and the
+# photo's XMP packet, and says so.
+example_host_runs() {
+    host_what=$1 host_exe=$2 host_dlls=${3:-}
+    # Wine binds an import the DLL does not export to a stub that aborts when
+    # called (and starts its debugger), so the names are checked before the run.
+    host_imports=$(imports_of "$host_exe")
+    if [ "$host_imports" != "SaveDIB
+XMP" ]; then
+        fail "$host_what: the host imports from farimg.dll: $(echo $host_imports)"
+        return
+    fi
+    rm -f "$work/host/out.bmp" "$work/host/packet.xmp"
+    set -- "$host_exe" "Z:$work/host/out.bmp" "Z:$photo" "Z:$work/host/packet.xmp"
+    if [ -n "$host_dlls" ]; then
+        host_out=$(wine_run "$host_dlls" "$@" 2>&1)
+    else
+        host_out=$(cd "$(dirname "$host_exe")" && "$LAUNCHER" "$WINE_PREFIX" "$@" 2>&1)
+    fi
+    host_status=$?
+    if [ $host_status -ne 0 ]; then
+        fail "$host_what: the host exited with $host_status: $host_out"
+        return
+    fi
+    [ -f "$work/host/out.bmp" ] && [ "$(hex "$work/host/out.bmp")" = "$expected_bmp" ] ||
+        fail "$host_what: the host's BMP file is not the 2 x 2 picture"
+    cmp -s "$work/host/packet.xmp" "$work/expected.xmp" ||
+        fail "$host_what: the host's XMP packet is not the file's ($(wc -c <"$work/expected.xmp") bytes)"
+    case $host_out in
+        *"XMP packet of $(wc -c <"$work/expected.xmp") bytes"*) pass "$host_what: $(echo $host_out)" ;;
+        *) fail "$host_what: the host printed: $host_out" ;;
+    esac
+}
+
 # The example host as the build made it, then as C and as C++ with the link
 # line of the README's host section against the installed tree.
-mkdir -p "$work/host"
 for language in build c c++; do
     case $language in
         build) compile="" ;;
@@ -226,39 +268,24 @@ for language in build c c++; do
         fail "the example host does not link as $language"
         continue
     fi
-    # Wine binds an import the DLL does not export to a stub that aborts when
-    # called (and starts its debugger), so the names are checked before the run.
-    host_imports=$(imports_of "$exe")
-    if [ "$host_imports" != "SaveDIB
-XMP" ]; then
-        fail "the $language host imports from farimg.dll: $(echo $host_imports)"
-        continue
-    fi
-    rm -f "$work/host/out.bmp" "$work/host/packet.xmp"
-    out=$(wine_run "$prefix/bin" "$exe" "Z:$work/host/out.bmp" "Z:$photo" "Z:$work/host/packet.xmp" 2>&1)
-    status=$?
-    if [ $status -ne 0 ]; then
-        fail "the $language host exited with $status: $out"
-        continue
-    fi
-    [ -f "$work/host/out.bmp" ] && [ "$(hex "$work/host/out.bmp")" = "$expected_bmp" ] ||
-        fail "the $language host's BMP file is not the 2 x 2 picture"
-    cmp -s "$work/host/packet.xmp" "$work/expected.xmp" ||
-        fail "the $language host's XMP packet is not the file's ($(wc -c <"$work/expected.xmp") bytes)"
-    case $out in
-        *"XMP packet of $(wc -c <"$work/expected.xmp") bytes"*) pass "the example host in $language: $(echo $out)" ;;
-        *) fail "the $language host printed: $out" ;;
-    esac
+    example_host_runs "the example host in $language" "$exe" "$prefix/bin"
 done
 
+# The probe linked the MSVC way, here and by the outside project: its object, and
+# kernel32's one import it uses as an MSVC import library of its own.
+printf 'LIBRARY kernel32.dll\nEXPORTS\nExitProcess@4\n' >"$work/kernel32.def"
+"$DLLTOOL_LLVM" -m i386 -k -d "$work/kernel32.def" -l "$work/kernel32.lib" &&
+    "$CC" -c -O1 -ffreestanding -I"$prefix/include" "$SOURCE/tests/release/msvc_probe.c" -o "$work/msvc_probe.obj" ||
+    fail "the MSVC-style probe's object and kernel32.lib"
+
 # ---- an outside project through find_package and pkg-config ------------------
-sh "$SOURCE/tests/release/outside_project.sh" "$prefix" "$work/outside" || fail "the outside project against the installed tree"
+# Against the installed tree copied to a folder of another name first (the
+# package files must hold no path of the place they were installed to).
+. "$SOURCE/tests/release/outside_project.sh"
+cp -R "$prefix" "$work/farimg-moved"
+outside_project "moved install" "$work/farimg-moved" "$work/outside" PKG_CONFIG_LIBDIR msvc
 
 # ---- farimg.lib through the MSVC-style linker -----------------------------------
-# kernel32's one import the probe uses, as an MSVC import library of its own.
-printf 'LIBRARY kernel32.dll\nEXPORTS\nExitProcess@4\n' >"$work/kernel32.def"
-"$DLLTOOL_LLVM" -m i386 -k -d "$work/kernel32.def" -l "$work/kernel32.lib"
-"$CC" -c -O1 -ffreestanding -I"$prefix/include" "$SOURCE/tests/release/msvc_probe.c" -o "$work/msvc_probe.obj"
 if "$LLD_LINK" /nologo /machine:x86 /safeseh:no /subsystem:console /nodefaultlib /entry:ProbeEntry@0 \
        /out:"$work/host/msvc_probe.exe" "$work/msvc_probe.obj" "$prefix/lib/farimg.lib" "$work/kernel32.lib"; then
     imported=$(imports_of "$work/host/msvc_probe.exe")
@@ -347,6 +374,9 @@ elif "$CPACK" --config "$BUILD/CPackConfig.cmake" -B "$work/package" >"$work/cpa
     # The same source built again in another folder gives the same zips.
     sh "$SOURCE/tests/release/reproducible.sh" "$work/package" "$work" || fail "the release is not reproducible"
     top=$work/unzipped/main/farimg-$VERSION-win32
+    # The shipped example built by CMake, and a host built with pkg-config's
+    # flags, against the unpacked zip.
+    outside_project "unpacked zip" "$top" "$work/outside-zip" PKG_CONFIG_PATH
     # A host of OfficeToBitmap built from the zip alone, with the MagickCore
     # flags the README gives, renders a drawing through the sample filter.
     cp "$SOURCE/tests/corpus/wmf/libwmf_2doorvan.wmf" "$work/van.cgm"

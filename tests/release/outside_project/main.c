@@ -1,6 +1,6 @@
-/* A host of farimg built outside the project, through find_package or
- * pkg-config against the installed tree: links the import library, calls two
- * exports, and names the farimg.dll it runs with.
+/* A host of farimg built outside the project with the flags of pkg-config
+ * against a farimg tree: links the import library, calls two exports, and
+ * names the farimg.dll it runs with.
  * Prints "DIBNumColors 16 PaletteSize 64" and the DLL's path; exits 0. */
 #include <windows.h>
 #include <stdio.h>
