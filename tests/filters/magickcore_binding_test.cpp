@@ -28,27 +28,26 @@ void (*Generic(Function function))(void) {
     return reinterpret_cast<void (*)(void)>(function);
 }
 
+// Compares each slot of a table with what MagickCore exports under its name.
+struct ExportedAddresses {
+    int rows = 0;
+    template <typename Function>
+    void operator()(const char* name, Function* slot) {
+        ++rows;
+        SCOPED_TRACE(name);
+        ASSERT_NE(nullptr, Exported(name));
+        EXPECT_EQ(Exported(name), Generic(*slot));
+    }
+};
+
 TEST(MagickCoreBinding, TheLibrarysTableIsWholeWithTheAddressesMagickCoreExports) {
     const farimg::MagickCoreFunctions* magick = farimg::Magick();
     ASSERT_NE(nullptr, magick) << "the library's MagickCore functions were not bound";
-    struct Row {
-        const char* name;
-        void (*bound)(void);
-    } rows[] = {
-        {"AcquireMagickMemory", Generic(magick->AcquireMagickMemory)},
-        {"AllocateImage", Generic(magick->AllocateImage)},
-        {"DestroyImage", Generic(magick->DestroyImage)},
-        {"GetImageInfo", Generic(magick->GetImageInfo)},
-        {"RelinquishMagickMemory", Generic(magick->RelinquishMagickMemory)},
-        {"ResetMagickMemory", Generic(magick->ResetMagickMemory)},
-        {"SetImagePixels", Generic(magick->SetImagePixels)},
-        {"SyncImagePixels", Generic(magick->SyncImagePixels)},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        ASSERT_NE(nullptr, Exported(row.name));
-        EXPECT_EQ(Exported(row.name), row.bound);
-    }
+    // Every row, walked as the binder walks them, on a copy of the table.
+    farimg::MagickCoreFunctions table = *magick;
+    ExportedAddresses check;
+    table.BindEach(check);
+    EXPECT_LT(0, check.rows) << "the table has no rows";
     EXPECT_EQ(magick, farimg::Magick()) << "bound once, the same table at every call";
 }
 

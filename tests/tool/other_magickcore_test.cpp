@@ -39,7 +39,8 @@ TEST(FarimgBesideAnotherMagickCore, RenderSaysWhatIsMissingAndEndsNormally) {
         const std::string name =
             std::string("farimg-other-magickcore-") + c.variant + "-" + std::to_string(GetCurrentProcessId());
         const std::string folder = farimg_test::ExeFolder() + "\\" + name;
-        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+        // Left by a run that ended early, its files are copied over.
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
         const std::string magickCore =
             farimg_test::ExeFolder() + "\\other-magickcore\\" + c.variant + "\\libMagickCore-6.Q8-6.dll";
         const std::vector<std::pair<std::string, std::string>> copies = {
