@@ -7,32 +7,50 @@
 #include <string>
 #include <vector>
 
-#include <magick/MagickCore.h>
-
 #include "host.h"
+#include "filters/magickcore_binding.h"
 #include "filters/metafile_walk.h"
-#include "frame/path.h"
 #include "frame/whole_file.h"
 
 namespace host {
 namespace {
 
-constexpr char kMagickCoreDll[] = "libMagickCore-6.Q8-6.dll";
+// The MagickCore functions render calls as the library's host: one row each.
+#define FARIMG_RENDER_MAGICKCORE(ROW) \
+    ROW(AcquireExceptionInfo)         \
+    ROW(AcquireImageInfo)             \
+    ROW(DestroyExceptionInfo)         \
+    ROW(DestroyImage)                 \
+    ROW(DestroyImageInfo)             \
+    ROW(ImageToBlob)                  \
+    ROW(MagickCoreGenesis)            \
+    ROW(MagickCoreTerminus)           \
+    ROW(RelinquishMagickMemory)
 
-// MagickCore is loaded when first called (both this program and farimg.dll
-// import it that way), so that every other command runs without it. Loaded
-// here first from farimg.dll's folder, the later calls find it by name.
-bool LoadMagickCore() {
+struct RenderMagickCore {
+    FARIMG_MAGICKCORE_TABLE(FARIMG_RENDER_MAGICKCORE)
+};
+
+// MagickCore is loaded and bound by render only (as farimg.dll binds it at
+// its first image), so that every other command runs without it. Loaded from
+// farimg.dll's folder, where the library finds the same module.
+bool LoadMagickCore(RenderMagickCore* magick) {
     char path[MAX_PATH];
-    DWORD n = GetModuleFileNameA(Library(), path, sizeof path);
-    if (!n || n >= sizeof path || !farimg::ReplaceFileName(path, sizeof path, kMagickCoreDll)) {
+    HMODULE module = farimg::LoadMagickCoreBeside(Library(), path);
+    if (!path[0]) {
         Fail("render: cannot tell where farimg.dll is");
         return false;
     }
-    if (LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) return true;
-    Fail("render needs %s and its runtime DLLs beside farimg.dll: %s: %s", kMagickCoreDll, path,
-         ErrorText(GetLastError(), path).c_str());
-    return false;
+    if (!module) {
+        Fail("render needs %s and its runtime DLLs beside farimg.dll: %s: %s", farimg::kMagickCoreDll, path,
+             ErrorText(GetLastError(), path).c_str());
+        return false;
+    }
+    if (const char* missing = farimg::BindMagickCore(module, magick)) {
+        Fail("render: %s has no %s: another MagickCore than the one farimg.dll is built for", path, missing);
+        return false;
+    }
+    return true;
 }
 
 // A metafile the library would refuse, said as such: cut before its
@@ -76,7 +94,7 @@ bool WriteWholeFile(const char* out, const void* bytes, std::size_t size) {
 // Writes `image` to `out` as a Windows 3 BMP file (40-byte header), the kind
 // the host's own BMP commands read. ImageMagick makes the file's bytes in
 // memory; the file itself is written here, where every write is checked.
-bool WriteBmp(Image* image, const char* out) {
+bool WriteBmp(const RenderMagickCore& magick, Image* image, const char* out) {
     static const char kFormat[] = "BMP3:";
     // MagickCore takes file names as UTF-8, as farimg holds them.
     const std::string name = out;
@@ -84,7 +102,7 @@ bool WriteBmp(Image* image, const char* out) {
         Fail("%s: path too long", out);
         return false;
     }
-    ImageInfo* info = AcquireImageInfo();
+    ImageInfo* info = magick.AcquireImageInfo();
     if (!info) {
         Fail("out of memory");
         return false;
@@ -93,19 +111,19 @@ bool WriteBmp(Image* image, const char* out) {
     std::snprintf(info->filename, sizeof info->filename, "%s%s", kFormat, name.c_str());
     std::snprintf(info->magick, sizeof info->magick, "BMP3");
     std::size_t length = 0;
-    ExceptionInfo* exception = AcquireExceptionInfo();
-    void* blob = exception ? ImageToBlob(info, image, &length, exception) : nullptr;
-    DestroyImageInfo(info);
+    ExceptionInfo* exception = magick.AcquireExceptionInfo();
+    void* blob = exception ? magick.ImageToBlob(info, image, &length, exception) : nullptr;
+    magick.DestroyImageInfo(info);
     if (!blob || length == 0 || !exception || exception->severity >= ErrorException) {
         Fail("%s: not written (%s)", out,
              exception && exception->reason ? exception->reason : "ImageMagick gave no reason");
-        if (blob) RelinquishMagickMemory(blob);
-        if (exception) DestroyExceptionInfo(exception);
+        if (blob) magick.RelinquishMagickMemory(blob);
+        if (exception) magick.DestroyExceptionInfo(exception);
         return false;
     }
-    DestroyExceptionInfo(exception);
+    magick.DestroyExceptionInfo(exception);
     bool written = WriteWholeFile(out, blob, length);
-    RelinquishMagickMemory(blob);
+    magick.RelinquishMagickMemory(blob);
     return written;
 }
 
@@ -115,32 +133,33 @@ int Render(const Arguments& arguments) {
     const char* out = arguments.operands[2];
     if (RefuseSameFile(drawing, out)) return kExitFailed;
     auto officeToBitmap = FARIMG(OfficeToBitmap);
-    if (!officeToBitmap || Refused(drawing) || !LoadMagickCore()) return kExitFailed;
+    RenderMagickCore magick;
+    if (!officeToBitmap || Refused(drawing) || !LoadMagickCore(&magick)) return kExitFailed;
     const char* drawingName = NameForLibrary(drawing, NameUse::kExisting);
     const char* folderName = drawingName ? NameForLibrary(folder, NameUse::kExisting) : nullptr;
     if (!folderName) return kExitFailed;
 
     char self[MAX_PATH];
     DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
-    MagickCoreGenesis(n && n < sizeof self ? self : nullptr, MagickFalse);
+    magick.MagickCoreGenesis(n && n < sizeof self ? self : nullptr, MagickFalse);
     int status = kExitFailed;
     // The library shows its own warning when no filter of its table fits
     // (answered on the console unless --interactive).
     if (Image* image = officeToBitmap(nullptr, drawingName, folderName)) {
         unsigned long columns = static_cast<unsigned long>(image->columns);
         unsigned long rows = static_cast<unsigned long>(image->rows);
-        if (WriteBmp(image, out)) {
+        if (WriteBmp(magick, image, out)) {
             Print("rendered %s: %lu x %lu pixels, written to %s\n", drawing, columns, rows, out);
             status = kExitDone;
         }
-        DestroyImage(image);
+        magick.DestroyImage(image);
     } else if (!MessageBoxReportedFailure()) {  // a box of the library says why
         // The canvas limit and the walk of the filter's records refuse
         // silently too.
         Fail("%s: not rendered (no filter for it, its filter could not import it, or its picture is larger than "
              "the canvas limit or has records the system would read past)", drawing);
     }
-    MagickCoreTerminus();
+    magick.MagickCoreTerminus();
     return status;
 }
 

@@ -7,13 +7,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include <magick/MagickCore.h>
-
-// AllocateImage, SetImagePixels and SyncImagePixels are marked deprecated in
-// MagickCore 6's headers, but every MagickCore 6 build exports them and the
-// host's image is made and filled through exactly these calls.
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-
 #include "farimg.h"
 #include "filters/canvas.h"
 #include "filters/magickcore_binding.h"
@@ -51,14 +44,14 @@ HMETAFILE TakeMetafile(const FilterPicture& picture, std::uint32_t* unitsPerInch
 // buffers where they disagree with the bytes held (Wine 8: page faults in
 // gdi32 for polygon counts beyond their record, an object index beyond the
 // table, a DIB larger than its record), so such a metafile is not played.
-bool ConvertToEnhanced(HMETAFILE metafile, HDC screen, int dpiX, int dpiY, std::int32_t width,
-                       std::int32_t height, HENHMETAFILE* enhanced) {
+bool ConvertToEnhanced(const MagickCoreFunctions& magick, HMETAFILE metafile, HDC screen, int dpiX, int dpiY,
+                       std::int32_t width, std::int32_t height, HENHMETAFILE* enhanced) {
     *enhanced = nullptr;
     UINT size = GetMetaFileBitsEx(metafile, 0, nullptr);
-    void* bytes = size ? AcquireMagickMemory(size) : nullptr;
+    void* bytes = size ? magick.AcquireMagickMemory(size) : nullptr;
     if (!bytes || !GetMetaFileBitsEx(metafile, size, bytes) ||
         WalkMetafile(static_cast<const std::uint8_t*>(bytes), size).fault != MetafileFault::None) {
-        if (bytes) RelinquishMagickMemory(bytes);
+        if (bytes) magick.RelinquishMagickMemory(bytes);
         DeleteMetaFile(metafile);
         return false;
     }
@@ -69,7 +62,7 @@ bool ConvertToEnhanced(HMETAFILE metafile, HDC screen, int dpiX, int dpiY, std::
     METAFILEPICT format = {MM_ISOTROPIC, MulDiv(width, 2540, dpiX), MulDiv(height, 2540, dpiY), nullptr};
     *enhanced = SetWinMetaFileBits(size, static_cast<const BYTE*>(bytes), screen, &format);
     DeleteMetaFile(metafile);
-    RelinquishMagickMemory(bytes);
+    magick.RelinquishMagickMemory(bytes);
     return true;
 }
 
@@ -200,13 +193,13 @@ int CALLBACK PlayInExtentOrder(HDC dc, HANDLETABLE* handles, const ENHMETARECORD
 
 // False when the image library cannot take a row: the image would be handed
 // back with rows it never received.
-bool CopyCanvasToImage(Image* image, const std::uint8_t* canvas) {
+bool CopyCanvasToImage(const MagickCoreFunctions& magick, Image* image, const std::uint8_t* canvas) {
     const std::size_t columns = image->columns;
     for (std::size_t y = 0; y < image->rows; ++y) {
-        PixelPacket* row = SetImagePixels(image, 0, static_cast<ssize_t>(y), columns, 1);
+        PixelPacket* row = magick.SetImagePixels(image, 0, static_cast<ssize_t>(y), columns, 1);
         if (!row) return false;
         CopyCanvasRow(canvas + 4 * columns * y, reinterpret_cast<std::uint8_t*>(row), columns);
-        if (!SyncImagePixels(image)) return false;
+        if (!magick.SyncImagePixels(image)) return false;
     }
     return true;
 }
@@ -217,6 +210,12 @@ bool RenderPicture(Image* image, const FilterPicture& picture) {
     std::uint32_t unitsPerInch;
     HMETAFILE metafile = TakeMetafile(picture, &unitsPerInch);
     if (!metafile) return false;
+    // Bound already when the image was made by MagickCore.
+    const MagickCoreFunctions* magick = Magick();
+    if (!magick) {
+        DeleteMetaFile(metafile);
+        return false;
+    }
 
     HDC screen = GetDC(nullptr);
     int dpiX = GetDeviceCaps(screen, LOGPIXELSX);
@@ -249,7 +248,7 @@ bool RenderPicture(Image* image, const FilterPicture& picture) {
     }
 
     HENHMETAFILE enhanced;
-    if (!ConvertToEnhanced(metafile, screen, dpiX, dpiY, width, height, &enhanced)) {
+    if (!ConvertToEnhanced(*magick, metafile, screen, dpiX, dpiY, width, height, &enhanced)) {
         ReleaseDC(nullptr, screen);
         return false;
     }
@@ -261,7 +260,7 @@ bool RenderPicture(Image* image, const FilterPicture& picture) {
         image->rows = static_cast<std::size_t>(height);
     }
     BITMAPINFO format;
-    ResetMagickMemory(&format, 0, sizeof format);
+    magick->ResetMagickMemory(&format, 0, sizeof format);
     format.bmiHeader.biSize = sizeof format.bmiHeader;
     format.bmiHeader.biWidth = static_cast<LONG>(image->columns);
     format.bmiHeader.biHeight = -static_cast<LONG>(image->rows);  // top-down
@@ -290,7 +289,7 @@ bool RenderPicture(Image* image, const FilterPicture& picture) {
     }
     // GDI may batch drawing: the canvas's bytes are complete only once flushed.
     GdiFlush();
-    const bool copied = CopyCanvasToImage(image, pixels);
+    const bool copied = CopyCanvasToImage(*magick, image, pixels);
 
     if (enhanced) DeleteEnhMetaFile(enhanced);
     SelectObject(memory, previous);
@@ -307,20 +306,21 @@ extern "C" Image* WINAPI OfficeToBitmap(HWND owner, LPCSTR path, LPCSTR filterFo
     // information's file name is refused rather than cut to another name.
     std::size_t length = std::strlen(path);
     if (length >= sizeof info.filename) return nullptr;
-    // No image can be made without MagickCore: null, as for any other failure,
-    // rather than the exception its first call would raise.
-    if (!farimg::MagickCoreLoaded()) return nullptr;
+    // No image can be made without MagickCore (or with one that lacks a
+    // function the library calls): null, as for any other failure.
+    const farimg::MagickCoreFunctions* magick = farimg::Magick();
+    if (!magick) return nullptr;
 
-    GetImageInfo(&info);
+    magick->GetImageInfo(&info);
     std::memcpy(info.filename, path, length + 1);
-    Image* image = AllocateImage(&info);
+    Image* image = magick->AllocateImage(&info);
     if (!image) return nullptr;
 
     farimg::FilterPicture picture = {};
     // The image is nobody's on a failure return: it is destroyed there.
     if (farimg::ImportWithFilter(owner, path, filterFolder, &picture, FALSE, nullptr) != 0 || !picture.metafile ||
         !farimg::RenderPicture(image, picture)) {
-        DestroyImage(image);
+        magick->DestroyImage(image);
         return nullptr;
     }
     return image;

@@ -20,8 +20,7 @@
 //     FrameCacheRetired
 //   AviStreams                             avi/avi_save.cpp (through StreamTable())
 //   XmpSourceFile, XmpOutputCount          extract/xmp.cpp
-//   MagickCore (in MagickCoreModule)       filters/magickcore_binding.cpp
-//   one address slot per MagickCore call   filters/magickcore_lazy.S
+//   MagickCore (in Magick)                 filters/magickcore_binding.cpp
 // Nothing else is kept between calls.
 #pragma once
 
