@@ -10,7 +10,9 @@
 # ARCH is win32 (the default: a 32-bit prefix, for the i686 build) or win64 (a
 # prefix made by wine64, for the x86-64 build; its own folder, as a prefix keeps
 # the architecture it was made with).
-# The user's own prefix and display are never used.
+# The user's own prefix and display are never used. In the session's prefixes a
+# program that crashes ends at once with the exception's code (no debugger, no
+# crash dialog: wine_session_crash_settings).
 # It also starts a print spooler of the session's own before any Wine process,
 # since Wine reads the printers at each process start: a cupsd with its own server
 # root, configuration, socket and port, whose one queue "PDF" (the default) writes
