@@ -10,7 +10,9 @@
 # ARCH is win32 (the default: a 32-bit prefix, for the i686 build) or win64 (a
 # prefix made by wine64, for the x86-64 build; its own folder, as a prefix keeps
 # the architecture it was made with).
-# The user's own prefix and display are never used.
+# The user's own prefix and display are never used. In the session's prefixes a
+# program that crashes ends at once with the exception's code (no debugger, no
+# crash dialog: wine_session_crash_settings).
 # It also starts a print spooler of the session's own before any Wine process,
 # since Wine reads the printers at each process start: a cupsd with its own server
 # root, configuration, socket and port, whose one queue "PDF" (the default) writes
@@ -270,6 +272,57 @@ wine_session_arch_of() {
     if [ "$machine" = 8664 ]; then echo win64; else echo win32; fi
 }
 
+# Whether key $2 of the registry file $1 (system.reg or user.reg; the key as the
+# file writes it, backslashes doubled) holds the line $3.
+wine_session_registry_has() {
+    KEY="[$2]" LINE="$3" awk '
+        /^\[/ { inside = substr($0, 1, length(ENVIRON["KEY"])) == ENVIRON["KEY"]; next }
+        inside && $0 == ENVIRON["LINE"] { found = 1 }
+        END { exit !found }' "$1" 2>/dev/null
+}
+
+# An unhandled exception ends the process at once, with the exception's code as
+# its exit code, as on a Windows without error reporting. By default Wine starts
+# its debugger (AeDebug's Debugger, "winedbg --auto") on the crashing process,
+# and that debugger shows a crash dialog which waits for a click nobody gives on
+# the session's display. An empty Debugger with Auto 1 starts no debugger and
+# asks nothing; a 64-bit prefix has the key in each registry view (its 32-bit
+# programs read Wow6432Node's). ShowCrashDialog 0 keeps a debugger started by
+# hand from waiting on the dialog too. Written when the prefix lacks them, so a
+# prefix made before they were part of the session gets them as well.
+wine_session_crash_settings() {
+    settings=$(mktemp /tmp/farimg-crash.XXXXXX) || return 1
+    cat >"$settings" <<'SETTINGS'
+REGEDIT4
+
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\AeDebug]
+"Auto"="1"
+"Debugger"=""
+
+[HKEY_CURRENT_USER\Software\Wine\WineDbg]
+"ShowCrashDialog"=dword:00000000
+SETTINGS
+    views=32
+    [ "$WINEARCH" = win64 ] && views="32 64"
+    failed=0
+    for view in $views; do
+        key='Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug'
+        [ "$view" = 32 ] && [ "$WINEARCH" = win64 ] &&
+            key='Software\\Wow6432Node\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug'
+        wine_session_registry_has "$WINEPREFIX/system.reg" "$key" '"Debugger"=""' &&
+            wine_session_registry_has "$WINEPREFIX/system.reg" "$key" '"Auto"="1"' &&
+            wine_session_registry_has "$WINEPREFIX/user.reg" 'Software\\Wine\\WineDbg' \
+                '"ShowCrashDialog"=dword:00000000' && continue
+        # (Wine's drive Z: is the Unix root.)
+        wine reg import "Z:$(echo "$settings" | tr / '\\')" "/reg:$view" >/dev/null 2>&1 </dev/null || failed=1
+    done
+    rm -f "$settings"
+    if [ "$failed" != 0 ]; then
+        echo "wine-session: the crash settings could not be written into $WINEPREFIX" >&2
+        return 1
+    fi
+}
+
 wine_session_prefix() {
     export WINEPREFIX="$1"
     case ${2:-win32} in
@@ -303,6 +356,7 @@ wine_session_prefix() {
     # by the first test instead, they would inherit that test's output pipe and
     # keep it open after the test ends, and CTest would wait for it forever.
     wineboot >/dev/null 2>&1 </dev/null
+    wine_session_crash_settings
 }
 
 wine_session_start() {

@@ -656,6 +656,32 @@ TEST(FindRegisteredFilter, RefusesAPathValueThatLeavesNoRoomForItsTerminator) {
     EXPECT_STREQ(module.c_str(), roomy);
 }
 
+// A host loads filters of its own width only, and finds their registrations in
+// its own registry view: a 64-bit host the native key, a 32-bit host on 64-bit
+// Windows the key under Wow6432Node, where the registrations of 32-bit filters
+// land. A registration in the other view only is not the host's.
+TEST(FindRegisteredFilter, ReadsTheRegistryViewOfItsOwnWidth) {
+    FarandoleRegistry registry;
+    const REGSAM other = farimg_test::OtherRegistryView();
+    ASSERT_TRUE(registry.AddImportFilter("Own width", "ExtensionsEx", "cdr", "C:\\Filters\\own.flt"));
+    ASSERT_TRUE(registry.AddImportFilter("Other width", "ExtensionsEx", "mix", "C:\\Filters\\other.flt", other));
+    const std::string otherKey = std::string(farimg_test::kImportFiltersKey) + "\\Other width";
+    HKEY key;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, otherKey.c_str(), 0, KEY_READ | other, &key));
+    RegCloseKey(key);
+    if (other) {
+        // The views are apart, so the lookup below has something to tell.
+        ASSERT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExA(HKEY_LOCAL_MACHINE, otherKey.c_str(), 0, KEY_READ, &key));
+    }
+
+    char path[261];
+    EXPECT_EQ(1, farimg::FindRegisteredFilter("cdr", path, sizeof path));
+    EXPECT_STREQ("C:\\Filters\\own.flt", path);
+    // A system of one view has both registrations in it.
+    EXPECT_EQ(other ? 0 : 1, farimg::FindRegisteredFilter("mix", path, sizeof path))
+        << "a " << 8 * sizeof(void*) << "-bit process, the other view 0x" << std::hex << other;
+}
+
 // ---------------------------------------------------------------------------
 // GetFilterEntryPoint
 

@@ -7,10 +7,10 @@ std::string FullKey(const std::string& subkey) {
     return subkey.empty() ? std::string(kFarandoleKey) : std::string(kFarandoleKey) + "\\" + subkey;
 }
 
-bool SetValue(HKEY root, const std::string& key, const char* name, DWORD type, const void* data,
-              DWORD size) {
+bool SetValue(HKEY root, const std::string& key, const char* name, DWORD type, const void* data, DWORD size,
+              REGSAM view = 0) {
     HKEY handle;
-    if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr) !=
+    if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_WRITE | view, nullptr, &handle, nullptr) !=
         ERROR_SUCCESS)
         return false;
     LONG status = RegSetValueExA(handle, name, 0, type, static_cast<const BYTE*>(data), size);
@@ -18,9 +18,13 @@ bool SetValue(HKEY root, const std::string& key, const char* name, DWORD type, c
     return status == ERROR_SUCCESS;
 }
 
-void DeleteTree(HKEY root, const std::string& key) {
-    RegDeleteTreeA(root, key.c_str());
-    RegDeleteKeyA(root, key.c_str());
+void DeleteTree(HKEY root, const std::string& key, REGSAM view = 0) {
+    HKEY handle;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_ALL_ACCESS | view, &handle) == ERROR_SUCCESS) {
+        RegDeleteTreeA(handle, nullptr);
+        RegCloseKey(handle);
+    }
+    RegDeleteKeyExA(root, key.c_str(), view, 0);
 }
 
 }  // namespace
@@ -68,8 +72,8 @@ FarandoleRegistry::FarandoleRegistry() { RemoveAll(); }
 
 FarandoleRegistry::~FarandoleRegistry() {
     RemoveAll();
-    for (const std::string& name : filters_)
-        DeleteTree(HKEY_LOCAL_MACHINE, std::string(kImportFiltersKey) + "\\" + name);
+    for (const Filter& filter : filters_)
+        DeleteTree(HKEY_LOCAL_MACHINE, std::string(kImportFiltersKey) + "\\" + filter.name, filter.view);
 }
 
 bool FarandoleRegistry::CreateKey(const std::string& subkey) {
@@ -115,12 +119,19 @@ bool FarandoleRegistry::KeyExists(const std::string& subkey) const {
 void FarandoleRegistry::RemoveAll() { DeleteTree(HKEY_CURRENT_USER, kFarandoleKey); }
 
 bool FarandoleRegistry::AddImportFilter(const std::string& name, const char* extensionsValue,
-                                        const std::string& extensions, const std::string& path) {
+                                        const std::string& extensions, const std::string& path, REGSAM view) {
     std::string key = std::string(kImportFiltersKey) + "\\" + name;
-    filters_.push_back(name);
+    filters_.push_back({name, view});
     return SetValue(HKEY_LOCAL_MACHINE, key, extensionsValue, REG_SZ, extensions.c_str(),
-                    static_cast<DWORD>(extensions.size() + 1)) &&
-           SetValue(HKEY_LOCAL_MACHINE, key, "Path", REG_SZ, path.c_str(), static_cast<DWORD>(path.size() + 1));
+                    static_cast<DWORD>(extensions.size() + 1), view) &&
+           SetValue(HKEY_LOCAL_MACHINE, key, "Path", REG_SZ, path.c_str(), static_cast<DWORD>(path.size() + 1),
+                    view);
+}
+
+REGSAM OtherRegistryView() {
+    if (sizeof(void*) == 8) return KEY_WOW64_32KEY;
+    BOOL wow64 = FALSE;
+    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64 ? KEY_WOW64_64KEY : 0;
 }
 
 }  // namespace farimg_test

@@ -53,12 +53,23 @@ public:
     void RemoveAll();
 
     // Registers import filter `name` (a subkey of the Import key) with the value
-    // `extensionsValue` ("Extensions" or "ExtensionsEx") and "Path".
-    bool AddImportFilter(const std::string& name, const char* extensionsValue,
-                         const std::string& extensions, const std::string& path);
+    // `extensionsValue` ("Extensions" or "ExtensionsEx") and "Path", in the
+    // registry view of this process, or in the one `view` names (KEY_WOW64_32KEY,
+    // KEY_WOW64_64KEY; a system of one view has it there).
+    bool AddImportFilter(const std::string& name, const char* extensionsValue, const std::string& extensions,
+                         const std::string& path, REGSAM view = 0);
 
 private:
-    std::vector<std::string> filters_;
+    struct Filter {
+        std::string name;
+        REGSAM view;
+    };
+    std::vector<Filter> filters_;
 };
+
+// The registry view of the other width than this process's (KEY_WOW64_32KEY for
+// a 64-bit process, KEY_WOW64_64KEY for a 32-bit one under WOW64), or 0 when the
+// system has one view only (a 32-bit system).
+REGSAM OtherRegistryView();
 
 }  // namespace farimg_test
