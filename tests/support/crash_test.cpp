@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/child_process.h"
+#include "support/process.h"
 #include "support/library.h"
 
 namespace {
