@@ -7,7 +7,7 @@
 #include "ani/frame_cache.h"
 #include "farimg.h"
 #include "frame/frame.h"
-#include "frame/riff_file.h"
+#include "frame/file_source.h"
 #include "frame/whole_file.h"
 
 namespace farimg {
@@ -29,7 +29,7 @@ DWORD WriteFrameFile(const char* folder, const char* aniPath, const IconFrame* f
 
 }  // namespace
 
-IconFrame* ReadIconFrame(const RiffSource& source, std::uint64_t offset, std::uint32_t size, const char* aniPath,
+IconFrame* ReadIconFrame(ByteSource& source, std::uint64_t offset, std::uint32_t size, const char* aniPath,
                          BYTE** bytesOut, DWORD* lengthOut, DWORD* frameFileError) {
     IconFrame* frame = ReadFrameBytes(source, offset, size);
     if (!frame) return nullptr;
@@ -111,7 +111,7 @@ struct FrameRead {
     DWORD frameFileError;  // why the read's first unwritten frame file was not written
 };
 
-IconFrame* ReadFrameForWalk(void* context, const RiffSource& source, std::uint64_t offset, std::uint32_t size) {
+IconFrame* ReadFrameForWalk(void* context, ByteSource& source, std::uint64_t offset, std::uint32_t size) {
     auto* read = static_cast<FrameRead*>(context);
     return ReadIconFrame(source, offset, size, read->aniPath, read->bytesOut, &read->length, &read->frameFileError);
 }
@@ -122,9 +122,10 @@ AniWalkEnd ReadAniFile(const char* path, AniWalkMode mode, FrameRead* read) {
     if (file == INVALID_HANDLE_VALUE) return AniWalkEnd::Failed;
     LARGE_INTEGER size;
     AniWalkEnd end = AniWalkEnd::Failed;
-    if (GetFileSizeEx(file, &size))
-        end = WalkAni(RiffFileSource(&file, static_cast<std::uint64_t>(size.QuadPart)), mode,
-                      AniFrameSource{read, ReadFrameForWalk});
+    if (GetFileSizeEx(file, &size)) {
+        FileByteSource bytes(&file, static_cast<std::uint64_t>(size.QuadPart));
+        end = WalkAni(bytes.source, mode, AniFrameSource{read, ReadFrameForWalk});
+    }
     CloseHandle(file);
     return end;
 }

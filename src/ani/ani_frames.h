@@ -18,7 +18,7 @@ namespace farimg {
 // the frame, or the frame as a new cache record; null on failure. When the
 // frame file is not written and *frameFileError is still 0, it receives the
 // system's error.
-IconFrame* ReadIconFrame(const RiffSource& source, std::uint64_t offset, std::uint32_t size, const char* aniPath,
+IconFrame* ReadIconFrame(ByteSource& source, std::uint64_t offset, std::uint32_t size, const char* aniPath,
                          BYTE** bytesOut, DWORD* lengthOut, DWORD* frameFileError);
 
 // The cursor or icon handle for the directory entry that best suits the display,

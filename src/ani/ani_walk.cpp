@@ -6,6 +6,7 @@
 
 #include "ani/frame_cache.h"
 #include "frame/bytes.h"
+#include "frame/checked_size.h"
 
 namespace farimg {
 
@@ -52,10 +53,9 @@ bool MakeTables(StepTables* tables, std::int32_t stepCount, std::uint32_t defaul
     if (count > sourceSize) return false;
     if (count) {
         // Sized in 64 bits: S * 12 wraps in 32 bits for S from 0x15555556 on.
-        std::uint64_t entryBytes = 2 * sizeof(std::uint32_t) + sizeof(IconFrame*);
-        std::uint64_t bytes = entryBytes * count;
-        if (bytes > SIZE_MAX) return false;
-        tables->block = std::calloc(1, static_cast<std::size_t>(bytes));
+        std::size_t bytes;
+        if (!FitsSize(count, 2 * sizeof(std::uint32_t) + sizeof(IconFrame*), 0, SIZE_MAX, &bytes)) return false;
+        tables->block = std::calloc(1, bytes);
         if (!tables->block) return false;
         // Frame links first: they are the widest entries on a 64-bit build.
         tables->StepFrames = static_cast<IconFrame**>(tables->block);
@@ -74,29 +74,25 @@ bool MakeTables(StepTables* tables, std::int32_t stepCount, std::uint32_t defaul
 enum class Next { Continue, Fail, FirstFrameRead };
 
 struct Walk {
-    const RiffSource* source;
+    ByteSource* source;
     AniWalkMode mode;
     const AniFrameSource* frames;
     StepTables tables;
     std::uint32_t frameIndex = 0;
 };
 
-// A chunk's size with its pad byte in 32 bits, as the file's own arithmetic
-// counts it: a size of 0xFFFFFFFF wraps to 0.
-constexpr std::uint32_t WrappedPadded(std::uint32_t size) { return (size + 1u) & ~1u; }
-
 // Where the walk goes on after a chunk it steps over: past the header and the
 // wrapped padded size, so a chunk of size 0xFFFFFFFF is stepped over by its
 // header alone and what follows it is read as chunks. A chunk whose data is
 // read goes on where the shared walk puts it (its padded size in 64 bits).
-constexpr std::uint64_t SteppedOver(const RiffChunk& chunk) { return chunk.at + 8 + WrappedPadded(chunk.size); }
+constexpr std::uint64_t SteppedOver(const RiffChunk& chunk) { return chunk.at + 8 + RiffPadded32(chunk.size); }
 
 // A chunk's data into a record of `capacity` bytes: its first min(size,
 // capacity) bytes, the rest of the chunk left unread, so a chunk larger than its
 // record never overruns it. What a chunk cut short by the file's end holds is
 // read all the same.
-bool ReadIntoRecord(const RiffSource& source, const RiffChunk& chunk, void* record, std::uint32_t capacity) {
-    return RiffReadAvailable(source, chunk.at + 8, record, chunk.size < capacity ? chunk.size : capacity);
+bool ReadIntoRecord(ByteSource& source, const RiffChunk& chunk, void* record, std::uint32_t capacity) {
+    return ReadAvailable(source, chunk.at + 8, record, chunk.size < capacity ? chunk.size : capacity);
 }
 
 Next ReadHeader(Walk* walk, const RiffChunk& chunk) {
@@ -156,13 +152,13 @@ Next ReadIcon(Walk* walk, const RiffChunk& icon) {
 
 // A LIST's sub-chunks; `*next` receives where the walk goes on after the list.
 Next ReadList(Walk* walk, const RiffChunk& list, std::uint64_t* next) {
-    const RiffSource& source = *walk->source;
+    ByteSource& source = *walk->source;
     if (list.at + 12 > source.size) return Next::Fail;  // no type
     // Unsigned 32-bit throughout, as the list's own arithmetic: a sub-chunk that
     // runs past the end of a "fram" list wraps `remaining`, and the walk then goes
     // on reading sub-chunks until the file ends. So the sub-chunks are walked up
     // to the file's end, and `remaining` alone tells where the list ends.
-    std::uint32_t remaining = WrappedPadded(list.size) - 4;
+    std::uint32_t remaining = RiffPadded32(list.size) - 4;
     RiffWalk sub = StartRiffWalk(source, list.at + 12, source.size);
     RiffChunk chunk;
 
@@ -177,7 +173,7 @@ Next ReadList(Walk* walk, const RiffChunk& list, std::uint64_t* next) {
             } else {
                 sub.next = SteppedOver(chunk);
             }
-            remaining -= WrappedPadded(chunk.size);
+            remaining -= RiffPadded32(chunk.size);
         }
     } else if (list.type == kInfoId) {
         while (remaining >= 8) {
@@ -190,7 +186,7 @@ Next ReadList(Walk* walk, const RiffChunk& list, std::uint64_t* next) {
             } else {
                 sub.next = SteppedOver(chunk);
             }
-            remaining -= WrappedPadded(chunk.size);
+            remaining -= RiffPadded32(chunk.size);
         }
     } else {
         sub.next += remaining;
@@ -240,7 +236,7 @@ AniWalkEnd Finish(Walk* walk, AniWalkEnd end) {
 
 }  // namespace
 
-AniWalkEnd WalkAni(const RiffSource& source, AniWalkMode mode, const AniFrameSource& frames) {
+AniWalkEnd WalkAni(ByteSource& source, AniWalkMode mode, const AniFrameSource& frames) {
     ReleaseAniSteps();
     BeginFrameRead();
     Walk walk{&source, mode, &frames, {}};

@@ -10,12 +10,6 @@
 namespace farimg {
 namespace {
 
-constexpr std::uint32_t kAvi = FourCC("AVI "), kWave = FourCC("WAVE");
-constexpr std::uint32_t kHdrl = FourCC("hdrl"), kMovi = FourCC("movi"), kRec = FourCC("rec ");
-constexpr std::uint32_t kIdx1 = FourCC("idx1"), kAvih = FourCC("avih"), kStrl = FourCC("strl");
-constexpr std::uint32_t kStrh = FourCC("strh"), kStrf = FourCC("strf"), kVids = FourCC("vids"), kAuds = FourCC("auds");
-constexpr std::uint32_t kFmt = FourCC("fmt "), kData = FourCC("data");
-
 constexpr std::uint64_t k4GiB = 1ull << 32;
 constexpr std::uint32_t kMainHeaderSize = 56;
 constexpr std::uint32_t kStreamHeaderSize = 48;
@@ -38,17 +32,13 @@ struct Stream {
 };
 
 struct Check {
-    const AviSource* source;
+    ByteSource* source;
     AviUse use;
     std::uint32_t streamCount;
     std::uint32_t totalFrames;  // avih dwTotalFrames
     bool hasIndex;              // avih dwFlags holds AVIF_HASINDEX
     Stream streams[kAviMaxStreams];
 };
-
-bool ReadAt(const Check& c, std::uint64_t offset, void* destination, std::uint32_t size) {
-    return RiffRead(*c.source, offset, destination, size);
-}
 
 // ---- formats ---------------------------------------------------------------------
 
@@ -126,39 +116,39 @@ AviFault CheckStreamList(const std::uint8_t* h, std::uint64_t begin, std::uint64
     int headers = 0;
     for (std::uint64_t at = begin; at + 8 <= end; at += 8 + RiffPadded(ReadU32(h + at + 4))) {
         const std::uint32_t id = ReadU32(h + at), size = ReadU32(h + at + 4);
-        if (id == kStrh) {
+        if (id == kStrhId) {
             ++headers;
             if (size < kStreamHeaderSize) return AviFault::StreamHeader;
             header = h + at + 8;
-        } else if (id == kStrf && !format) {
+        } else if (id == kStrfId && !format) {
             format = h + at + 8;
             formatSize = size;
         }
     }
     if (headers != 1) return AviFault::StreamHeader;
     const std::uint32_t type = ReadU32(header), scale = ReadU32(header + 20), rate = ReadU32(header + 24);
-    s->audio = type == kAuds;
+    s->audio = type == kAudsId;
     s->start = ReadU32(header + 28);
     s->length = ReadU32(header + 32);
     s->sampleSize = ReadU32(header + 44);
     if (s->start + s->length > kMaxStreamSpan) return AviFault::StreamSpan;
     if (use == AviUse::Written) {
-        if (type == kAuds && format && formatSize >= kWaveFormatSize && ReadU16(format) == 1)
+        if (type == kAudsId && format && formatSize >= kWaveFormatSize && ReadU16(format) == 1)
             s->pcmBlock = ReadU16(format + 12);
         return AviFault::Accepted;
     }
-    if (type == kVids || type == kAuds) {
+    if (type == kVidsId || type == kAudsId) {
         if (!format || formatSize == 0) return AviFault::StreamFormat;
-        AviFault f = type == kVids ? CheckBitmapFormat(format, formatSize) : CheckWaveFormat(format, formatSize);
+        AviFault f = type == kVidsId ? CheckBitmapFormat(format, formatSize) : CheckWaveFormat(format, formatSize);
         if (f != AviFault::Accepted) return f;
         // A frame of no rows: Wine's frame decoder faults on such a stream. The
         // save copies its chunks as they are, so it keeps such a file.
-        if (type == kVids && use == AviUse::Export && ReadI32(format + 8) == 0) return AviFault::FrameHeight;
-        if (type == kAuds && ReadU16(format) == 1) s->pcmBlock = ReadU16(format + 12);
+        if (type == kVidsId && use == AviUse::Export && ReadI32(format + 8) == 0) return AviFault::FrameHeight;
+        if (type == kAudsId && ReadU16(format) == 1) s->pcmBlock = ReadU16(format + 12);
     }
     // The readers divide by the time base of every stream but audio, whose
     // time base they take from its format.
-    if (type != kAuds && (scale == 0 || rate == 0)) return AviFault::TimeBase;
+    if (type != kAudsId && (scale == 0 || rate == 0)) return AviFault::TimeBase;
     return AviFault::Accepted;
 }
 
@@ -170,14 +160,14 @@ AviFault CheckHeaderList(Check* c, std::uint64_t position, std::uint64_t size) {
     auto* h = static_cast<std::uint8_t*>(std::malloc(length ? length : 1));
     if (!h) return AviFault::Unreadable;
     AviFault fault = AviFault::Accepted;
-    if (!ReadAt(*c, position + 8, h, length)) fault = AviFault::Unreadable;
+    if (!ReadAt(*c->source, position + 8, h, length)) fault = AviFault::Unreadable;
     // h[0..4) is "hdrl"; its chunks follow.
     if (fault == AviFault::Accepted) fault = CheckNesting(h, 4, length, 1);
     bool mainHeader = false;
     std::uint32_t lists = 0;
     for (std::uint64_t at = 4; fault == AviFault::Accepted && at + 8 <= length; at += 8 + RiffPadded(ReadU32(h + at + 4))) {
         const std::uint32_t id = ReadU32(h + at), chunkSize = ReadU32(h + at + 4);
-        if (id == kAvih && !mainHeader) {
+        if (id == kAvihId && !mainHeader) {
             mainHeader = true;
             if (chunkSize < kMainHeaderSize) {
                 fault = AviFault::MainHeader;
@@ -187,7 +177,7 @@ AviFault CheckHeaderList(Check* c, std::uint64_t position, std::uint64_t size) {
             c->totalFrames = ReadU32(h + at + 8 + 16);
             c->streamCount = ReadU32(h + at + 8 + 24);
             if (c->streamCount == 0 || c->streamCount > kAviMaxStreams) fault = AviFault::MainHeader;
-        } else if (id == kListId && ReadU32(h + at + 8) == kStrl && mainHeader && lists < c->streamCount) {
+        } else if (id == kListId && ReadU32(h + at + 8) == kStrlId && mainHeader && lists < c->streamCount) {
             fault = CheckStreamList(h, at + 12, at + 8 + chunkSize, c->use, &c->streams[lists++]);
         }
     }
@@ -205,7 +195,7 @@ AviFault CountEntry(Check* c, std::uint32_t id, std::uint64_t position, std::uin
                     std::uint64_t moviEnd) {
     const std::uint64_t end = position + 8 + size;
     if (position < moviBegin || end > moviEnd || end > c->source->size) return AviFault::EntryOutside;
-    if (id == kRec) return AviFault::Accepted;
+    if (id == kRecId) return AviFault::Accepted;
     const int n = AviChunkStream(id);
     if (n < 0 || static_cast<std::uint32_t>(n) >= c->streamCount) return AviFault::EntryStream;
     Stream& s = c->streams[n];
@@ -224,7 +214,7 @@ AviFault CheckIndex(Check* c, std::uint64_t position, std::uint32_t size, std::u
     std::uint64_t base = 0;
     for (std::uint32_t done = 0; done < count;) {
         const std::uint32_t n = count - done < 256 ? count - done : 256;
-        if (!ReadAt(*c, position + 8 + static_cast<std::uint64_t>(done) * kIndexEntrySize, block, n * kIndexEntrySize))
+        if (!ReadAt(*c->source, position + 8 + static_cast<std::uint64_t>(done) * kIndexEntrySize, block, n * kIndexEntrySize))
             return AviFault::Unreadable;
         for (std::uint32_t k = 0; k < n; ++k) {
             const std::uint8_t* e = block + k * kIndexEntrySize;
@@ -255,7 +245,7 @@ AviFault WalkMovie(Check* c, std::uint64_t begin, std::uint64_t end, int depth) 
         if (!chunk.whole) return chunk.at + 8 + static_cast<std::uint64_t>(chunk.size) > end ? AviFault::EntryOutside : cut;
         if (chunk.id == kListId) {
             if (chunk.size < 4) return AviFault::ListTooShort;
-            if (chunk.type == kRec) {
+            if (chunk.type == kRecId) {
                 AviFault f = WalkMovie(c, chunk.at + 12, chunk.dataEnd, depth + 1);
                 if (f != AviFault::Accepted) return f;
             }
@@ -316,21 +306,21 @@ AviFault CheckAvi(Check* c, std::uint64_t riffEnd) {
         const std::uint32_t type = chunk.type;
         // The movie data itself may be cut short (a download cut off): the
         // export then gives what the file holds.
-        if (!movie && type != kMovi && end > fileSize) return AviFault::ChunkOutsideFile;
+        if (!movie && type != kMoviId && end > fileSize) return AviFault::ChunkOutsideFile;
         if (chunk.id == kListId) {
             // A list cut in its type, after the movie data: the file ends there.
             if (!list) break;
-            if (type == kHdrl && !header && !movie) {
+            if (type == kHdrlId && !header && !movie) {
                 header = true;
                 AviFault f = CheckHeaderList(c, chunk.at, size);
                 if (f != AviFault::Accepted) return f;
-            } else if (type == kMovi && !movie) {
+            } else if (type == kMoviId && !movie) {
                 if (!header) return AviFault::NoHeaderList;
                 movie = true;
                 moviPosition = chunk.at;
                 moviEnd = end;
             }
-        } else if (chunk.id == kIdx1 && !index) {
+        } else if (chunk.id == kIdx1Id && !index) {
             if (!movie) return AviFault::IndexBeforeMovie;
             index = true;
             indexPosition = chunk.at;
@@ -367,16 +357,16 @@ AviFault CheckWave(Check* c, std::uint64_t riffEnd) {
     while ((r = NextRiffChunk(&walk, &chunk)) == 1) {
         const std::uint64_t size = chunk.size;
         if (!chunk.whole) return AviFault::ChunkOutsideRiff;
-        if (chunk.id == kFmt && !format) {
+        if (chunk.id == kFmtId && !format) {
             format = true;
             std::uint8_t f[kWaveFormatExSize] = {};
             const auto n = static_cast<std::uint32_t>(size < kWaveFormatExSize ? size : kWaveFormatExSize);
-            if (!ReadAt(*c, chunk.at + 8, f, n)) return AviFault::Unreadable;
+            if (!ReadAt(*c->source, chunk.at + 8, f, n)) return AviFault::Unreadable;
             if (size < kWaveFormatSize) return AviFault::AudioFormat;
             // Only the cbSize field is needed past the 16 bytes.
             AviFault fault = CheckWaveFormat(f, size > 0xFFFFu ? 0xFFFFu : static_cast<std::uint32_t>(size));
             if (fault != AviFault::Accepted) return fault;
-        } else if (chunk.id == kData) {
+        } else if (chunk.id == kDataId) {
             if (!format) return AviFault::AudioFormat;
             data = true;
         }
@@ -438,14 +428,14 @@ const char* AviFaultName(AviFault fault) {
     return "?";
 }
 
-AviFault CheckAviFile(const AviSource& source, AviUse use) {
+AviFault CheckAviFile(ByteSource& source, AviUse use) {
     auto* c = static_cast<Check*>(std::calloc(1, sizeof(Check)));
     if (!c) return AviFault::Unreadable;
     c->source = &source;
     c->use = use;
     std::uint8_t head[12];
     AviFault fault;
-    if (!ReadAt(*c, 0, head, sizeof head)) {
+    if (!ReadAt(*c->source, 0, head, sizeof head)) {
         fault = source.size < sizeof head ? AviFault::NotRiffAvi : AviFault::Unreadable;
     } else if (ReadU32(head) != kRiffId) {
         fault = AviFault::NotRiffAvi;
@@ -453,8 +443,8 @@ AviFault CheckAviFile(const AviSource& source, AviUse use) {
         const std::uint64_t riffEnd = 8 + static_cast<std::uint64_t>(ReadU32(head + 4));
         const std::uint32_t form = ReadU32(head + 8);
         if (riffEnd < 12) fault = AviFault::ChunkOutsideRiff;
-        else if (form == kAvi) fault = CheckAvi(c, riffEnd);
-        else if (form == kWave && use != AviUse::Export) fault = CheckWave(c, riffEnd);
+        else if (form == kAviId) fault = CheckAvi(c, riffEnd);
+        else if (form == kWaveId && use != AviUse::Export) fault = CheckWave(c, riffEnd);
         else fault = AviFault::NotRiffAvi;
     }
     std::free(c);
@@ -462,8 +452,8 @@ AviFault CheckAviFile(const AviSource& source, AviUse use) {
 }
 
 AviFault CheckAviBytes(const std::uint8_t* data, std::size_t size, AviUse use) {
-    const AviMemory memory{data, size};
-    return CheckAviFile(AviMemorySource(&memory), use);
+    ByteSource source = MemorySource(data, size);
+    return CheckAviFile(source, use);
 }
 
 }  // namespace farimg

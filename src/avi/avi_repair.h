@@ -24,7 +24,7 @@ namespace farimg {
 // file's end, its movie list does, or it has no idx1 it holds whole with an
 // entry in it. False for a file that is no RIFF AVI with a header list and
 // movie data (the structural check speaks for those).
-bool AviNeedsRepair(const AviSource& source);
+bool AviNeedsRepair(ByteSource& source);
 
 // Takes the next `size` bytes of the copy; false stops the writing.
 using AviByteSink = bool (*)(void* context, const std::uint8_t* bytes, std::uint32_t size);
@@ -35,7 +35,7 @@ using AviByteSink = bool (*)(void* context, const std::uint8_t* bytes, std::uint
 // cannot be read as a RIFF AVI with a header list (of at most
 // kAviHeaderListCap bytes, held whole) and movie data, when the copy would
 // reach 4 GiB, when a read fails or the sink says false.
-bool WriteRepairedAvi(const AviSource& source, AviByteSink sink, void* context);
+bool WriteRepairedAvi(ByteSource& source, AviByteSink sink, void* context);
 
 // The AVIIF_KEYFRAME flag of an index entry.
 constexpr std::uint32_t kAviKeyFrame = 0x10;

@@ -28,7 +28,7 @@ using AviFieldSink = bool (*)(void* context, std::uint64_t offset, std::uint32_t
 // since then it tells no key frames. Returns how many rewrites went to `sink`,
 // or -1 when the saved file cannot be read as a RIFF AVI with a header list, or
 // a read fails, or `sink` says false.
-int FindKeyFrameFixes(const AviSource& source, const AviSource& saved, AviFieldSink sink, void* context);
+int FindKeyFrameFixes(ByteSource& source, ByteSource& saved, AviFieldSink sink, void* context);
 // The same over files held in memory.
 int FindKeyFrameFixesInBytes(const std::uint8_t* source, std::size_t sourceSize, const std::uint8_t* saved,
                              std::size_t savedSize, AviFieldSink sink, void* context);

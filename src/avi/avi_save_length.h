@@ -23,7 +23,7 @@ struct AviLengthFix {
 // bytes over dwSampleSize. Each stream whose strh dwLength says otherwise gets
 // a fix in `fixes` (at most `capacity`); returns how many, or -1 when the file
 // cannot be read as a RIFF AVI with a header list and movie data.
-int FindAudioLengthFixes(const AviSource& source, AviLengthFix* fixes, int capacity);
+int FindAudioLengthFixes(ByteSource& source, AviLengthFix* fixes, int capacity);
 // The same over a file held in memory.
 int FindAudioLengthFixesInBytes(const std::uint8_t* data, std::size_t size, AviLengthFix* fixes, int capacity);
 
@@ -38,13 +38,13 @@ std::uint32_t MicrosecondsPerFrame(std::uint32_t scale, std::uint32_t rate);
 // right or the first video stream has a rate of 0 (no time can be given), -1
 // when the file cannot be read as a RIFF AVI with an avih, a header list and
 // movie data.
-int FindFrameTimeFix(const AviSource& source, AviLengthFix* fix);
+int FindFrameTimeFix(ByteSource& source, AviLengthFix* fix);
 int FindFrameTimeFixInBytes(const std::uint8_t* data, std::size_t size, AviLengthFix* fix);
 
 // Both in one walk of the file, as the save corrects it: the audio length fixes
 // (at most `capacity` - 1), then the frame time fix if the field is wrong.
 // Returns how many, or -1 when the file cannot be read as a RIFF AVI with a
 // header list and movie data (or `capacity` is below 1).
-int FindHeaderFixes(const AviSource& source, AviLengthFix* fixes, int capacity);
+int FindHeaderFixes(ByteSource& source, AviLengthFix* fixes, int capacity);
 
 }  // namespace farimg
