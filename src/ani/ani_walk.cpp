@@ -123,9 +123,6 @@ Next ReadHeader(Walk* walk, const RiffChunk& chunk) {
 
 // A "rate" or "seq " chunk into its step table.
 Next ReadStepTable(Walk* walk, const RiffChunk& chunk, std::uint32_t* table) {
-    if (chunk.size == 0) return Next::Continue;
-    // Before any "anih" there is no table to fill.
-    if (!walk->tables.exist) return Next::Fail;
     // Our choice: a chunk larger than its table (4 x S bytes) is
     // clipped to the table and the rest of it stepped over, as for the header.
     std::uint64_t tableBytes = 4ull * walk->tables.count;
@@ -150,8 +147,52 @@ Next ReadIcon(Walk* walk, const RiffChunk& icon) {
     return Next::Continue;
 }
 
-// A LIST's sub-chunks; `*next` receives where the walk goes on after the list.
-Next ReadList(Walk* walk, const RiffChunk& list, std::uint64_t* next) {
+// ---- the chunk rules ---------------------------------------------------------------
+
+// Where a chunk is met: the file's top level, a LIST "fram", a LIST "INFO", or
+// a list of another type (whose chunks are not walked).
+enum class Level : std::uint8_t { Top, Frames, Info, Unread };
+
+// What is done with a chunk a rule lets through.
+enum class Reading : std::uint8_t { Header, Rates, Sequence, List, Frame, Title, Author };
+
+// One chunk's rule: where it is met and what is read of it. A chunk of size 0
+// is nothing to read where `emptyIsNothing`; met before any "anih" where
+// `afterHeader`, it fails the walk; where `withinList`, its data must lie within
+// what its list has left, or the walk fails. A list's chunks are met at
+// `inner`. A chunk no rule names is stepped over (by its 32-bit padded size).
+struct ChunkRule {
+    Level level;
+    std::uint32_t id;
+    std::uint32_t type;  // a list's type; 0: any (a row further up names the others)
+    Reading reading;
+    bool emptyIsNothing, afterHeader, withinList;
+    Level inner;
+};
+
+constexpr ChunkRule kChunkRules[] = {
+    {Level::Top, kAnihId, 0, Reading::Header, false, false, false, Level::Unread},
+    {Level::Top, kRateId, 0, Reading::Rates, true, true, false, Level::Unread},
+    {Level::Top, kSeqId, 0, Reading::Sequence, true, true, false, Level::Unread},
+    {Level::Top, kListId, kFramId, Reading::List, false, false, false, Level::Frames},
+    {Level::Top, kListId, kInfoId, Reading::List, false, false, false, Level::Info},
+    {Level::Top, kListId, 0, Reading::List, false, false, false, Level::Unread},
+    {Level::Frames, kIconId, 0, Reading::Frame, false, false, false, Level::Unread},
+    {Level::Info, kInamId, 0, Reading::Title, false, false, true, Level::Unread},
+    {Level::Info, kIartId, 0, Reading::Author, false, false, true, Level::Unread},
+};
+
+const ChunkRule* RuleOf(Level level, const RiffChunk& chunk) {
+    for (const ChunkRule& r : kChunkRules)
+        if (r.level == level && r.id == chunk.id && (r.type == 0 || r.type == chunk.type)) return &r;
+    return nullptr;
+}
+
+Next ReadChunk(Walk* walk, Level level, const RiffChunk& chunk, std::uint32_t listLeft, std::uint64_t* next);
+
+// A LIST's sub-chunks, met at `level`; `*next` receives where the walk goes on
+// after the list.
+Next ReadList(Walk* walk, const RiffChunk& list, Level level, std::uint64_t* next) {
     ByteSource& source = *walk->source;
     if (list.at + 12 > source.size) return Next::Fail;  // no type
     // Unsigned 32-bit throughout, as the list's own arithmetic: a sub-chunk that
@@ -161,48 +202,49 @@ Next ReadList(Walk* walk, const RiffChunk& list, std::uint64_t* next) {
     std::uint32_t remaining = RiffPadded32(list.size) - 4;
     RiffWalk sub = StartRiffWalk(source, list.at + 12, source.size);
     RiffChunk chunk;
-
-    if (list.type == kFramId) {
+    if (level == Level::Unread) {
+        sub.next += remaining;
+    } else {
         while (remaining >= 8) {
             // A sub-chunk header the file does not hold fails the list.
             if (NextRiffChunk(&sub, &chunk) != 1) return Next::Fail;
             remaining -= 8;
-            if (chunk.id == kIconId) {
-                Next read = ReadIcon(walk, chunk);
-                if (read != Next::Continue) return read;
-            } else {
-                sub.next = SteppedOver(chunk);
-            }
+            Next read = ReadChunk(walk, level, chunk, remaining, &sub.next);
+            if (read != Next::Continue) return read;
             remaining -= RiffPadded32(chunk.size);
         }
-    } else if (list.type == kInfoId) {
-        while (remaining >= 8) {
-            if (NextRiffChunk(&sub, &chunk) != 1) return Next::Fail;
-            remaining -= 8;
-            if (chunk.id == kInamId || chunk.id == kIartId) {
-                if (remaining < chunk.size) return Next::Fail;
-                if (!ReadIntoRecord(source, chunk, chunk.id == kInamId ? AniTitle : AniAuthor, kAniTextSize))
-                    return Next::Fail;
-            } else {
-                sub.next = SteppedOver(chunk);
-            }
-            remaining -= RiffPadded32(chunk.size);
-        }
-    } else {
-        sub.next += remaining;
     }
     *next = sub.next;
     return Next::Continue;
 }
 
-Next ReadTopChunk(Walk* walk, const RiffChunk& chunk, RiffWalk* top) {
-    // Four chunk kinds are read; any other top-level chunk is stepped over whole.
-    if (chunk.id == kSeqId) return ReadStepTable(walk, chunk, walk->tables.StepSequence);
-    if (chunk.id == kListId) return ReadList(walk, chunk, &top->next);
-    if (chunk.id == kRateId) return ReadStepTable(walk, chunk, walk->tables.StepRates);
-    if (chunk.id == kAnihId) return ReadHeader(walk, chunk);
-    top->next = SteppedOver(chunk);
-    return Next::Continue;
+// The rules applied to a chunk met at `level`, in one place. `*next` is where
+// the walk goes on: left where the shared walk put it for a chunk that is read
+// (its padded size in 64 bits), moved for one stepped over.
+Next ReadChunk(Walk* walk, Level level, const RiffChunk& chunk, std::uint32_t listLeft, std::uint64_t* next) {
+    const ChunkRule* rule = RuleOf(level, chunk);
+    if (!rule) {
+        *next = SteppedOver(chunk);
+        return Next::Continue;
+    }
+    if (rule->emptyIsNothing && chunk.size == 0) return Next::Continue;
+    // Before any "anih" there is no table to fill.
+    if (rule->afterHeader && !walk->tables.exist) return Next::Fail;
+    if (rule->withinList && listLeft < chunk.size) return Next::Fail;
+    switch (rule->reading) {
+        case Reading::Header: return ReadHeader(walk, chunk);
+        case Reading::Rates: return ReadStepTable(walk, chunk, walk->tables.StepRates);
+        case Reading::Sequence: return ReadStepTable(walk, chunk, walk->tables.StepSequence);
+        case Reading::List: return ReadList(walk, chunk, rule->inner, next);
+        case Reading::Frame: return ReadIcon(walk, chunk);
+        case Reading::Title:
+        case Reading::Author:
+            return ReadIntoRecord(*walk->source, chunk, rule->reading == Reading::Title ? AniTitle : AniAuthor,
+                                  kAniTextSize)
+                       ? Next::Continue
+                       : Next::Fail;
+    }
+    return Next::Fail;
 }
 
 // One step record per step, in step order; false when one cannot be allocated.
@@ -250,7 +292,7 @@ AniWalkEnd WalkAni(ByteSource& source, AniWalkMode mode, const AniFrameSource& f
     // No further chunk header, at the end of the file or on a read error: the
     // walk has ended.
     while (NextRiffChunk(&top, &chunk) == 1) {
-        Next next = ReadTopChunk(&walk, chunk, &top);
+        Next next = ReadChunk(&walk, Level::Top, chunk, 0, &top.next);
         if (next == Next::Fail) return Finish(&walk, AniWalkEnd::Failed);
         if (next == Next::FirstFrameRead) return Finish(&walk, AniWalkEnd::FirstFrameRead);
     }
