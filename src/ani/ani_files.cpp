@@ -30,7 +30,7 @@ DWORD WriteFrameFile(const char* folder, const char* aniPath, const IconFrame* f
 }  // namespace
 
 IconFrame* ReadIconFrame(ByteSource& source, std::uint64_t offset, std::uint32_t size, const char* aniPath,
-                         BYTE** bytesOut, DWORD* lengthOut, DWORD* frameFileError) {
+                         const char* folder, BYTE** bytesOut, DWORD* lengthOut, DWORD* frameFileError) {
     IconFrame* frame = ReadFrameBytes(source, offset, size);
     if (!frame) return nullptr;
 
@@ -47,8 +47,7 @@ IconFrame* ReadIconFrame(ByteSource& source, std::uint64_t offset, std::uint32_t
         return nullptr;
     }
 
-    char folder[kPathSize];
-    if (!FindTempFolder(folder)) {
+    if (!folder) {
         FreeIconFrame(frame);
         return nullptr;
     }
@@ -109,11 +108,18 @@ struct FrameRead {
     BYTE** bytesOut;  // copy-out mode when not null
     DWORD length;
     DWORD frameFileError;  // why the read's first unwritten frame file was not written
+    // The temporary folder, looked up at the read's first frame file.
+    enum class Folder { NotLooked, Found, None } folderState;
+    char folder[kPathSize];
 };
 
 IconFrame* ReadFrameForWalk(void* context, ByteSource& source, std::uint64_t offset, std::uint32_t size) {
     auto* read = static_cast<FrameRead*>(context);
-    return ReadIconFrame(source, offset, size, read->aniPath, read->bytesOut, &read->length, &read->frameFileError);
+    if (!read->bytesOut && read->folderState == FrameRead::Folder::NotLooked)
+        read->folderState = FindTempFolder(read->folder) ? FrameRead::Folder::Found : FrameRead::Folder::None;
+    const char* folder = read->folderState == FrameRead::Folder::Found ? read->folder : nullptr;
+    return ReadIconFrame(source, offset, size, read->aniPath, folder, read->bytesOut, &read->length,
+                         &read->frameFileError);
 }
 
 AniWalkEnd ReadAniFile(const char* path, AniWalkMode mode, FrameRead* read) {
@@ -140,14 +146,14 @@ AniWalkEnd ReadAniFile(const char* path, AniWalkMode mode, FrameRead* read) {
 // count alone cannot tell a frame file that was not written from a frame that
 // is not there.
 extern "C" DWORD WINAPI ReadANI(DWORD, LPCSTR lpFileName) {
-    farimg::FrameRead read{lpFileName, nullptr, 0, 0};
+    farimg::FrameRead read{lpFileName, nullptr, 0, 0, farimg::FrameRead::Folder::NotLooked, {}};
     farimg::AniWalkEnd end = farimg::ReadAniFile(lpFileName, farimg::AniWalkMode::AllFrames, &read);
     SetLastError(read.frameFileError);
     return end == farimg::AniWalkEnd::Ended ? farimg::FrameFileCounter : 0;
 }
 
 extern "C" DWORD WINAPI ReadOneANI(DWORD, LPCSTR lpFileName, LPBYTE* lplpFrame) {
-    farimg::FrameRead read{lpFileName, lplpFrame, 0, 0};
+    farimg::FrameRead read{lpFileName, lplpFrame, 0, 0, farimg::FrameRead::Folder::NotLooked, {}};
     farimg::AniWalkEnd end = farimg::ReadAniFile(lpFileName, farimg::AniWalkMode::FirstFrame, &read);
     SetLastError(read.frameFileError);
     switch (end) {

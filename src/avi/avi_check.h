@@ -76,11 +76,9 @@ AviFault CheckAviBytes(const std::uint8_t* data, std::size_t size, AviUse use);
 // first two characters are not decimal digits.
 int AviChunkStream(std::uint32_t id);
 
-// The samples a stream's chunks hold, in its own units: `bytes` over the sample
-// size for a stream of fixed-size samples, one per chunk otherwise. PCM samples
-// are fixed in size whatever the header says: a PCM stream whose dwSampleSize
-// is 0 (`sampleSize`) is read by its block alignment (`pcmBlock`, 0 for any
-// other format); the AVI services save such a file whole.
+// The samples a stream's chunks hold: `bytes` over `sampleSize`, else over
+// `pcmBlock` (a PCM format's block alignment, 0 for another format: PCM samples
+// are fixed in size whatever dwSampleSize says), else one per chunk.
 std::uint64_t AviHeldSamples(std::uint64_t bytes, std::uint64_t chunks, std::uint32_t sampleSize,
                              std::uint32_t pcmBlock);
 

@@ -18,11 +18,9 @@ struct AviLengthFix {
     std::uint32_t length;
 };
 
-// For every audio stream ("auds") of the RIFF AVI file with a fixed sample size,
-// the samples its movie chunks ("NNwb", also inside "rec " lists) hold: their
-// bytes over dwSampleSize. Each stream whose strh dwLength says otherwise gets
-// a fix in `fixes` (at most `capacity`); returns how many, or -1 when the file
-// cannot be read as a RIFF AVI with a header list and movie data.
+// A fix (at most `capacity`) for each audio stream of fixed sample size whose
+// strh dwLength is not the samples its movie chunks hold; how many, or -1 when
+// the file is no RIFF AVI with a header list and movie data.
 int FindAudioLengthFixes(ByteSource& source, AviLengthFix* fixes, int capacity);
 // The same over a file held in memory.
 int FindAudioLengthFixesInBytes(const std::uint8_t* data, std::size_t size, AviLengthFix* fixes, int capacity);
@@ -31,20 +29,15 @@ int FindAudioLengthFixesInBytes(const std::uint8_t* data, std::size_t size, AviL
 // 0xFFFFFFFF; 0 for a rate of 0.
 std::uint32_t MicrosecondsPerFrame(std::uint32_t scale, std::uint32_t rate);
 
-// The avih dwMicroSecPerFrame of the file against its first video stream
-// ("vids"): the microseconds of one of its frames, MicrosecondsPerFrame of its
-// strh dwScale and dwRate; 0 when the file has no video stream (it has no
-// frames). Returns 1 with `fix` set when the field says otherwise, 0 when it is
-// right or the first video stream has a rate of 0 (no time can be given), -1
-// when the file cannot be read as a RIFF AVI with an avih, a header list and
-// movie data.
+// The avih dwMicroSecPerFrame against the first video stream's frame time (0
+// without video): 1 with `fix` set when it differs, 0 when it is right or the
+// stream has no rate, -1 when the file is no RIFF AVI with an avih, a header
+// list and movie data.
 int FindFrameTimeFix(ByteSource& source, AviLengthFix* fix);
 int FindFrameTimeFixInBytes(const std::uint8_t* data, std::size_t size, AviLengthFix* fix);
 
-// Both in one walk of the file, as the save corrects it: the audio length fixes
-// (at most `capacity` - 1), then the frame time fix if the field is wrong.
-// Returns how many, or -1 when the file cannot be read as a RIFF AVI with a
-// header list and movie data (or `capacity` is below 1).
+// Both in one walk: the audio length fixes (at most `capacity` - 1), then the
+// frame time fix; how many, or -1 as above (or when `capacity` is below 1).
 int FindHeaderFixes(ByteSource& source, AviLengthFix* fixes, int capacity);
 
 }  // namespace farimg

@@ -40,6 +40,28 @@ DWORD WriteNew(const char* path, DWORD disposition, const FilePiece* pieces, std
     return WriteAndClose(file, pieces, count);
 }
 
+// A new file in `folder` (which ends with a backslash, or is empty for the
+// current folder) under a name no file has yet, "farXXXX.tmp" as the system's
+// temporary names are, open for writing; its name goes to `part`. Made by the
+// create itself (CREATE_NEW), where GetTempFileNameA would create, close and
+// leave it to be opened again. INVALID_HANDLE_VALUE when none can be made.
+HANDLE CreatePart(const char* folder, char* part) {
+    const std::size_t length = lstrlenA(folder);
+    if (length + sizeof "far0000.tmp" > static_cast<std::size_t>(kPathSize)) return INVALID_HANDLE_VALUE;
+    CopyMemory(part, folder, length);
+    // The names are tried from a point of the clock on, as the system's are.
+    const DWORD start = GetTickCount() ^ GetCurrentProcessId();
+    for (DWORD n = 0; n < 0x10000; ++n) {
+        wsprintfA(part + length, "far%04X.tmp", static_cast<unsigned>((start + n) & 0xFFFF));
+        HANDLE file = CreateFileA(part, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (file != INVALID_HANDLE_VALUE) return file;
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return INVALID_HANDLE_VALUE;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
 }  // namespace
 
 DWORD WriteFileWhole(const char* path, const FilePiece* pieces, std::size_t count) {
@@ -56,21 +78,19 @@ DWORD WriteFileWhole(const char* path, const FilePiece* pieces, std::size_t coun
     if (GetFileType(existing) != FILE_TYPE_DISK) return Finish(WriteAndClose(existing, pieces, count));
     CloseHandle(existing);
 
-    // The folder without its final backslash unless it is a drive's root (the
-    // temporary name takes folders of up to 246 characters), or the current
-    // folder for a bare name.
+    // The folder with its final backslash, or the current folder for a bare
+    // name.
     char folder[kPathSize];
     char part[kPathSize];
-    std::size_t cut = static_cast<std::size_t>(PathFileName(path) - path);
-    bool beside = cut < sizeof folder;
-    if (beside) {
-        if (cut > 1 && path[cut - 2] != ':') --cut;
+    const std::size_t cut = static_cast<std::size_t>(PathFileName(path) - path);
+    HANDLE made = INVALID_HANDLE_VALUE;
+    if (cut < sizeof folder) {
         CopyMemory(folder, path, cut);
         folder[cut] = '\0';
-        beside = GetTempFileNameA(cut ? folder : ".", "far", 0, part) != 0;
+        made = CreatePart(cut ? folder : ".\\", part);
     }
-    if (!beside) return Finish(WriteNew(path, CREATE_ALWAYS, pieces, count));
-    error = WriteNew(part, TRUNCATE_EXISTING, pieces, count);
+    if (made == INVALID_HANDLE_VALUE) return Finish(WriteNew(path, CREATE_ALWAYS, pieces, count));
+    error = WriteAndClose(made, pieces, count);
     if (!error && !MoveFileExA(part, path, MOVEFILE_REPLACE_EXISTING)) error = GetLastError();
     if (error) DeleteFileA(part);
     return Finish(error);
