@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "frame/bytes.h"
+#include "frame/checked_size.h"
 
 namespace farimg {
 namespace {
@@ -199,7 +200,8 @@ AviFault CheckBitmapFormat(const std::uint8_t* f, std::uint32_t size) {
     const bool indexed = (compression == 0 || compression == 1 || compression == 2) && bits >= 1 && bits <= 8;
     std::uint64_t entries = used ? used : (indexed ? 1u << bits : 0u);
     if (compression == 3 && headerSize == kBitmapInfoSize) entries += 3;  // BI_BITFIELDS masks
-    if (headerSize + 4 * entries > size) return AviFault::VideoFormat;
+    std::uint64_t formatBytes;
+    if (!CheckedMulAdd(entries, 4, headerSize, &formatBytes) || formatBytes > size) return AviFault::VideoFormat;
     return AviFault::Accepted;
 }
 
