@@ -62,9 +62,51 @@ HANDLE CreatePart(const char* folder, char* part) {
     return INVALID_HANDLE_VALUE;
 }
 
+// How far a replacement went.
+enum class Replaced { NoPart, WriteFailed, RenameFailed, Done };
+
+// Writes the pieces into a new file beside `path` that then takes its name;
+// the part is gone again unless it did.
+DWORD ReplaceBeside(const char* path, const FilePiece* pieces, std::size_t count, Replaced* done) {
+    // The folder with its final backslash, or the current folder for a bare
+    // name.
+    char folder[kPathSize];
+    char part[kPathSize];
+    const std::size_t cut = static_cast<std::size_t>(PathFileName(path) - path);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (cut < sizeof folder) {
+        CopyMemory(folder, path, cut);
+        folder[cut] = '\0';
+        file = CreatePart(cut ? folder : ".\\", part);
+    }
+    if (file == INVALID_HANDLE_VALUE) {
+        *done = Replaced::NoPart;
+        return ERROR_SUCCESS;
+    }
+    DWORD error = WriteAndClose(file, pieces, count);
+    *done = error ? Replaced::WriteFailed : Replaced::Done;
+    if (!error && !MoveFileExA(part, path, MOVEFILE_REPLACE_EXISTING)) {
+        error = GetLastError();
+        *done = Replaced::RenameFailed;
+    }
+    if (error) DeleteFileA(part);
+    return error;
+}
+
 }  // namespace
 
 DWORD WriteFileWhole(const char* path, const FilePiece* pieces, std::size_t count) {
+    Replaced done = Replaced::NoPart;
+    // A disk file that exists and may be written is replaced at once, without
+    // the probe below (three calls more). Where its name cannot be taken (the
+    // file is in use, say), the probe says what the name is.
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY))) {
+        const DWORD error = ReplaceBeside(path, pieces, count, &done);
+        if (done == Replaced::Done || done == Replaced::WriteFailed) return Finish(error);
+    }
+
     DWORD error = WriteNew(path, CREATE_NEW, pieces, count);
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
         // Created here: a failed write takes the file away again.
@@ -78,21 +120,9 @@ DWORD WriteFileWhole(const char* path, const FilePiece* pieces, std::size_t coun
     if (GetFileType(existing) != FILE_TYPE_DISK) return Finish(WriteAndClose(existing, pieces, count));
     CloseHandle(existing);
 
-    // The folder with its final backslash, or the current folder for a bare
-    // name.
-    char folder[kPathSize];
-    char part[kPathSize];
-    const std::size_t cut = static_cast<std::size_t>(PathFileName(path) - path);
-    HANDLE made = INVALID_HANDLE_VALUE;
-    if (cut < sizeof folder) {
-        CopyMemory(folder, path, cut);
-        folder[cut] = '\0';
-        made = CreatePart(cut ? folder : ".\\", part);
-    }
-    if (made == INVALID_HANDLE_VALUE) return Finish(WriteNew(path, CREATE_ALWAYS, pieces, count));
-    error = WriteAndClose(made, pieces, count);
-    if (!error && !MoveFileExA(part, path, MOVEFILE_REPLACE_EXISTING)) error = GetLastError();
-    if (error) DeleteFileA(part);
+    error = ReplaceBeside(path, pieces, count, &done);
+    // Where no file can be made beside it, the file is written in place.
+    if (done == Replaced::NoPart) return Finish(WriteNew(path, CREATE_ALWAYS, pieces, count));
     return Finish(error);
 }
 
