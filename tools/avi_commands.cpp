@@ -11,7 +11,8 @@
 #include "avi/avi_check.h"
 #include "avi/avi_fault_text.h"
 #include "frame/bytes.h"
-#include "frame/riff_file.h"
+#include "frame/file_source.h"
+#include "frame/riff.h"
 #include "frame_folder.h"
 #include "host.h"
 #include "interrupt.h"
@@ -171,31 +172,27 @@ struct ClipVideo {
     std::uint32_t totalFrames = 0;  // avih dwTotalFrames
 };
 
-constexpr std::uint32_t kHdrl = farimg::FourCC("hdrl"), kStrl = farimg::FourCC("strl");
-constexpr std::uint32_t kAvih = farimg::FourCC("avih"), kStrh = farimg::FourCC("strh");
-constexpr std::uint32_t kStrf = farimg::FourCC("strf"), kVids = farimg::FourCC("vids");
-
-void ReadClipVideo(const farimg::RiffSource& source, ClipVideo* video) {
+void ReadClipVideo(farimg::ByteSource& source, ClipVideo* video) {
     std::uint64_t end = 0;
-    if (!farimg::RiffForm(source, farimg::FourCC("AVI "), &end)) return;
+    if (!farimg::RiffForm(source, farimg::kAviId, &end)) return;
     farimg::RiffWalk top = farimg::StartRiffWalk(source, 12, end);
     farimg::RiffChunk list;
     while (farimg::NextRiffChunk(&top, &list) == 1) {
-        if (list.id != farimg::kListId || list.type != kHdrl) continue;
+        if (list.id != farimg::kListId || list.type != farimg::kHdrlId) continue;
         farimg::RiffWalk header = farimg::ListWalk(source, list);
         farimg::RiffChunk chunk;
         while (farimg::NextRiffChunk(&header, &chunk) == 1) {
             std::uint8_t bytes[20];
-            if (chunk.id == kAvih && chunk.size >= 20 && farimg::RiffRead(source, chunk.at + 8, bytes, 20))
+            if (chunk.id == farimg::kAvihId && chunk.size >= 20 && farimg::ReadAt(source, chunk.at + 8, bytes, 20))
                 video->totalFrames = farimg::ReadU32(bytes + 16);
-            if (chunk.id != farimg::kListId || chunk.type != kStrl) continue;
+            if (chunk.id != farimg::kListId || chunk.type != farimg::kStrlId) continue;
             farimg::RiffWalk stream = farimg::ListWalk(source, chunk);
             farimg::RiffChunk part;
             bool isVideo = false;
             while (farimg::NextRiffChunk(&stream, &part) == 1) {
-                if (part.id == kStrh && part.size >= 4 && farimg::RiffRead(source, part.at + 8, bytes, 4))
-                    isVideo = farimg::ReadU32(bytes) == kVids;
-                if (part.id == kStrf && isVideo && part.size >= 20 && farimg::RiffRead(source, part.at + 8, bytes, 20)) {
+                if (part.id == farimg::kStrhId && part.size >= 4 && farimg::ReadAt(source, part.at + 8, bytes, 4))
+                    isVideo = farimg::ReadU32(bytes) == farimg::kVidsId;
+                if (part.id == farimg::kStrfId && isVideo && part.size >= 20 && farimg::ReadAt(source, part.at + 8, bytes, 20)) {
                     video->compression = farimg::ReadU32(bytes + 16);
                     video->found = true;
                     return;
@@ -244,9 +241,9 @@ bool CheckClip(const char* clip, ClipVideo* video, std::string* error) {
     LARGE_INTEGER size = {};
     farimg::AviFault fault = farimg::AviFault::Unreadable;
     if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
-        const farimg::RiffSource source = farimg::RiffFileSource(&file, static_cast<std::uint64_t>(size.QuadPart));
-        fault = farimg::CheckAviFile(source, farimg::AviUse::Export);
-        if (fault == farimg::AviFault::Accepted) ReadClipVideo(source, video);
+        farimg::FileByteSource in(&file, static_cast<std::uint64_t>(size.QuadPart));
+        fault = farimg::CheckAviFile(in.source, farimg::AviUse::Export);
+        if (fault == farimg::AviFault::Accepted) ReadClipVideo(in.source, video);
     }
     const DWORD readError = GetLastError();
     CloseHandle(file);

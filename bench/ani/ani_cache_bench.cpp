@@ -15,7 +15,8 @@
 // figures are the cache's own and not the system's cursor creation.
 //
 // Each ReadANI is followed by the floor under this platform for the same file
-// (see floorFile), timed alike.
+// (see floorFile), timed alike, then by that floor with each frame file
+// replaced whole.
 //
 // Usage: ani_cache_bench.exe FARIMG.DLL [FILES]; exit status 1 when the ratio
 // exceeds 1.2.
@@ -207,27 +208,35 @@ int main(int argc, char** argv) {
     CreateDirectoryA(floorOut.c_str(), nullptr);
     const std::size_t frameSize = Frame(1).size();
     std::vector<std::uint8_t> bytes(AniFile(0).size() + frameSize);
-    auto floorFile = [&](const std::string& path) {
+    // `replacing`: each frame file that exists is replaced whole, as the library
+    // must (an earlier read's file stays whole when a write fails): the bytes
+    // go to a new file beside it, which then takes its name. Timed apart, to
+    // show what that rule costs under this platform; the floor line is the
+    // plain one.
+    auto floorFile = [&](const std::string& path, bool replacing) {
         HANDLE in = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         DWORD read = 0;
         bool ok = in != INVALID_HANDLE_VALUE &&
                   ReadFile(in, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) && read > 0;
         if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
         for (int k = 0; k < kFramesPerFile && ok; ++k) {
-            char name[MAX_PATH];
+            char name[MAX_PATH], part[MAX_PATH];
             std::snprintf(name, sizeof name, "%s\\cursor%04d.cur", floorOut.c_str(), k);
-            HANDLE out = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            std::snprintf(part, sizeof part, "%s\\part%04d.tmp", floorOut.c_str(), k);
+            HANDLE out = CreateFileA(replacing ? part : name, GENERIC_WRITE, 0, nullptr,
+                                     replacing ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
             DWORD written = 0;
             ok = out != INVALID_HANDLE_VALUE &&
                  WriteFile(out, bytes.data(), static_cast<DWORD>(frameSize), &written, nullptr);
             if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+            if (ok && replacing) ok = MoveFileExA(part, name, MOVEFILE_REPLACE_EXISTING) != 0;
         }
         return ok;
     };
 
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
-    std::vector<double> seconds(files), floorSeconds(files);
+    std::vector<double> seconds(files), floorSeconds(files), replacingSeconds(files);
     bool allRead = true;
     for (int i = 0; i < files; ++i) {
         LARGE_INTEGER start, end;
@@ -237,9 +246,13 @@ int main(int argc, char** argv) {
         seconds[i] = static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart;
         if (written != kFramesPerFile) allRead = false;
         QueryPerformanceCounter(&start);
-        if (!floorFile(paths[i])) allRead = false;
+        if (!floorFile(paths[i], false)) allRead = false;
         QueryPerformanceCounter(&end);
         floorSeconds[i] = static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart;
+        QueryPerformanceCounter(&start);
+        if (!floorFile(paths[i], true)) allRead = false;
+        QueryPerformanceCounter(&end);
+        replacingSeconds[i] = static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart;
     }
     setting.Restore();
     farimg_test::RemoveTree(root);
@@ -264,6 +277,8 @@ int main(int argc, char** argv) {
     std::printf("last  %d files: %.3f ms per file\n", kWindow, last * 1e3);
     std::printf("ratio last / first: %.3f (limit %.1f)\n", ratio, kLimit);
     std::printf("floor, last %d files: %.3f ms per file\n", kWindow, medianOf(floorSeconds, files - kWindow) * 1e3);
+    std::printf("floor replacing each frame file whole, last %d files: %.3f ms per file\n", kWindow,
+                medianOf(replacingSeconds, files - kWindow) * 1e3);
     if (!allRead) {
         std::printf("FAILED: a file did not give its %d frame files\n", kFramesPerFile);
         return 1;

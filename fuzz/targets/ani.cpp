@@ -77,7 +77,7 @@ std::uint32_t ReadAsTheSystemDoes(const std::uint8_t* block, bool icon) {
     return sum;
 }
 
-farimg::IconFrame* ReadFrame(void* context, const farimg::RiffSource& source, std::uint64_t offset,
+farimg::IconFrame* ReadFrame(void* context, farimg::ByteSource& source, std::uint64_t offset,
                              std::uint32_t size) {
     auto* frames = static_cast<Frames*>(context);
     farimg::IconFrame* frame = farimg::ReadFrameBytes(source, offset, size);
@@ -117,8 +117,7 @@ void Walk(const std::uint8_t* data, std::size_t size, farimg::AniWalkMode mode) 
     std::memset(farimg::AniTitle, 0, sizeof farimg::AniTitle);
     std::memset(farimg::AniAuthor, 0, sizeof farimg::AniAuthor);
 
-    const farimg::RiffMemory file{data, size};
-    const farimg::RiffSource source = farimg::RiffMemorySource(&file);
+    farimg::ByteSource source = farimg::MemorySource(data, size);
     static Frames frames;
     frames.count = 0;
     frames.inputSize = size;

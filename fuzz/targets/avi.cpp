@@ -27,7 +27,7 @@ struct MemoryFile {
     std::uint64_t bytesRead;
 };
 
-bool Read(void* context, std::uint64_t offset, void* destination, std::uint32_t size) {
+bool Read(void* context, std::uint64_t offset, void* destination, std::size_t size) {
     auto* file = static_cast<MemoryFile*>(context);
     FUZZ_CHECK(offset <= file->size && size <= file->size - offset);
     std::memcpy(destination, file->data + offset, size);
@@ -36,9 +36,18 @@ bool Read(void* context, std::uint64_t offset, void* destination, std::uint32_t 
     return true;
 }
 
+// The file as a file source reads it: through a small window, so that every
+// read at an offset outside it refills it.
+struct Source {
+    Source(MemoryFile* file) : source(farimg::FileSource(Read, file, file->size, window, sizeof window)) {}
+    std::uint8_t window[64];
+    farimg::ByteSource source;
+};
+
 void Check(const std::uint8_t* data, std::size_t size, farimg::AviUse use) {
     MemoryFile file{data, size, 0, 0};
-    farimg::AviFault fault = farimg::CheckAviFile(farimg::AviSource{&file, size, Read}, use);
+    Source s(&file);
+    farimg::AviFault fault = farimg::CheckAviFile(s.source, use);
     FUZZ_CHECK(farimg::AviFaultName(fault)[0] != '?');
     FUZZ_CHECK(std::strcmp(farimg::AviFaultText(fault), "the file is refused") != 0);
     // Two reads at most per chunk of eight bytes or more (a header, a list's
@@ -60,9 +69,9 @@ void PutField(std::vector<std::uint8_t>* file, std::uint64_t offset, std::uint32
 
 // The save's one walk for both header fixes finds what the two walks find.
 int CombinedHeaderFixes(const std::vector<std::uint8_t>& file) {
-    const farimg::AviMemory memory{file.data(), file.size()};
+    farimg::ByteSource source = farimg::MemorySource(file.data(), file.size());
     farimg::AviLengthFix fixes[farimg::kAviMaxStreams + 1];
-    return farimg::FindHeaderFixes(farimg::AviMemorySource(&memory), fixes, farimg::kAviMaxStreams + 1);
+    return farimg::FindHeaderFixes(source, fixes, farimg::kAviMaxStreams + 1);
 }
 
 void HeaderFixes(const std::uint8_t* data, std::size_t size) {
@@ -113,8 +122,8 @@ void KeyFrameFixes(const std::uint8_t* source, std::size_t sourceSize, const std
     MemoryFile a{in.data(), in.size(), 0, 0};
     MemoryFile b{out.data(), out.size(), 0, 0};
     Rewrites r{&out, 0};
-    const int count = farimg::FindKeyFrameFixes(farimg::AviSource{&a, in.size(), Read},
-                                                farimg::AviSource{&b, out.size(), Read}, Rewrite, &r);
+    Source sa(&a), sb(&b);
+    const int count = farimg::FindKeyFrameFixes(sa.source, sb.source, Rewrite, &r);
     FUZZ_CHECK(count == -1 || count == r.count);
     if (same) FUZZ_CHECK(count <= 0 && r.count == 0);
     const std::uint64_t passes = 3 * farimg::kKeyFrameStreams + 2;
@@ -140,7 +149,8 @@ bool Append(void* context, const std::uint8_t* bytes, std::uint32_t size) {
 // chunk, it needs no copy itself.
 void RepairedCopy(const std::uint8_t* data, std::size_t size) {
     MemoryFile file{data, size, 0, 0};
-    const farimg::AviSource source{&file, size, Read};
+    Source s(&file);
+    farimg::ByteSource& source = s.source;
     if (farimg::CheckAviFile(source, farimg::AviUse::Export) != farimg::AviFault::Accepted) return;
     const bool needed = farimg::AviNeedsRepair(source);
     std::vector<std::uint8_t> copy;
@@ -149,12 +159,12 @@ void RepairedCopy(const std::uint8_t* data, std::size_t size) {
     FUZZ_CHECK(file.bytesRead <= 5 * static_cast<std::uint64_t>(size) + 64);
     FUZZ_CHECK(copy.size() <= 5 * static_cast<std::uint64_t>(size) + 64);
     FUZZ_CHECK(farimg::CheckAviBytes(copy.data(), copy.size(), farimg::AviUse::Export) == farimg::AviFault::Accepted);
-    const farimg::AviMemory memory{copy.data(), copy.size()};
+    farimg::ByteSource copied = farimg::MemorySource(copy.data(), copy.size());
     // A copy without a chunk is its RIFF head, the header list and an empty
     // movie list, and has no index.
     const std::uint64_t headerList = FieldAt(copy, 16);
     const bool holdsChunks = copy.size() != 12 + 8 + headerList + (headerList & 1) + 12;
-    if (needed && holdsChunks) FUZZ_CHECK(!farimg::AviNeedsRepair(farimg::AviMemorySource(&memory)));
+    if (needed && holdsChunks) FUZZ_CHECK(!farimg::AviNeedsRepair(copied));
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include "ani/frame_cache.h"
 #include "farimg.h"
 #include "frame/frame.h"
+#include "frame/file_source.h"
 #include "frame/refusal.h"
-#include "frame/riff_file.h"
 #include "frame/whole_file.h"
 
 namespace farimg {
@@ -31,8 +31,8 @@ DWORD WriteFrameFile(const char* folder, const char* aniPath, const IconFrame* f
 
 }  // namespace
 
-IconFrame* ReadIconFrame(const RiffSource& source, std::uint64_t offset, std::uint32_t size, const char* aniPath,
-                         BYTE** bytesOut, DWORD* lengthOut, DWORD* frameFileError) {
+IconFrame* ReadIconFrame(ByteSource& source, std::uint64_t offset, std::uint32_t size, const char* aniPath,
+                         const char* folder, BYTE** bytesOut, DWORD* lengthOut, DWORD* frameFileError) {
     IconFrame* frame = ReadFrameBytes(source, offset, size);
     if (!frame) return nullptr;
 
@@ -49,8 +49,7 @@ IconFrame* ReadIconFrame(const RiffSource& source, std::uint64_t offset, std::ui
         return nullptr;
     }
 
-    char folder[kPathSize];
-    if (!FindTempFolder(folder)) {
+    if (!folder) {
         FreeIconFrame(frame);
         return nullptr;
     }
@@ -111,11 +110,18 @@ struct FrameRead {
     BYTE** bytesOut;  // copy-out mode when not null
     DWORD length;
     DWORD frameFileError;  // why the read's first unwritten frame file was not written
+    // The temporary folder, looked up at the read's first frame file.
+    enum class Folder { NotLooked, Found, None } folderState;
+    char folder[kPathSize];
 };
 
-IconFrame* ReadFrameForWalk(void* context, const RiffSource& source, std::uint64_t offset, std::uint32_t size) {
+IconFrame* ReadFrameForWalk(void* context, ByteSource& source, std::uint64_t offset, std::uint32_t size) {
     auto* read = static_cast<FrameRead*>(context);
-    return ReadIconFrame(source, offset, size, read->aniPath, read->bytesOut, &read->length, &read->frameFileError);
+    if (!read->bytesOut && read->folderState == FrameRead::Folder::NotLooked)
+        read->folderState = FindTempFolder(read->folder) ? FrameRead::Folder::Found : FrameRead::Folder::None;
+    const char* folder = read->folderState == FrameRead::Folder::Found ? read->folder : nullptr;
+    return ReadIconFrame(source, offset, size, read->aniPath, folder, read->bytesOut, &read->length,
+                         &read->frameFileError);
 }
 
 // Whether a read that ended so refused the file. A frame the frame layer
@@ -135,9 +141,10 @@ AniWalkEnd ReadAniFile(const char* path, AniWalkMode mode, FrameRead* read) {
     HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         LARGE_INTEGER size;
-        if (GetFileSizeEx(file, &size))
-            end = WalkAni(RiffFileSource(&file, static_cast<std::uint64_t>(size.QuadPart)), mode,
-                          AniFrameSource{read, ReadFrameForWalk});
+        if (GetFileSizeEx(file, &size)) {
+            FileByteSource bytes(&file, static_cast<std::uint64_t>(size.QuadPart));
+            end = WalkAni(bytes.source, mode, AniFrameSource{read, ReadFrameForWalk});
+        }
         CloseHandle(file);
     }
     if (FileRefused(end, *read)) RecordRefusal(path, AniWalkEndText(end));
@@ -154,14 +161,14 @@ AniWalkEnd ReadAniFile(const char* path, AniWalkMode mode, FrameRead* read) {
 // count alone cannot tell a frame file that was not written from a frame that
 // is not there.
 extern "C" DWORD WINAPI ReadANI(DWORD, LPCSTR lpFileName) {
-    farimg::FrameRead read{lpFileName, nullptr, 0, 0};
+    farimg::FrameRead read{lpFileName, nullptr, 0, 0, farimg::FrameRead::Folder::NotLooked, {}};
     farimg::AniWalkEnd end = farimg::ReadAniFile(lpFileName, farimg::AniWalkMode::AllFrames, &read);
     SetLastError(read.frameFileError);
     return end == farimg::AniWalkEnd::Ended ? farimg::FrameFileCounter : 0;
 }
 
 extern "C" DWORD WINAPI ReadOneANI(DWORD, LPCSTR lpFileName, LPBYTE* lplpFrame) {
-    farimg::FrameRead read{lpFileName, lplpFrame, 0, 0};
+    farimg::FrameRead read{lpFileName, lplpFrame, 0, 0, farimg::FrameRead::Folder::NotLooked, {}};
     farimg::AniWalkEnd end = farimg::ReadAniFile(lpFileName, farimg::AniWalkMode::FirstFrame, &read);
     SetLastError(read.frameFileError);
     if (end == farimg::AniWalkEnd::FirstFrameRead) return lplpFrame ? read.length : 0;

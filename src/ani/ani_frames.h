@@ -14,12 +14,13 @@ namespace farimg {
 // Copy-out mode (`bytesOut` not null): on success *bytesOut receives a copy of
 // the bytes from the process heap (the caller frees it with HeapFree on
 // GetProcessHeap()) and *lengthOut the size; the result is always null.
-// Caching mode: writes the frame file, then yields the cached record equal to
-// the frame, or the frame as a new cache record; null on failure. When the
-// frame file is not written and *frameFileError is still 0, it receives the
+// Caching mode: writes the frame file into `folder` (the temporary folder; null
+// when there is none, which fails the frame), then yields the cached record
+// equal to the frame, or the frame as a new cache record; null on failure. When
+// the frame file is not written and *frameFileError is still 0, it receives the
 // system's error.
-IconFrame* ReadIconFrame(const RiffSource& source, std::uint64_t offset, std::uint32_t size, const char* aniPath,
-                         BYTE** bytesOut, DWORD* lengthOut, DWORD* frameFileError);
+IconFrame* ReadIconFrame(ByteSource& source, std::uint64_t offset, std::uint32_t size, const char* aniPath,
+                         const char* folder, BYTE** bytesOut, DWORD* lengthOut, DWORD* frameFileError);
 
 // The cursor or icon handle for the directory entry that best suits the display,
 // or null; sets the frame's hot spot fields.

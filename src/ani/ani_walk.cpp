@@ -6,6 +6,7 @@
 
 #include "ani/frame_cache.h"
 #include "frame/bytes.h"
+#include "frame/checked_size.h"
 
 namespace farimg {
 
@@ -52,10 +53,9 @@ bool MakeTables(StepTables* tables, std::int32_t stepCount, std::uint32_t defaul
     if (count > sourceSize) return false;
     if (count) {
         // Sized in 64 bits: S * 12 wraps in 32 bits for S from 0x15555556 on.
-        std::uint64_t entryBytes = 2 * sizeof(std::uint32_t) + sizeof(IconFrame*);
-        std::uint64_t bytes = entryBytes * count;
-        if (bytes > SIZE_MAX) return false;
-        tables->block = std::calloc(1, static_cast<std::size_t>(bytes));
+        std::size_t bytes;
+        if (!FitsSize(count, 2 * sizeof(std::uint32_t) + sizeof(IconFrame*), 0, SIZE_MAX, &bytes)) return false;
+        tables->block = std::calloc(1, bytes);
         if (!tables->block) return false;
         // Frame links first: they are the widest entries on a 64-bit build.
         tables->StepFrames = static_cast<IconFrame**>(tables->block);
@@ -74,7 +74,7 @@ bool MakeTables(StepTables* tables, std::int32_t stepCount, std::uint32_t defaul
 enum class Next { Continue, Fail, FirstFrameRead };
 
 struct Walk {
-    const RiffSource* source;
+    ByteSource* source;
     AniWalkMode mode;
     const AniFrameSource* frames;
     StepTables tables;
@@ -88,22 +88,18 @@ Next Refuse(Walk* walk, AniWalkEnd why) {
     return Next::Fail;
 }
 
-// A chunk's size with its pad byte in 32 bits, as the file's own arithmetic
-// counts it: a size of 0xFFFFFFFF wraps to 0.
-constexpr std::uint32_t WrappedPadded(std::uint32_t size) { return (size + 1u) & ~1u; }
-
 // Where the walk goes on after a chunk it steps over: past the header and the
 // wrapped padded size, so a chunk of size 0xFFFFFFFF is stepped over by its
 // header alone and what follows it is read as chunks. A chunk whose data is
 // read goes on where the shared walk puts it (its padded size in 64 bits).
-constexpr std::uint64_t SteppedOver(const RiffChunk& chunk) { return chunk.at + 8 + WrappedPadded(chunk.size); }
+constexpr std::uint64_t SteppedOver(const RiffChunk& chunk) { return chunk.at + 8 + RiffPadded32(chunk.size); }
 
 // A chunk's data into a record of `capacity` bytes: its first min(size,
 // capacity) bytes, the rest of the chunk left unread, so a chunk larger than its
 // record never overruns it. What a chunk cut short by the file's end holds is
 // read all the same.
-bool ReadIntoRecord(const RiffSource& source, const RiffChunk& chunk, void* record, std::uint32_t capacity) {
-    return RiffReadAvailable(source, chunk.at + 8, record, chunk.size < capacity ? chunk.size : capacity);
+bool ReadIntoRecord(ByteSource& source, const RiffChunk& chunk, void* record, std::uint32_t capacity) {
+    return ReadAvailable(source, chunk.at + 8, record, chunk.size < capacity ? chunk.size : capacity);
 }
 
 Next ReadHeader(Walk* walk, const RiffChunk& chunk) {
@@ -137,9 +133,6 @@ Next ReadHeader(Walk* walk, const RiffChunk& chunk) {
 
 // A "rate" or "seq " chunk into its step table.
 Next ReadStepTable(Walk* walk, const RiffChunk& chunk, std::uint32_t* table) {
-    if (chunk.size == 0) return Next::Continue;
-    // Before any "anih" there is no table to fill.
-    if (!walk->tables.exist) return Refuse(walk, AniWalkEnd::TableBeforeHeader);
     // Our choice: a chunk larger than its table (4 x S bytes) is
     // clipped to the table and the rest of it stepped over, as for the header.
     std::uint64_t tableBytes = 4ull * walk->tables.count;
@@ -164,59 +157,104 @@ Next ReadIcon(Walk* walk, const RiffChunk& icon) {
     return Next::Continue;
 }
 
-// A LIST's sub-chunks; `*next` receives where the walk goes on after the list.
-Next ReadList(Walk* walk, const RiffChunk& list, std::uint64_t* next) {
-    const RiffSource& source = *walk->source;
+// ---- the chunk rules ---------------------------------------------------------------
+
+// Where a chunk is met: the file's top level, a LIST "fram", a LIST "INFO", or
+// a list of another type (whose chunks are not walked).
+enum class Level : std::uint8_t { Top, Frames, Info, Unread };
+
+// What is done with a chunk a rule lets through.
+enum class Reading : std::uint8_t { Header, Rates, Sequence, List, Frame, Title, Author };
+
+// One chunk's rule: where it is met and what is read of it. A chunk of size 0
+// is nothing to read where `emptyIsNothing`; met before any "anih" where
+// `afterHeader`, it fails the walk; where `withinList`, its data must lie within
+// what its list has left, or the walk fails. A list's chunks are met at
+// `inner`. A chunk no rule names is stepped over (by its 32-bit padded size).
+struct ChunkRule {
+    Level level;
+    std::uint32_t id;
+    std::uint32_t type;  // a list's type; 0: any (a row further up names the others)
+    Reading reading;
+    bool emptyIsNothing, afterHeader, withinList;
+    Level inner;
+};
+
+constexpr ChunkRule kChunkRules[] = {
+    {Level::Top, kAnihId, 0, Reading::Header, false, false, false, Level::Unread},
+    {Level::Top, kRateId, 0, Reading::Rates, true, true, false, Level::Unread},
+    {Level::Top, kSeqId, 0, Reading::Sequence, true, true, false, Level::Unread},
+    {Level::Top, kListId, kFramId, Reading::List, false, false, false, Level::Frames},
+    {Level::Top, kListId, kInfoId, Reading::List, false, false, false, Level::Info},
+    {Level::Top, kListId, 0, Reading::List, false, false, false, Level::Unread},
+    {Level::Frames, kIconId, 0, Reading::Frame, false, false, false, Level::Unread},
+    {Level::Info, kInamId, 0, Reading::Title, false, false, true, Level::Unread},
+    {Level::Info, kIartId, 0, Reading::Author, false, false, true, Level::Unread},
+};
+
+const ChunkRule* RuleOf(Level level, const RiffChunk& chunk) {
+    for (const ChunkRule& r : kChunkRules)
+        if (r.level == level && r.id == chunk.id && (r.type == 0 || r.type == chunk.type)) return &r;
+    return nullptr;
+}
+
+Next ReadChunk(Walk* walk, Level level, const RiffChunk& chunk, std::uint32_t listLeft, std::uint64_t* next);
+
+// A LIST's sub-chunks, met at `level`; `*next` receives where the walk goes on
+// after the list.
+Next ReadList(Walk* walk, const RiffChunk& list, Level level, std::uint64_t* next) {
+    ByteSource& source = *walk->source;
     if (list.at + 12 > source.size) return Refuse(walk, AniWalkEnd::ListCut);  // no type
     // Unsigned 32-bit throughout, as the list's own arithmetic: a sub-chunk that
     // runs past the end of a "fram" list wraps `remaining`, and the walk then goes
     // on reading sub-chunks until the file ends. So the sub-chunks are walked up
     // to the file's end, and `remaining` alone tells where the list ends.
-    std::uint32_t remaining = WrappedPadded(list.size) - 4;
+    std::uint32_t remaining = RiffPadded32(list.size) - 4;
     RiffWalk sub = StartRiffWalk(source, list.at + 12, source.size);
     RiffChunk chunk;
-
-    if (list.type == kFramId) {
+    if (level == Level::Unread) {
+        sub.next += remaining;
+    } else {
         while (remaining >= 8) {
             // A sub-chunk header the file does not hold fails the list.
             if (NextRiffChunk(&sub, &chunk) != 1) return Refuse(walk, AniWalkEnd::ListCut);
             remaining -= 8;
-            if (chunk.id == kIconId) {
-                Next read = ReadIcon(walk, chunk);
-                if (read != Next::Continue) return read;
-            } else {
-                sub.next = SteppedOver(chunk);
-            }
-            remaining -= WrappedPadded(chunk.size);
+            Next read = ReadChunk(walk, level, chunk, remaining, &sub.next);
+            if (read != Next::Continue) return read;
+            remaining -= RiffPadded32(chunk.size);
         }
-    } else if (list.type == kInfoId) {
-        while (remaining >= 8) {
-            if (NextRiffChunk(&sub, &chunk) != 1) return Refuse(walk, AniWalkEnd::ListCut);
-            remaining -= 8;
-            if (chunk.id == kInamId || chunk.id == kIartId) {
-                if (remaining < chunk.size) return Refuse(walk, AniWalkEnd::TextOutsideList);
-                if (!ReadIntoRecord(source, chunk, chunk.id == kInamId ? AniTitle : AniAuthor, kAniTextSize))
-                    return Refuse(walk, AniWalkEnd::ChunkUnreadable);
-            } else {
-                sub.next = SteppedOver(chunk);
-            }
-            remaining -= WrappedPadded(chunk.size);
-        }
-    } else {
-        sub.next += remaining;
     }
     *next = sub.next;
     return Next::Continue;
 }
 
-Next ReadTopChunk(Walk* walk, const RiffChunk& chunk, RiffWalk* top) {
-    // Four chunk kinds are read; any other top-level chunk is stepped over whole.
-    if (chunk.id == kSeqId) return ReadStepTable(walk, chunk, walk->tables.StepSequence);
-    if (chunk.id == kListId) return ReadList(walk, chunk, &top->next);
-    if (chunk.id == kRateId) return ReadStepTable(walk, chunk, walk->tables.StepRates);
-    if (chunk.id == kAnihId) return ReadHeader(walk, chunk);
-    top->next = SteppedOver(chunk);
-    return Next::Continue;
+// The rules applied to a chunk met at `level`, in one place. `*next` is where
+// the walk goes on: left where the shared walk put it for a chunk that is read
+// (its padded size in 64 bits), moved for one stepped over.
+Next ReadChunk(Walk* walk, Level level, const RiffChunk& chunk, std::uint32_t listLeft, std::uint64_t* next) {
+    const ChunkRule* rule = RuleOf(level, chunk);
+    if (!rule) {
+        *next = SteppedOver(chunk);
+        return Next::Continue;
+    }
+    if (rule->emptyIsNothing && chunk.size == 0) return Next::Continue;
+    // Before any "anih" there is no table to fill.
+    if (rule->afterHeader && !walk->tables.exist) return Refuse(walk, AniWalkEnd::TableBeforeHeader);
+    if (rule->withinList && listLeft < chunk.size) return Refuse(walk, AniWalkEnd::TextOutsideList);
+    switch (rule->reading) {
+        case Reading::Header: return ReadHeader(walk, chunk);
+        case Reading::Rates: return ReadStepTable(walk, chunk, walk->tables.StepRates);
+        case Reading::Sequence: return ReadStepTable(walk, chunk, walk->tables.StepSequence);
+        case Reading::List: return ReadList(walk, chunk, rule->inner, next);
+        case Reading::Frame: return ReadIcon(walk, chunk);
+        case Reading::Title:
+        case Reading::Author:
+            return ReadIntoRecord(*walk->source, chunk, rule->reading == Reading::Title ? AniTitle : AniAuthor,
+                                  kAniTextSize)
+                       ? Next::Continue
+                       : Refuse(walk, AniWalkEnd::ChunkUnreadable);
+    }
+    return Refuse(walk, AniWalkEnd::ChunkUnreadable);
 }
 
 // One step record per step, in step order; false when one cannot be allocated.
@@ -250,7 +288,7 @@ AniWalkEnd Finish(Walk* walk, AniWalkEnd end) {
 
 }  // namespace
 
-AniWalkEnd WalkAni(const RiffSource& source, AniWalkMode mode, const AniFrameSource& frames) {
+AniWalkEnd WalkAni(ByteSource& source, AniWalkMode mode, const AniFrameSource& frames) {
     ReleaseAniSteps();
     BeginFrameRead();
     Walk walk{&source, mode, &frames, {}};
@@ -264,7 +302,7 @@ AniWalkEnd WalkAni(const RiffSource& source, AniWalkMode mode, const AniFrameSou
     // No further chunk header, at the end of the file or on a read error: the
     // walk has ended.
     while (NextRiffChunk(&top, &chunk) == 1) {
-        Next next = ReadTopChunk(&walk, chunk, &top);
+        Next next = ReadChunk(&walk, Level::Top, chunk, 0, &top.next);
         if (next == Next::Fail) return Finish(&walk, walk.refusal);
         if (next == Next::FirstFrameRead) return Finish(&walk, AniWalkEnd::FirstFrameRead);
     }

@@ -1,4 +1,4 @@
-// The ANI walk: RIFF "ACON" files chunk by chunk, through a RiffSource. It keeps
+// The ANI walk: RIFF "ACON" files chunk by chunk, through a ByteSource. It keeps
 // the animation header, title and author, builds the step tables of a read and,
 // at its end, the read's step records; frames go to the frame layer through
 // `AniFrameSource`. No windows.h here.
@@ -10,16 +10,6 @@
 #include "frame/riff.h"
 
 namespace farimg {
-
-constexpr std::uint32_t kAconId = FourCC("ACON");
-constexpr std::uint32_t kAnihId = FourCC("anih");
-constexpr std::uint32_t kRateId = FourCC("rate");
-constexpr std::uint32_t kSeqId = FourCC("seq ");
-constexpr std::uint32_t kFramId = FourCC("fram");
-constexpr std::uint32_t kIconId = FourCC("icon");
-constexpr std::uint32_t kInfoId = FourCC("INFO");
-constexpr std::uint32_t kInamId = FourCC("INAM");
-constexpr std::uint32_t kIartId = FourCC("IART");
 
 // The "anih" record, nine 32-bit fields in file order.
 struct AniHeaderFields {
@@ -83,11 +73,11 @@ struct AniFrameSource {
     void* context;
     // Called for an "icon" chunk whose `size` data bytes start at `offset`;
     // reads exactly those (not the pad byte). The frame, or null on failure.
-    IconFrame* (*readFrame)(void* context, const RiffSource& source, std::uint64_t offset, std::uint32_t size);
+    IconFrame* (*readFrame)(void* context, ByteSource& source, std::uint64_t offset, std::uint32_t size);
 };
 
 // The walk from the file head on. Releases its step tables before it returns.
-AniWalkEnd WalkAni(const RiffSource& source, AniWalkMode mode, const AniFrameSource& frames);
+AniWalkEnd WalkAni(ByteSource& source, AniWalkMode mode, const AniFrameSource& frames);
 
 // Releases LastAniSteps.
 void ReleaseAniSteps();

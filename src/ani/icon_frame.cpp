@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "frame/bytes.h"
+#include "frame/checked_size.h"
 #include "frame/path.h"
 
 namespace farimg {
@@ -15,21 +16,21 @@ std::uint32_t FrameFileCounter = 0;
 IconFrame* NewIconFrame(std::uint32_t size) {
     // Sized in 64 bits: on a 32-bit system a record for a size near 4 GiB would
     // otherwise wrap to a small block.
-    std::uint64_t total = static_cast<std::uint64_t>(sizeof(IconFrame)) + size;
-    if (total > SIZE_MAX) return nullptr;
-    return static_cast<IconFrame*>(std::calloc(1, static_cast<std::size_t>(total)));
+    std::size_t total;
+    if (!FitsSize(1, size, sizeof(IconFrame), UINT64_MAX, &total)) return nullptr;
+    return static_cast<IconFrame*>(std::calloc(1, total));
 }
 
 void FreeIconFrame(IconFrame* frame) { std::free(frame); }
 
-IconFrame* ReadFrameBytes(const RiffSource& source, std::uint64_t offset, std::uint32_t size) {
+IconFrame* ReadFrameBytes(ByteSource& source, std::uint64_t offset, std::uint32_t size) {
     // The size is the file's own field: a chunk that claims more than the file
     // holds would otherwise cost an allocation of up to 4 GiB before the read
     // that is bound to fail.
     if (offset > source.size || size > source.size - offset) return nullptr;
     IconFrame* frame = NewIconFrame(size);
     if (!frame) return nullptr;
-    if (!RiffRead(source, offset, FrameBytes(frame), size)) {
+    if (!ReadAt(source, offset, FrameBytes(frame), size)) {
         FreeIconFrame(frame);
         return nullptr;
     }

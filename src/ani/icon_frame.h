@@ -42,7 +42,7 @@ void FreeIconFrame(IconFrame* frame);
 // Reads the `size` data bytes of an "icon" chunk at `offset` into a new record
 // (its chunkSize set); null when they cannot all be read. A size larger than the
 // bytes the file holds from `offset` on is refused before anything is allocated.
-IconFrame* ReadFrameBytes(const RiffSource& source, std::uint64_t offset, std::uint32_t size);
+IconFrame* ReadFrameBytes(ByteSource& source, std::uint64_t offset, std::uint32_t size);
 
 // Sum of the bytes, each 0 to 255, modulo 2^32.
 std::uint32_t FrameChecksum(const std::uint8_t* bytes, std::uint32_t length);

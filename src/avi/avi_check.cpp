@@ -6,15 +6,10 @@
 #include <cstdlib>
 
 #include "frame/bytes.h"
+#include "frame/checked_size.h"
 
 namespace farimg {
 namespace {
-
-constexpr std::uint32_t kAvi = FourCC("AVI "), kWave = FourCC("WAVE");
-constexpr std::uint32_t kHdrl = FourCC("hdrl"), kMovi = FourCC("movi"), kRec = FourCC("rec ");
-constexpr std::uint32_t kIdx1 = FourCC("idx1"), kAvih = FourCC("avih"), kStrl = FourCC("strl");
-constexpr std::uint32_t kStrh = FourCC("strh"), kStrf = FourCC("strf"), kVids = FourCC("vids"), kAuds = FourCC("auds");
-constexpr std::uint32_t kFmt = FourCC("fmt "), kData = FourCC("data");
 
 constexpr std::uint64_t k4GiB = 1ull << 32;
 constexpr std::uint32_t kMainHeaderSize = 56;
@@ -38,7 +33,7 @@ struct Stream {
 };
 
 struct Check {
-    const AviSource* source;
+    ByteSource* source;
     AviUse use;
     std::uint32_t streamCount;
     std::uint32_t totalFrames;  // avih dwTotalFrames
@@ -46,8 +41,118 @@ struct Check {
     Stream streams[kAviMaxStreams];
 };
 
-bool ReadAt(const Check& c, std::uint64_t offset, void* destination, std::uint32_t size) {
-    return RiffRead(*c.source, offset, destination, size);
+// ---- the chunk rules ---------------------------------------------------------------
+
+// Where a chunk is met: the RIFF AVI's top level, LIST hdrl, a LIST strl, or the
+// top level of a WAV file.
+enum class Level : std::uint8_t { Avi, HeaderList, StreamList, Wave };
+
+// How often a chunk is read: the first one (later ones are stepped over), one
+// per stream the main header declares (more are stepped over), or exactly one
+// (another one is the rule's `repeatFault`).
+enum class Repeat : std::uint8_t { First, PerStream, Once };
+
+constexpr int kNoRule = -1;
+
+// One chunk's rule. Its header list, stream list or chunk is read only where
+// the rule lets it be: not after the chunk of rule `steppedOverAfter`, not
+// beyond its repeats, and only after the chunk of rule `after` (met before it,
+// `orderFault`, or stepped over when that is Accepted). Then its size must lie
+// in [minSize, maxSize] (else `sizeFault`). A chunk the level never held (or,
+// per stream, fewer than declared) is `missingFault` when that is not Accepted.
+struct ChunkRule {
+    Level level;
+    std::uint32_t id;    // kListId for a list
+    std::uint32_t type;  // a list's type; 0 for another chunk
+    Repeat repeat;
+    int after;
+    AviFault orderFault;
+    int steppedOverAfter;
+    std::uint32_t minSize, maxSize;
+    AviFault sizeFault;
+    AviFault repeatFault;
+    AviFault missingFault;
+};
+
+enum RuleIndex { kHeaderListRule, kMovieRule, kIndexRule, kMainHeaderRule, kStreamListRule, kStreamHeaderRule,
+                 kStreamFormatRule, kWaveFormatRule, kWaveDataRule, kRuleCount };
+
+constexpr AviFault kStepOver = AviFault::Accepted;
+
+constexpr ChunkRule kChunkRules[kRuleCount] = {
+    // LIST hdrl: the first, before the movie data, read whole (at most the cap).
+    {Level::Avi, kListId, kHdrlId, Repeat::First, kNoRule, kStepOver, kMovieRule, 4, kAviHeaderListCap,
+     AviFault::HeaderListTooLarge, kStepOver, AviFault::NoHeaderList},
+    // LIST movi: the first, after the header list.
+    {Level::Avi, kListId, kMoviId, Repeat::First, kHeaderListRule, AviFault::NoHeaderList, kNoRule, 4, UINT32_MAX,
+     AviFault::ListTooShort, kStepOver, AviFault::NoMovieList},
+    // idx1: the first, after the movie data; none is needed.
+    {Level::Avi, kIdx1Id, 0, Repeat::First, kMovieRule, AviFault::IndexBeforeMovie, kNoRule, 0, UINT32_MAX,
+     kStepOver, kStepOver, kStepOver},
+    // avih: the first, of at least 56 bytes.
+    {Level::HeaderList, kAvihId, 0, Repeat::First, kNoRule, kStepOver, kNoRule, kMainHeaderSize, UINT32_MAX,
+     AviFault::MainHeader, kStepOver, AviFault::MainHeader},
+    // LIST strl: one per stream, after avih.
+    {Level::HeaderList, kListId, kStrlId, Repeat::PerStream, kMainHeaderRule, kStepOver, kNoRule, 4, UINT32_MAX,
+     AviFault::ListTooShort, kStepOver, AviFault::StreamListsMissing},
+    // strh: exactly one in a stream list, of at least 48 bytes.
+    {Level::StreamList, kStrhId, 0, Repeat::Once, kNoRule, kStepOver, kNoRule, kStreamHeaderSize, UINT32_MAX,
+     AviFault::StreamHeader, AviFault::StreamHeader, AviFault::StreamHeader},
+    // strf: the first; whether a stream needs one is its type's rule.
+    {Level::StreamList, kStrfId, 0, Repeat::First, kNoRule, kStepOver, kNoRule, 0, UINT32_MAX, kStepOver, kStepOver,
+     kStepOver},
+    // fmt : the first, of at least 16 bytes.
+    {Level::Wave, kFmtId, 0, Repeat::First, kNoRule, kStepOver, kNoRule, kWaveFormatSize, UINT32_MAX,
+     AviFault::AudioFormat, kStepOver, AviFault::AudioFormat},
+    // data: after the format.
+    {Level::Wave, kDataId, 0, Repeat::First, kWaveFormatRule, AviFault::AudioFormat, kNoRule, 0, UINT32_MAX,
+     kStepOver, kStepOver, AviFault::SamplesMissing},
+};
+
+// The rules met so far in one list (or file): how many chunks each let through.
+struct Met {
+    std::uint32_t count[kRuleCount];
+};
+
+// The rule of a chunk met at `level`, or kNoRule.
+int RuleOf(Level level, std::uint32_t id, std::uint32_t type) {
+    for (int i = 0; i < kRuleCount; ++i) {
+        const ChunkRule& r = kChunkRules[i];
+        if (r.level == level && r.id == id && r.type == (id == kListId ? type : 0)) return i;
+    }
+    return kNoRule;
+}
+
+// The rules applied to one chunk of `size` bytes at `level`: Accepted with
+// `*read` telling whether the chunk is read, or the fault it breaks.
+// `streams` is the main header's stream count.
+AviFault ApplyRule(Level level, std::uint32_t id, std::uint32_t type, std::uint64_t size, std::uint32_t streams,
+                   Met* met, int* rule) {
+    *rule = RuleOf(level, id, type);
+    if (*rule == kNoRule) return AviFault::Accepted;
+    const ChunkRule& r = kChunkRules[*rule];
+    const std::uint32_t seen = met->count[*rule];
+    const int read = *rule;
+    *rule = kNoRule;
+    if (r.steppedOverAfter != kNoRule && met->count[r.steppedOverAfter]) return AviFault::Accepted;
+    if (r.repeat == Repeat::First && seen > 0) return AviFault::Accepted;
+    if (r.repeat == Repeat::Once && seen > 0) return r.repeatFault;
+    if (r.after != kNoRule && !met->count[r.after]) return r.orderFault;
+    if (r.repeat == Repeat::PerStream && seen >= streams) return AviFault::Accepted;
+    if (size < r.minSize || size > r.maxSize) return r.sizeFault;
+    ++met->count[read];
+    *rule = read;
+    return AviFault::Accepted;
+}
+
+// The rules of `level` whose chunks did not all come.
+AviFault MissingChunks(Level level, const Met& met, std::uint32_t streams) {
+    for (int i = 0; i < kRuleCount; ++i) {
+        const ChunkRule& r = kChunkRules[i];
+        if (r.level != level || r.missingFault == AviFault::Accepted) continue;
+        if (met.count[i] < (r.repeat == Repeat::PerStream ? streams : 1)) return r.missingFault;
+    }
+    return AviFault::Accepted;
 }
 
 // ---- formats ---------------------------------------------------------------------
@@ -95,7 +200,8 @@ AviFault CheckBitmapFormat(const std::uint8_t* f, std::uint32_t size) {
     const bool indexed = (compression == 0 || compression == 1 || compression == 2) && bits >= 1 && bits <= 8;
     std::uint64_t entries = used ? used : (indexed ? 1u << bits : 0u);
     if (compression == 3 && headerSize == kBitmapInfoSize) entries += 3;  // BI_BITFIELDS masks
-    if (headerSize + 4 * entries > size) return AviFault::VideoFormat;
+    std::uint64_t formatBytes;
+    if (!CheckedMulAdd(entries, 4, headerSize, &formatBytes) || formatBytes > size) return AviFault::VideoFormat;
     return AviFault::Accepted;
 }
 
@@ -123,76 +229,74 @@ AviFault CheckStreamList(const std::uint8_t* h, std::uint64_t begin, std::uint64
     const std::uint8_t* header = nullptr;
     const std::uint8_t* format = nullptr;
     std::uint32_t formatSize = 0;
-    int headers = 0;
+    Met met = {};
     for (std::uint64_t at = begin; at + 8 <= end; at += 8 + RiffPadded(ReadU32(h + at + 4))) {
         const std::uint32_t id = ReadU32(h + at), size = ReadU32(h + at + 4);
-        if (id == kStrh) {
-            ++headers;
-            if (size < kStreamHeaderSize) return AviFault::StreamHeader;
-            header = h + at + 8;
-        } else if (id == kStrf && !format) {
+        int rule;
+        AviFault f = ApplyRule(Level::StreamList, id, 0, size, 0, &met, &rule);
+        if (f != AviFault::Accepted) return f;
+        if (rule == kStreamHeaderRule) header = h + at + 8;
+        if (rule == kStreamFormatRule) {
             format = h + at + 8;
             formatSize = size;
         }
     }
-    if (headers != 1) return AviFault::StreamHeader;
+    AviFault missing = MissingChunks(Level::StreamList, met, 0);
+    if (missing != AviFault::Accepted) return missing;
     const std::uint32_t type = ReadU32(header), scale = ReadU32(header + 20), rate = ReadU32(header + 24);
-    s->audio = type == kAuds;
+    s->audio = type == kAudsId;
     s->start = ReadU32(header + 28);
     s->length = ReadU32(header + 32);
     s->sampleSize = ReadU32(header + 44);
     if (s->start + s->length > kMaxStreamSpan) return AviFault::StreamSpan;
     if (use == AviUse::Written) {
-        if (type == kAuds && format && formatSize >= kWaveFormatSize && ReadU16(format) == 1)
+        if (type == kAudsId && format && formatSize >= kWaveFormatSize && ReadU16(format) == 1)
             s->pcmBlock = ReadU16(format + 12);
         return AviFault::Accepted;
     }
-    if (type == kVids || type == kAuds) {
+    if (type == kVidsId || type == kAudsId) {
         if (!format || formatSize == 0) return AviFault::StreamFormat;
-        AviFault f = type == kVids ? CheckBitmapFormat(format, formatSize) : CheckWaveFormat(format, formatSize);
+        AviFault f = type == kVidsId ? CheckBitmapFormat(format, formatSize) : CheckWaveFormat(format, formatSize);
         if (f != AviFault::Accepted) return f;
         // A frame of no rows: Wine's frame decoder faults on such a stream. The
         // save copies its chunks as they are, so it keeps such a file.
-        if (type == kVids && use == AviUse::Export && ReadI32(format + 8) == 0) return AviFault::FrameHeight;
-        if (type == kAuds && ReadU16(format) == 1) s->pcmBlock = ReadU16(format + 12);
+        if (type == kVidsId && use == AviUse::Export && ReadI32(format + 8) == 0) return AviFault::FrameHeight;
+        if (type == kAudsId && ReadU16(format) == 1) s->pcmBlock = ReadU16(format + 12);
     }
     // The readers divide by the time base of every stream but audio, whose
     // time base they take from its format.
-    if (type != kAuds && (scale == 0 || rate == 0)) return AviFault::TimeBase;
+    if (type != kAudsId && (scale == 0 || rate == 0)) return AviFault::TimeBase;
     return AviFault::Accepted;
 }
 
 AviFault CheckHeaderList(Check* c, std::uint64_t position, std::uint64_t size) {
     // The list is read whole: its chunks are small, and a file cannot make the
-    // check allocate more than the cap.
-    if (size > kAviHeaderListCap) return AviFault::HeaderListTooLarge;
+    // check allocate more than the cap (the rule of LIST hdrl).
     const auto length = static_cast<std::uint32_t>(size);
     auto* h = static_cast<std::uint8_t*>(std::malloc(length ? length : 1));
     if (!h) return AviFault::Unreadable;
     AviFault fault = AviFault::Accepted;
-    if (!ReadAt(*c, position + 8, h, length)) fault = AviFault::Unreadable;
+    if (!ReadAt(*c->source, position + 8, h, length)) fault = AviFault::Unreadable;
     // h[0..4) is "hdrl"; its chunks follow.
     if (fault == AviFault::Accepted) fault = CheckNesting(h, 4, length, 1);
-    bool mainHeader = false;
-    std::uint32_t lists = 0;
+    Met met = {};
     for (std::uint64_t at = 4; fault == AviFault::Accepted && at + 8 <= length; at += 8 + RiffPadded(ReadU32(h + at + 4))) {
         const std::uint32_t id = ReadU32(h + at), chunkSize = ReadU32(h + at + 4);
-        if (id == kAvih && !mainHeader) {
-            mainHeader = true;
-            if (chunkSize < kMainHeaderSize) {
-                fault = AviFault::MainHeader;
-                break;
-            }
+        int rule;
+        // Every LIST here holds its type: CheckNesting has seen to it.
+        fault = ApplyRule(Level::HeaderList, id, id == kListId ? ReadU32(h + at + 8) : 0, chunkSize, c->streamCount,
+                          &met, &rule);
+        if (rule == kMainHeaderRule) {
             c->hasIndex = (ReadU32(h + at + 8 + 12) & kHasIndex) != 0;
             c->totalFrames = ReadU32(h + at + 8 + 16);
             c->streamCount = ReadU32(h + at + 8 + 24);
             if (c->streamCount == 0 || c->streamCount > kAviMaxStreams) fault = AviFault::MainHeader;
-        } else if (id == kListId && ReadU32(h + at + 8) == kStrl && mainHeader && lists < c->streamCount) {
-            fault = CheckStreamList(h, at + 12, at + 8 + chunkSize, c->use, &c->streams[lists++]);
+        } else if (rule == kStreamListRule) {
+            fault = CheckStreamList(h, at + 12, at + 8 + chunkSize, c->use,
+                                    &c->streams[met.count[kStreamListRule] - 1]);
         }
     }
-    if (fault == AviFault::Accepted && !mainHeader) fault = AviFault::MainHeader;
-    if (fault == AviFault::Accepted && lists < c->streamCount) fault = AviFault::StreamListsMissing;
+    if (fault == AviFault::Accepted) fault = MissingChunks(Level::HeaderList, met, c->streamCount);
     std::free(h);
     return fault;
 }
@@ -205,7 +309,7 @@ AviFault CountEntry(Check* c, std::uint32_t id, std::uint64_t position, std::uin
                     std::uint64_t moviEnd) {
     const std::uint64_t end = position + 8 + size;
     if (position < moviBegin || end > moviEnd || end > c->source->size) return AviFault::EntryOutside;
-    if (id == kRec) return AviFault::Accepted;
+    if (id == kRecId) return AviFault::Accepted;
     const int n = AviChunkStream(id);
     if (n < 0 || static_cast<std::uint32_t>(n) >= c->streamCount) return AviFault::EntryStream;
     Stream& s = c->streams[n];
@@ -224,7 +328,7 @@ AviFault CheckIndex(Check* c, std::uint64_t position, std::uint32_t size, std::u
     std::uint64_t base = 0;
     for (std::uint32_t done = 0; done < count;) {
         const std::uint32_t n = count - done < 256 ? count - done : 256;
-        if (!ReadAt(*c, position + 8 + static_cast<std::uint64_t>(done) * kIndexEntrySize, block, n * kIndexEntrySize))
+        if (!ReadAt(*c->source, position + 8 + static_cast<std::uint64_t>(done) * kIndexEntrySize, block, n * kIndexEntrySize))
             return AviFault::Unreadable;
         for (std::uint32_t k = 0; k < n; ++k) {
             const std::uint8_t* e = block + k * kIndexEntrySize;
@@ -255,7 +359,7 @@ AviFault WalkMovie(Check* c, std::uint64_t begin, std::uint64_t end, int depth) 
         if (!chunk.whole) return chunk.at + 8 + static_cast<std::uint64_t>(chunk.size) > end ? AviFault::EntryOutside : cut;
         if (chunk.id == kListId) {
             if (chunk.size < 4) return AviFault::ListTooShort;
-            if (chunk.type == kRec) {
+            if (chunk.type == kRecId) {
                 AviFault f = WalkMovie(c, chunk.at + 12, chunk.dataEnd, depth + 1);
                 if (f != AviFault::Accepted) return f;
             }
@@ -297,7 +401,7 @@ AviFault CheckLengths(const Check& c) {
 
 AviFault CheckAvi(Check* c, std::uint64_t riffEnd) {
     const std::uint64_t fileSize = c->source->size;
-    bool header = false, movie = false, index = false;
+    Met met = {};
     std::uint64_t moviPosition = 0, moviEnd = 0, indexPosition = 0;
     std::uint32_t indexSize = 0;
     // The walk's span is the RIFF's cut to the file.
@@ -316,30 +420,27 @@ AviFault CheckAvi(Check* c, std::uint64_t riffEnd) {
         const std::uint32_t type = chunk.type;
         // The movie data itself may be cut short (a download cut off): the
         // export then gives what the file holds.
-        if (!movie && type != kMovi && end > fileSize) return AviFault::ChunkOutsideFile;
-        if (chunk.id == kListId) {
-            // A list cut in its type, after the movie data: the file ends there.
-            if (!list) break;
-            if (type == kHdrl && !header && !movie) {
-                header = true;
-                AviFault f = CheckHeaderList(c, chunk.at, size);
-                if (f != AviFault::Accepted) return f;
-            } else if (type == kMovi && !movie) {
-                if (!header) return AviFault::NoHeaderList;
-                movie = true;
-                moviPosition = chunk.at;
-                moviEnd = end;
-            }
-        } else if (chunk.id == kIdx1 && !index) {
-            if (!movie) return AviFault::IndexBeforeMovie;
-            index = true;
+        if (!met.count[kMovieRule] && type != kMoviId && end > fileSize) return AviFault::ChunkOutsideFile;
+        // A list cut in its type, after the movie data: the file ends there.
+        if (chunk.id == kListId && !list) break;
+        int rule;
+        AviFault f = ApplyRule(Level::Avi, chunk.id, type, size, 0, &met, &rule);
+        if (f != AviFault::Accepted) return f;
+        if (rule == kHeaderListRule) {
+            f = CheckHeaderList(c, chunk.at, size);
+            if (f != AviFault::Accepted) return f;
+        } else if (rule == kMovieRule) {
+            moviPosition = chunk.at;
+            moviEnd = end;
+        } else if (rule == kIndexRule) {
             indexPosition = chunk.at;
             indexSize = chunk.size;
         }
     }
     if (r < 0) return AviFault::Unreadable;
-    if (!header) return AviFault::NoHeaderList;
-    if (!movie) return AviFault::NoMovieList;
+    AviFault missing = MissingChunks(Level::Avi, met, 0);
+    if (missing != AviFault::Accepted) return missing;
+    const bool index = met.count[kIndexRule] != 0;
     if (c->use != AviUse::Export && riffEnd > fileSize) return AviFault::CutFile;
     // An index is usable when the file holds it whole and it has an entry.
     const bool usableIndex = index && indexSize >= kIndexEntrySize && indexPosition + 8 + indexSize <= fileSize;
@@ -360,31 +461,27 @@ AviFault CheckAvi(Check* c, std::uint64_t riffEnd) {
 AviFault CheckWave(Check* c, std::uint64_t riffEnd) {
     const std::uint64_t fileSize = c->source->size;
     if (riffEnd > fileSize) return AviFault::CutFile;
-    bool format = false, data = false;
+    Met met = {};
     RiffWalk walk = StartRiffWalk(*c->source, 12, riffEnd);
     RiffChunk chunk;
     int r;
     while ((r = NextRiffChunk(&walk, &chunk)) == 1) {
         const std::uint64_t size = chunk.size;
         if (!chunk.whole) return AviFault::ChunkOutsideRiff;
-        if (chunk.id == kFmt && !format) {
-            format = true;
+        int rule;
+        AviFault fault = ApplyRule(Level::Wave, chunk.id, 0, size, 0, &met, &rule);
+        if (fault != AviFault::Accepted) return fault;
+        if (rule == kWaveFormatRule) {
             std::uint8_t f[kWaveFormatExSize] = {};
             const auto n = static_cast<std::uint32_t>(size < kWaveFormatExSize ? size : kWaveFormatExSize);
-            if (!ReadAt(*c, chunk.at + 8, f, n)) return AviFault::Unreadable;
-            if (size < kWaveFormatSize) return AviFault::AudioFormat;
+            if (!ReadAt(*c->source, chunk.at + 8, f, n)) return AviFault::Unreadable;
             // Only the cbSize field is needed past the 16 bytes.
-            AviFault fault = CheckWaveFormat(f, size > 0xFFFFu ? 0xFFFFu : static_cast<std::uint32_t>(size));
+            fault = CheckWaveFormat(f, size > 0xFFFFu ? 0xFFFFu : static_cast<std::uint32_t>(size));
             if (fault != AviFault::Accepted) return fault;
-        } else if (chunk.id == kData) {
-            if (!format) return AviFault::AudioFormat;
-            data = true;
         }
     }
     if (r < 0) return AviFault::Unreadable;
-    if (!format) return AviFault::AudioFormat;
-    if (!data) return AviFault::SamplesMissing;
-    return AviFault::Accepted;
+    return MissingChunks(Level::Wave, met, 0);
 }
 
 }  // namespace
@@ -438,14 +535,14 @@ const char* AviFaultName(AviFault fault) {
     return "?";
 }
 
-AviFault CheckAviFile(const AviSource& source, AviUse use) {
+AviFault CheckAviFile(ByteSource& source, AviUse use) {
     auto* c = static_cast<Check*>(std::calloc(1, sizeof(Check)));
     if (!c) return AviFault::Unreadable;
     c->source = &source;
     c->use = use;
     std::uint8_t head[12];
     AviFault fault;
-    if (!ReadAt(*c, 0, head, sizeof head)) {
+    if (!ReadAt(*c->source, 0, head, sizeof head)) {
         fault = source.size < sizeof head ? AviFault::NotRiffAvi : AviFault::Unreadable;
     } else if (ReadU32(head) != kRiffId) {
         fault = AviFault::NotRiffAvi;
@@ -453,8 +550,8 @@ AviFault CheckAviFile(const AviSource& source, AviUse use) {
         const std::uint64_t riffEnd = 8 + static_cast<std::uint64_t>(ReadU32(head + 4));
         const std::uint32_t form = ReadU32(head + 8);
         if (riffEnd < 12) fault = AviFault::ChunkOutsideRiff;
-        else if (form == kAvi) fault = CheckAvi(c, riffEnd);
-        else if (form == kWave && use != AviUse::Export) fault = CheckWave(c, riffEnd);
+        else if (form == kAviId) fault = CheckAvi(c, riffEnd);
+        else if (form == kWaveId && use != AviUse::Export) fault = CheckWave(c, riffEnd);
         else fault = AviFault::NotRiffAvi;
     }
     std::free(c);
@@ -462,8 +559,8 @@ AviFault CheckAviFile(const AviSource& source, AviUse use) {
 }
 
 AviFault CheckAviBytes(const std::uint8_t* data, std::size_t size, AviUse use) {
-    const AviMemory memory{data, size};
-    return CheckAviFile(AviMemorySource(&memory), use);
+    ByteSource source = MemorySource(data, size);
+    return CheckAviFile(source, use);
 }
 
 }  // namespace farimg

@@ -1,7 +1,7 @@
 // The structural check of a RIFF AVI (or WAV) file made before the file is handed
 // to the system's AVI file services, which end or hang the process on many
 // damaged files (assertions, endless walks, faults on huge fields). It reads the
-// headers and the index only, never frame data, through `AviSource`. No
+// headers and the index only, never frame data, through a ByteSource. No
 // windows.h here: this builds natively too, for fuzzing.
 #pragma once
 
@@ -11,9 +11,6 @@
 #include "frame/riff.h"
 
 namespace farimg {
-
-// Where the file's bytes come from: the shared RIFF reader.
-using AviSource = RiffSource;
 
 // What the file is checked for: the frame export reads the first video stream;
 // the save copies every sample of the first two streams into a new file; a file
@@ -71,12 +68,7 @@ constexpr std::uint32_t kAviMaxStreams = 100;
 // the export walk for a minute.
 constexpr std::uint64_t kAviFrameSlack = 1u << 20;
 
-// Bytes held in memory, read as an AviSource (AviMemorySource): the record must
-// outlive the source.
-using AviMemory = RiffMemory;
-inline AviSource AviMemorySource(const AviMemory* memory) { return RiffMemorySource(memory); }
-
-AviFault CheckAviFile(const AviSource& source, AviUse use);
+AviFault CheckAviFile(ByteSource& source, AviUse use);
 // The same over a file held in memory.
 AviFault CheckAviBytes(const std::uint8_t* data, std::size_t size, AviUse use);
 
@@ -84,11 +76,9 @@ AviFault CheckAviBytes(const std::uint8_t* data, std::size_t size, AviUse use);
 // first two characters are not decimal digits.
 int AviChunkStream(std::uint32_t id);
 
-// The samples a stream's chunks hold, in its own units: `bytes` over the sample
-// size for a stream of fixed-size samples, one per chunk otherwise. PCM samples
-// are fixed in size whatever the header says: a PCM stream whose dwSampleSize
-// is 0 (`sampleSize`) is read by its block alignment (`pcmBlock`, 0 for any
-// other format); the AVI services save such a file whole.
+// The samples a stream's chunks hold: `bytes` over `sampleSize`, else over
+// `pcmBlock` (a PCM format's block alignment, 0 for another format: PCM samples
+// are fixed in size whatever dwSampleSize says), else one per chunk.
 std::uint64_t AviHeldSamples(std::uint64_t bytes, std::uint64_t chunks, std::uint32_t sampleSize,
                              std::uint32_t pcmBlock);
 

@@ -6,8 +6,8 @@
 #include "avi/avi_files.h"
 #include "avi/avi_repair.h"
 #include "frame/path.h"
+#include "frame/file_source.h"
 #include "frame/refusal.h"
-#include "frame/riff_file.h"
 
 namespace farimg {
 namespace {
@@ -56,7 +56,8 @@ bool MakeRepairedCopy(HANDLE* file, std::uint64_t size, char* copy) {
         copy[0] = '\0';
         return false;
     }
-    bool made = WriteRepairedAvi(RiffFileSource(file, size), WriteToFile, &out);
+    FileByteSource in(file, size);
+    bool made = WriteRepairedAvi(in.source, WriteToFile, &out);
     if (!CloseHandle(out)) made = false;
     if (!made) {
         DeleteFileA(copy);
@@ -77,9 +78,9 @@ AviFault CheckPath(const char* path, AviUse use, char* copy) {
     AviFault fault = AviFault::Unreadable;
     if (GetFileSizeEx(file, &size)) {
         const auto bytes = static_cast<std::uint64_t>(size.QuadPart);
-        const AviSource source = RiffFileSource(&file, bytes);
-        fault = CheckAviFile(source, use);
-        if (copy && fault == AviFault::Accepted && AviNeedsRepair(source)) MakeRepairedCopy(&file, bytes, copy);
+        FileByteSource in(&file, bytes);
+        fault = CheckAviFile(in.source, use);
+        if (copy && fault == AviFault::Accepted && AviNeedsRepair(in.source)) MakeRepairedCopy(&file, bytes, copy);
     }
     const DWORD error = GetLastError();
     CloseHandle(file);
@@ -108,8 +109,6 @@ HRESULT OpenChecked(PAVIFILE* file, const char* path, AviUse use, bool recorded)
 }
 
 }  // namespace
-
-AviSource AviFileSource(HANDLE* file, std::uint64_t size) { return RiffFileSource(file, size); }
 
 AviFault CheckAviPath(const char* path, AviUse use) { return CheckPath(path, use, nullptr); }
 

@@ -10,10 +10,6 @@
 
 namespace farimg {
 
-// A file open for reading (`*file`, which must outlive the source) of `size`
-// bytes, read as an AviSource.
-AviSource AviFileSource(HANDLE* file, std::uint64_t size);
-
 // The structural check of the file at `path` (see avi_check.h); Unreadable when
 // the file cannot be opened for reading.
 AviFault CheckAviPath(const char* path, AviUse use);

@@ -12,12 +12,6 @@
 namespace farimg {
 namespace {
 
-constexpr std::uint32_t kAvi = FourCC("AVI "), kHdrl = FourCC("hdrl"), kMovi = FourCC("movi");
-constexpr std::uint32_t kRec = FourCC("rec "), kIdx1 = FourCC("idx1"), kAvih = FourCC("avih");
-constexpr std::uint32_t kStrl = FourCC("strl"), kStrh = FourCC("strh"), kStrf = FourCC("strf");
-constexpr std::uint32_t kIndx = FourCC("indx"), kJunk = FourCC("JUNK");
-constexpr std::uint32_t kVids = FourCC("vids"), kAuds = FourCC("auds");
-
 constexpr std::uint32_t kMainHeaderSize = 56, kStreamHeaderSize = 48, kIndexEntrySize = 16;
 constexpr std::uint32_t kHasIndex = 0x10;  // AVIF_HASINDEX
 constexpr std::uint64_t kMaxStreamSpan = 0x7FFFFFFFu;
@@ -31,22 +25,22 @@ struct Layout {
     bool hasHeader, hasMovie, hasIndex;
 };
 
-bool FindLayout(const AviSource& source, Layout* l) {
+bool FindLayout(ByteSource& source, Layout* l) {
     *l = Layout{};
     std::uint8_t head[12];
-    if (!RiffRead(source, 0, head, sizeof head) || ReadU32(head) != kRiffId || ReadU32(head + 8) != kAvi) return false;
+    if (!ReadAt(source, 0, head, sizeof head) || ReadU32(head) != kRiffId || ReadU32(head + 8) != kAviId) return false;
     l->riffEnd = 8ull + ReadU32(head + 4);
     RiffWalk walk = StartRiffWalk(source, 12, l->riffEnd);
     RiffChunk c;
     int r;
     while ((r = NextRiffChunk(&walk, &c)) == 1) {
-        if (c.type == kHdrl && !l->hasHeader && !l->hasMovie) {
+        if (c.type == kHdrlId && !l->hasHeader && !l->hasMovie) {
             l->header = c;
             l->hasHeader = true;
-        } else if (c.type == kMovi && l->hasHeader && !l->hasMovie) {
+        } else if (c.type == kMoviId && l->hasHeader && !l->hasMovie) {
             l->movie = c;
             l->hasMovie = true;
-        } else if (c.id == kIdx1 && l->hasMovie && !l->hasIndex) {
+        } else if (c.id == kIdx1Id && l->hasMovie && !l->hasIndex) {
             l->index = c;
             l->hasIndex = true;
         }
@@ -103,12 +97,12 @@ bool PutTagAndSize(Out* o, std::uint32_t tag, std::uint32_t size) {
 }
 
 // `size` bytes of the file at `offset`, read straight into the blocks.
-bool PutFileBytes(Out* o, const AviSource& source, std::uint64_t offset, std::uint64_t size) {
+bool PutFileBytes(Out* o, ByteSource& source, std::uint64_t offset, std::uint64_t size) {
     while (size) {
         if (o->used == kBlock && !Flush(o)) return false;
         const std::uint32_t room = kBlock - o->used;
         const std::uint32_t n = size < room ? static_cast<std::uint32_t>(size) : room;
-        if (!RiffRead(source, offset, o->block + o->used, n)) return false;
+        if (!ReadAt(source, offset, o->block + o->used, n)) return false;
         o->used += n;
         offset += n;
         size -= n;
@@ -127,11 +121,11 @@ struct IndexCursor {
     std::uint64_t position;  // of the chunk the entry names
 };
 
-bool ReadEntry(const AviSource& source, IndexCursor* x) {
+bool ReadEntry(ByteSource& source, IndexCursor* x) {
     x->have = x->next + kIndexEntrySize <= x->end;
     if (!x->have) return true;
     std::uint8_t e[kIndexEntrySize];
-    if (!RiffRead(source, x->next, e, sizeof e)) return false;
+    if (!ReadAt(source, x->next, e, sizeof e)) return false;
     x->next += kIndexEntrySize;
     const std::uint32_t offset = ReadU32(e + 8);
     // As the structural check reads it: offsets count from the "movi"
@@ -145,7 +139,7 @@ bool ReadEntry(const AviSource& source, IndexCursor* x) {
 }
 
 struct Repair {
-    const AviSource* source;
+    ByteSource* source;
     Layout layout;
     std::uint8_t* header;        // the LIST hdrl whole, its 8-byte head included
     std::uint32_t headerBytes;
@@ -160,7 +154,7 @@ struct Repair {
 };
 
 // The strh and strf of one strl list of the header list held in memory.
-void ReadStreamList(Repair* r, const AviSource& header, const RiffChunk& list) {
+void ReadStreamList(Repair* r, ByteSource& header, const RiffChunk& list) {
     Stream& s = r->streams[r->streamCount++];
     s = Stream{};
     RiffWalk walk = ListWalk(header, list);
@@ -170,21 +164,21 @@ void ReadStreamList(Repair* r, const AviSource& header, const RiffChunk& list) {
     std::uint32_t formatSize = 0;
     while (NextRiffChunk(&walk, &c) == 1) {
         const std::uint8_t* data = r->header + c.at + 8;
-        if (c.id == kStrh && c.whole && c.size >= kStreamHeaderSize && !s.lengthAt) {
+        if (c.id == kStrhId && c.whole && c.size >= kStreamHeaderSize && !s.lengthAt) {
             type = ReadU32(data);
             s.start = ReadU32(data + 28);
             s.sampleSize = ReadU32(data + 44);
             s.lengthAt = static_cast<std::uint32_t>(c.at + 8 + 32);
-        } else if (c.id == kStrf && c.whole && !format) {
+        } else if (c.id == kStrfId && c.whole && !format) {
             format = data;
             formatSize = c.size;
-        } else if (c.id == kIndx) {
+        } else if (c.id == kIndxId) {
             // An OpenDML index names places in the file as it stood, not in the copy.
-            WriteU32(r->header + c.at, kJunk);
+            WriteU32(r->header + c.at, kJunkId);
         }
     }
-    s.video = type == kVids;
-    if (type == kAuds) {
+    s.video = type == kVidsId;
+    if (type == kAudsId) {
         s.everyChunkKey = true;
         if (format && formatSize >= 16 && ReadU16(format) == 1) s.pcmBlock = ReadU16(format + 12);
     } else if (s.video && format && formatSize >= 20) {
@@ -200,17 +194,16 @@ bool ReadHeaderList(Repair* r) {
     if (!h.whole || h.size > kAviHeaderListCap || h.at + 8 + h.size > r->source->size) return false;
     r->headerBytes = 8 + h.size;
     r->header = static_cast<std::uint8_t*>(std::malloc(r->headerBytes));
-    if (!r->header || !RiffRead(*r->source, h.at, r->header, r->headerBytes)) return false;
-    const RiffMemory memory{r->header, r->headerBytes};
-    const AviSource header = RiffMemorySource(&memory);
+    if (!r->header || !ReadAt(*r->source, h.at, r->header, r->headerBytes)) return false;
+    ByteSource header = MemorySource(r->header, r->headerBytes);
     RiffWalk walk = StartRiffWalk(header, 12, r->headerBytes);
     RiffChunk c;
     std::uint32_t declared = 0;
     while (NextRiffChunk(&walk, &c) == 1) {
-        if (c.id == kAvih && c.whole && c.size >= kMainHeaderSize && !r->mainAt) {
+        if (c.id == kAvihId && c.whole && c.size >= kMainHeaderSize && !r->mainAt) {
             r->mainAt = static_cast<std::uint32_t>(c.at + 8);
             declared = ReadU32(r->header + r->mainAt + 24);
-        } else if (c.type == kStrl && r->mainAt && r->streamCount < declared && r->streamCount < kAviMaxStreams) {
+        } else if (c.type == kStrlId && r->mainAt && r->streamCount < declared && r->streamCount < kAviMaxStreams) {
             ReadStreamList(r, header, c);
         }
     }
@@ -230,7 +223,7 @@ bool WalkMovie(Repair* r, std::uint64_t begin, std::uint64_t end, int depth, Chu
     int n = 0;
     while (!*ended && (n = NextRiffChunk(&walk, &c)) == 1) {
         if (c.id == kListId) {
-            if (c.type == kRec && depth < kAviListDepthCap &&
+            if (c.type == kRecId && depth < kAviListDepthCap &&
                 !WalkMovie(r, c.at + 12, c.dataEnd, depth + 1, step, ended))
                 return false;
             if (!c.whole) *ended = true;
@@ -335,11 +328,11 @@ bool Write(Repair* r) {
 
     static const std::uint8_t kPad = 0;
     std::uint8_t form[4];
-    WriteU32(form, kAvi);
+    WriteU32(form, kAviId);
     if (!PutTagAndSize(&r->out, kRiffId, static_cast<std::uint32_t>(riffSize)) || !Put(&r->out, form, 4) ||
         !Put(&r->out, r->header, r->headerBytes) || ((r->layout.header.size & 1) && !Put(&r->out, &kPad, 1)))
         return false;
-    WriteU32(form, kMovi);
+    WriteU32(form, kMoviId);
     // Each walk meets the chunks the count met, or the sizes written would not
     // be the copy's (a file changed meanwhile): then there is no copy.
     if (!PutTagAndSize(&r->out, kListId, static_cast<std::uint32_t>(movieList)) || !Put(&r->out, form, 4) ||
@@ -357,7 +350,7 @@ bool Write(Repair* r) {
         x.end = end < r->source->size ? end : r->source->size;
     }
     if (!ReadEntry(*r->source, &x)) return false;
-    if (!PutTagAndSize(&r->out, kIdx1, static_cast<std::uint32_t>(index)) || !WalkMovie(r, IndexChunk) ||
+    if (!PutTagAndSize(&r->out, kIdx1Id, static_cast<std::uint32_t>(index)) || !WalkMovie(r, IndexChunk) ||
         r->indexed != r->chunks || r->written != r->movieBytes)
         return false;
     return Flush(&r->out);
@@ -365,7 +358,7 @@ bool Write(Repair* r) {
 
 }  // namespace
 
-bool AviNeedsRepair(const AviSource& source) {
+bool AviNeedsRepair(ByteSource& source) {
     Layout l;
     if (!FindLayout(source, &l)) return false;
     const std::uint64_t size = source.size;
@@ -375,7 +368,7 @@ bool AviNeedsRepair(const AviSource& source) {
     return l.index.at + 8 + static_cast<std::uint64_t>(l.index.size) > size;
 }
 
-bool WriteRepairedAvi(const AviSource& source, AviByteSink sink, void* context) {
+bool WriteRepairedAvi(ByteSource& source, AviByteSink sink, void* context) {
     auto* r = static_cast<Repair*>(std::calloc(1, sizeof(Repair)));
     if (!r) return false;
     r->source = &source;

@@ -20,22 +20,18 @@
 
 namespace farimg {
 
-// Whether the export reads a repaired copy of the file: its RIFF runs past the
-// file's end, its movie list does, or it has no idx1 it holds whole with an
-// entry in it. False for a file that is no RIFF AVI with a header list and
-// movie data (the structural check speaks for those).
-bool AviNeedsRepair(const AviSource& source);
+// Whether the file needs the copy: its RIFF or movie list runs past its end, or
+// it holds no whole idx1 with an entry. False for a file that is no RIFF AVI
+// with a header list and movie data.
+bool AviNeedsRepair(ByteSource& source);
 
 // Takes the next `size` bytes of the copy; false stops the writing.
 using AviByteSink = bool (*)(void* context, const std::uint8_t* bytes, std::uint32_t size);
 
-// Writes the repaired copy of the file to `sink`, in order. Reads nothing but
-// the file's headers, its header list, the chunks of its movie data and the
-// entries of its idx1, each where the file holds it whole. False when the file
-// cannot be read as a RIFF AVI with a header list (of at most
-// kAviHeaderListCap bytes, held whole) and movie data, when the copy would
-// reach 4 GiB, when a read fails or the sink says false.
-bool WriteRepairedAvi(const AviSource& source, AviByteSink sink, void* context);
+// Writes the copy to `sink`, in order. False when the file is no RIFF AVI with
+// a whole header list (of at most kAviHeaderListCap bytes) and movie data, the
+// copy would reach 4 GiB, a read fails or the sink says false.
+bool WriteRepairedAvi(ByteSource& source, AviByteSink sink, void* context);
 
 // The AVIIF_KEYFRAME flag of an index entry.
 constexpr std::uint32_t kAviKeyFrame = 0x10;

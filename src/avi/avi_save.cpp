@@ -9,6 +9,7 @@
 #include "avi/avi_save_keys.h"
 #include "avi/avi_save_length.h"
 #include "farimg.h"
+#include "frame/file_source.h"
 #include "frame/path.h"
 
 namespace farimg {
@@ -175,7 +176,8 @@ bool CorrectSavedFile(const char* path, const char* sourcePath) {
     bool done = false;
     LARGE_INTEGER size;
     if (GetFileSizeEx(file, &size)) {
-        AviSource saved = AviFileSource(&file, static_cast<std::uint64_t>(size.QuadPart));
+        FileByteSource savedFile(&file, static_cast<std::uint64_t>(size.QuadPart));
+        ByteSource& saved = savedFile.source;
         AviLengthFix fixes[kMaxSavedStreams + 1];
         int count = FindHeaderFixes(saved, fixes, kMaxSavedStreams + 1);
         if (count < 0) count = 0;
@@ -186,9 +188,9 @@ bool CorrectSavedFile(const char* path, const char* sourcePath) {
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         LARGE_INTEGER sourceSize;
         if (source != INVALID_HANDLE_VALUE && GetFileSizeEx(source, &sourceSize)) {
-            AviSource in = AviFileSource(&source, static_cast<std::uint64_t>(sourceSize.QuadPart));
+            FileByteSource in(&source, static_cast<std::uint64_t>(sourceSize.QuadPart));
             FieldWriter writer{file, false};
-            FindKeyFrameFixes(in, saved, WriteFieldTo, &writer);
+            FindKeyFrameFixes(in.source, saved, WriteFieldTo, &writer);
             done = !writer.failed;
         }
         if (source != INVALID_HANDLE_VALUE) CloseHandle(source);

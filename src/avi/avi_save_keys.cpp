@@ -10,9 +10,6 @@
 namespace farimg {
 namespace {
 
-constexpr std::uint32_t kAvi = FourCC("AVI ");
-constexpr std::uint32_t kHdrl = FourCC("hdrl"), kStrl = FourCC("strl"), kStrh = FourCC("strh");
-constexpr std::uint32_t kMovi = FourCC("movi"), kIdx1 = FourCC("idx1"), kVids = FourCC("vids");
 constexpr std::uint32_t kKeyFrame = 0x10;  // AVIIF_KEYFRAME
 constexpr std::uint32_t kEntrySize = 16, kBlockEntries = 256;
 constexpr std::uint32_t kFlagsAt = 4;  // in an index entry
@@ -27,52 +24,52 @@ struct Layout {
 };
 
 // The strh fccType of the strl list, or 0.
-bool ReadStreamType(const AviSource& s, const RiffChunk& list, std::uint32_t* type) {
+bool ReadStreamType(ByteSource& s, const RiffChunk& list, std::uint32_t* type) {
     *type = 0;
     RiffWalk chunks = ListWalk(s, list);
     RiffChunk c;
     int r = 0;
     while ((r = NextRiffChunk(&chunks, &c)) == 1) {
-        if (c.id != kStrh || c.size < 4 || c.at + 12 > chunks.end) continue;
+        if (c.id != kStrhId || c.size < 4 || c.at + 12 > chunks.end) continue;
         std::uint8_t field[4];
-        if (!RiffRead(s, c.at + 8, field, sizeof field)) return false;
+        if (!ReadAt(s, c.at + 8, field, sizeof field)) return false;
         *type = ReadU32(field);
         return true;
     }
     return r == 0;
 }
 
-bool ReadHeaderList(const AviSource& s, const RiffChunk& list, Layout* layout) {
+bool ReadHeaderList(ByteSource& s, const RiffChunk& list, Layout* layout) {
     int stream = 0;
     RiffWalk chunks = ListWalk(s, list);
     RiffChunk c;
     int r = 0;
     while (stream < kKeyFrameStreams && (r = NextRiffChunk(&chunks, &c)) == 1) {
-        if (c.type == kStrl && !ReadStreamType(s, c, &layout->types[stream++])) return false;
+        if (c.type == kStrlId && !ReadStreamType(s, c, &layout->types[stream++])) return false;
     }
     return stream == kKeyFrameStreams || r == 0;
 }
 
 // False when the file cannot be read as a RIFF AVI with a header list. The
 // index is the first idx1 after the movie list, when the file holds it whole.
-bool ReadLayout(const AviSource& s, Layout* layout) {
+bool ReadLayout(ByteSource& s, Layout* layout) {
     std::memset(layout, 0, sizeof *layout);
     std::uint64_t riffEnd = 0;
-    if (!RiffForm(s, kAvi, &riffEnd)) return false;
+    if (!RiffForm(s, kAviId, &riffEnd)) return false;
     bool header = false, movie = false;
     RiffWalk top = StartRiffWalk(s, 12, riffEnd);
     RiffChunk c;
     int r = 0;
     while ((r = NextRiffChunk(&top, &c)) == 1) {
-        if (c.id == kIdx1 && movie && !layout->index) {
+        if (c.id == kIdx1Id && movie && !layout->index) {
             if (c.size < kEntrySize || !c.whole) continue;
             layout->index = true;
             layout->entriesAt = c.at + 8;
             layout->entries = c.size / kEntrySize;
-        } else if (c.type == kHdrl && !header) {
+        } else if (c.type == kHdrlId && !header) {
             header = true;
             if (!ReadHeaderList(s, c, layout)) return false;
-        } else if (c.type == kMovi && header) {
+        } else if (c.type == kMoviId && header) {
             movie = true;
         }
     }
@@ -81,7 +78,7 @@ bool ReadLayout(const AviSource& s, Layout* layout) {
 
 // The frame entries of one stream of an index, in order.
 struct Cursor {
-    const AviSource* source;
+    ByteSource* source;
     const Layout* layout;
     std::uint32_t keyId, deltaId;  // "NNdb", "NNdc"
     std::uint32_t next;            // the entry read next
@@ -95,7 +92,7 @@ std::uint32_t FrameId(int stream, char a, char b) {
            (static_cast<std::uint32_t>(static_cast<unsigned char>(b)) << 24);
 }
 
-void StartCursor(Cursor* c, const AviSource& source, const Layout& layout, int stream) {
+void StartCursor(Cursor* c, ByteSource& source, const Layout& layout, int stream) {
     c->source = &source;
     c->layout = &layout;
     c->keyId = FrameId(stream, 'd', 'b');
@@ -116,7 +113,7 @@ IndexStep NextFrame(Cursor* c, std::uint32_t* number, std::uint32_t* flags) {
             const std::uint32_t left = c->layout->entries - c->next;
             c->blockFirst = c->next;
             c->blockCount = left < kBlockEntries ? left : kBlockEntries;
-            if (!RiffRead(*c->source, c->layout->entriesAt + static_cast<std::uint64_t>(c->next) * kEntrySize, c->block,
+            if (!ReadAt(*c->source, c->layout->entriesAt + static_cast<std::uint64_t>(c->next) * kEntrySize, c->block,
                         c->blockCount * kEntrySize))
                 return IndexStep::Unreadable;
         }
@@ -141,14 +138,14 @@ std::int64_t CountFrames(Cursor* c) {
 
 }  // namespace
 
-int FindKeyFrameFixes(const AviSource& source, const AviSource& saved, AviFieldSink sink, void* context) {
+int FindKeyFrameFixes(ByteSource& source, ByteSource& saved, AviFieldSink sink, void* context) {
     Layout out, in;
     if (!ReadLayout(saved, &out)) return -1;
     if (!out.index || !ReadLayout(source, &in) || !in.index) return 0;
     Cursor a, b;  // the source's, the saved file's
     int found = 0;
     for (int n = 0; n < kKeyFrameStreams; ++n) {
-        if (out.types[n] != kVids || in.types[n] != kVids) continue;
+        if (out.types[n] != kVidsId || in.types[n] != kVidsId) continue;
         StartCursor(&a, source, in, n);
         StartCursor(&b, saved, out, n);
         const std::int64_t sourceFrames = CountFrames(&a), savedFrames = CountFrames(&b);
@@ -174,8 +171,8 @@ int FindKeyFrameFixes(const AviSource& source, const AviSource& saved, AviFieldS
 
 int FindKeyFrameFixesInBytes(const std::uint8_t* source, std::size_t sourceSize, const std::uint8_t* saved,
                              std::size_t savedSize, AviFieldSink sink, void* context) {
-    const AviMemory in{source, sourceSize}, out{saved, savedSize};
-    return FindKeyFrameFixes(AviMemorySource(&in), AviMemorySource(&out), sink, context);
+    ByteSource in = MemorySource(source, sourceSize), out = MemorySource(saved, savedSize);
+    return FindKeyFrameFixes(in, out, sink, context);
 }
 
 }  // namespace farimg

@@ -10,10 +10,6 @@
 namespace farimg {
 namespace {
 
-constexpr std::uint32_t kAvi = FourCC("AVI ");
-constexpr std::uint32_t kHdrl = FourCC("hdrl"), kStrl = FourCC("strl"), kStrh = FourCC("strh");
-constexpr std::uint32_t kMovi = FourCC("movi"), kRec = FourCC("rec "), kAuds = FourCC("auds");
-constexpr std::uint32_t kVids = FourCC("vids"), kAvih = FourCC("avih");
 constexpr std::uint32_t kStreamHeaderSize = 48, kMainHeaderSize = 56;
 constexpr std::size_t kScaleAt = 20, kRateAt = 24, kLengthAt = 32, kSampleSizeAt = 44;  // in strh
 
@@ -25,20 +21,13 @@ struct Stream {
 };
 
 struct Walk {
-    const AviSource* source;
+    ByteSource* source;
     Stream streams[kAviMaxStreams];
     std::uint32_t count;
     bool header, movie;
     std::uint64_t frameTimeOffset;  // of avih dwMicroSecPerFrame; 0: no avih seen
     std::uint32_t frameTime;
 };
-
-// The "NN" of a movie chunk id "NNxx", or -1.
-int StreamOfChunk(std::uint32_t id) {
-    const int a = static_cast<int>(id & 0xFF) - '0', b = static_cast<int>((id >> 8) & 0xFF) - '0';
-    if (a < 0 || a > 9 || b < 0 || b > 9) return -1;
-    return a * 10 + b;
-}
 
 // The strh of one strl list: stream w.count.
 bool ReadStreamList(Walk& w, const RiffChunk& list) {
@@ -53,11 +42,11 @@ bool ReadStreamList(Walk& w, const RiffChunk& list) {
         // the stream header itself. One that runs past its list lies over what
         // follows (the next stream's header, the movie data's chunk sizes), and
         // rewriting its dwLength would change what the walk counts.
-        if (c.id != kStrh || c.size < kStreamHeaderSize || !c.whole || s.lengthOffset) continue;
+        if (c.id != kStrhId || c.size < kStreamHeaderSize || !c.whole || s.lengthOffset) continue;
         std::uint8_t strh[kStreamHeaderSize];
-        if (!RiffRead(*w.source, c.at + 8, strh, sizeof strh)) return false;
-        s.audio = ReadU32(strh) == kAuds;
-        s.video = ReadU32(strh) == kVids;
+        if (!ReadAt(*w.source, c.at + 8, strh, sizeof strh)) return false;
+        s.audio = ReadU32(strh) == kAudsId;
+        s.video = ReadU32(strh) == kVidsId;
         s.scale = ReadU32(strh + kScaleAt);
         s.rate = ReadU32(strh + kRateAt);
         s.length = ReadU32(strh + kLengthAt);
@@ -74,12 +63,12 @@ bool ReadHeaderList(Walk& w, const RiffChunk& list) {
     int r = 0;
     while ((r = NextRiffChunk(&chunks, &c)) == 1) {
         // The first avih whole in the list: its first field is the frame time.
-        if (c.id == kAvih && c.size >= kMainHeaderSize && c.whole && !w.frameTimeOffset) {
+        if (c.id == kAvihId && c.size >= kMainHeaderSize && c.whole && !w.frameTimeOffset) {
             std::uint8_t field[4];
-            if (!RiffRead(*w.source, c.at + 8, field, sizeof field)) return false;
+            if (!ReadAt(*w.source, c.at + 8, field, sizeof field)) return false;
             w.frameTimeOffset = c.at + 8;
             w.frameTime = ReadU32(field);
-        } else if (c.type == kStrl && !ReadStreamList(w, c)) {
+        } else if (c.type == kStrlId && !ReadStreamList(w, c)) {
             return false;
         }
     }
@@ -94,10 +83,10 @@ bool ReadMovie(Walk& w, const RiffChunk& list, bool inRecord) {
     int r = 0;
     while ((r = NextRiffChunk(&chunks, &c)) == 1) {
         if (c.id == kListId) {
-            if (!inRecord && c.type == kRec && !ReadMovie(w, c, true)) return false;
+            if (!inRecord && c.type == kRecId && !ReadMovie(w, c, true)) return false;
             continue;
         }
-        const int n = StreamOfChunk(c.id);
+        const int n = AviChunkStream(c.id);
         // A chunk the file holds only in part counts for the part it holds.
         if (n >= 0 && static_cast<std::uint32_t>(n) < w.count) w.streams[n].bytes += c.dataEnd - (c.at + 8);
     }
@@ -106,20 +95,20 @@ bool ReadMovie(Walk& w, const RiffChunk& list, bool inRecord) {
 
 // The header list and the movie list of the file into `w`; false when the file
 // cannot be read as a RIFF AVI with both.
-bool WalkFile(const AviSource& source, Walk& w) {
+bool WalkFile(ByteSource& source, Walk& w) {
     w.source = &source;
     w.count = 0;
     w.header = w.movie = false;
     w.frameTimeOffset = 0;
     w.frameTime = 0;
     std::uint64_t riffEnd = 0;
-    if (!RiffForm(source, kAvi, &riffEnd)) return false;
+    if (!RiffForm(source, kAviId, &riffEnd)) return false;
     RiffWalk top = StartRiffWalk(source, 12, riffEnd);
     RiffChunk c;
     int r = 0;
     while ((r = NextRiffChunk(&top, &c)) == 1) {
-        if (c.type == kHdrl && !w.header && !ReadHeaderList(w, c)) return false;
-        if (c.type == kMovi && w.header && !w.movie && !ReadMovie(w, c, false)) return false;
+        if (c.type == kHdrlId && !w.header && !ReadHeaderList(w, c)) return false;
+        if (c.type == kMoviId && w.header && !w.movie && !ReadMovie(w, c, false)) return false;
     }
     return r == 0 && w.header && w.movie;
 }
@@ -162,7 +151,7 @@ FrameTime FrameTimeFix(const Walk& w, AviLengthFix* fix) {
 
 }  // namespace
 
-int FindAudioLengthFixes(const AviSource& source, AviLengthFix* fixes, int capacity) {
+int FindAudioLengthFixes(ByteSource& source, AviLengthFix* fixes, int capacity) {
     Walk w;
     if (!WalkFile(source, w)) return -1;
     return AudioLengthFixes(w, fixes, capacity);
@@ -174,13 +163,13 @@ std::uint32_t MicrosecondsPerFrame(std::uint32_t scale, std::uint32_t rate) {
     return t > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(t);
 }
 
-FrameTime FindFrameTimeFix(const AviSource& source, AviLengthFix* fix) {
+FrameTime FindFrameTimeFix(ByteSource& source, AviLengthFix* fix) {
     Walk w;
     if (!WalkFile(source, w)) return FrameTime::Unreadable;
     return FrameTimeFix(w, fix);
 }
 
-int FindHeaderFixes(const AviSource& source, AviLengthFix* fixes, int capacity) {
+int FindHeaderFixes(ByteSource& source, AviLengthFix* fixes, int capacity) {
     Walk w;
     if (!WalkFile(source, w) || capacity < 1) return -1;
     int count = AudioLengthFixes(w, fixes, capacity - 1);
@@ -189,13 +178,13 @@ int FindHeaderFixes(const AviSource& source, AviLengthFix* fixes, int capacity) 
 }
 
 int FindAudioLengthFixesInBytes(const std::uint8_t* data, std::size_t size, AviLengthFix* fixes, int capacity) {
-    const AviMemory memory{data, size};
-    return FindAudioLengthFixes(AviMemorySource(&memory), fixes, capacity);
+    ByteSource source = MemorySource(data, size);
+    return FindAudioLengthFixes(source, fixes, capacity);
 }
 
 FrameTime FindFrameTimeFixInBytes(const std::uint8_t* data, std::size_t size, AviLengthFix* fix) {
-    const AviMemory memory{data, size};
-    return FindFrameTimeFix(AviMemorySource(&memory), fix);
+    ByteSource source = MemorySource(data, size);
+    return FindFrameTimeFix(source, fix);
 }
 
 }  // namespace farimg

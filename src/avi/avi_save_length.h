@@ -18,12 +18,10 @@ struct AviLengthFix {
     std::uint32_t length;
 };
 
-// For every audio stream ("auds") of the RIFF AVI file with a fixed sample size,
-// the samples its movie chunks ("NNwb", also inside "rec " lists) hold: their
-// bytes over dwSampleSize. Each stream whose strh dwLength says otherwise gets
-// a fix in `fixes` (at most `capacity`); returns how many, or -1 when the file
-// cannot be read as a RIFF AVI with a header list and movie data.
-int FindAudioLengthFixes(const AviSource& source, AviLengthFix* fixes, int capacity);
+// A fix (at most `capacity`) for each audio stream of fixed sample size whose
+// strh dwLength is not the samples its movie chunks hold; how many, or -1 when
+// the file is no RIFF AVI with a header list and movie data.
+int FindAudioLengthFixes(ByteSource& source, AviLengthFix* fixes, int capacity);
 // The same over a file held in memory.
 int FindAudioLengthFixesInBytes(const std::uint8_t* data, std::size_t size, AviLengthFix* fixes, int capacity);
 
@@ -38,17 +36,13 @@ enum class FrameTime {
     Unreadable,  // the file cannot be read as a RIFF AVI with an avih, a header list and movie data
 };
 
-// The avih dwMicroSecPerFrame of the file against its first video stream
-// ("vids"): the microseconds of one of its frames, MicrosecondsPerFrame of its
-// strh dwScale and dwRate; 0 when the file has no video stream (it has no
-// frames). `fix` is set only when the field is Wrong.
-FrameTime FindFrameTimeFix(const AviSource& source, AviLengthFix* fix);
+// The avih dwMicroSecPerFrame against the first video stream's frame time (0
+// without video); `fix` is set only when it is Wrong.
+FrameTime FindFrameTimeFix(ByteSource& source, AviLengthFix* fix);
 FrameTime FindFrameTimeFixInBytes(const std::uint8_t* data, std::size_t size, AviLengthFix* fix);
 
-// Both in one walk of the file, as the save corrects it: the audio length fixes
-// (at most `capacity` - 1), then the frame time fix if the field is wrong.
-// Returns how many, or -1 when the file cannot be read as a RIFF AVI with a
-// header list and movie data (or `capacity` is below 1).
-int FindHeaderFixes(const AviSource& source, AviLengthFix* fixes, int capacity);
+// Both in one walk: the audio length fixes (at most `capacity` - 1), then the
+// frame time fix; how many, or -1 as above (or when `capacity` is below 1).
+int FindHeaderFixes(ByteSource& source, AviLengthFix* fixes, int capacity);
 
 }  // namespace farimg

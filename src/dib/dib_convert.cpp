@@ -14,6 +14,7 @@
 #include "dib/dib_nearest.h"
 #include "dib/dib_rle.h"
 #include "farimg.h"
+#include "frame/checked_size.h"
 
 namespace {
 
@@ -414,7 +415,10 @@ extern "C" HPALETTE WINAPI GetSystemPalette(void) {
         ReleaseDC(nullptr, screen);
         return nullptr;
     }
-    HGLOBAL record = GlobalAlloc(GHND, 8 + 4 * static_cast<SIZE_T>(count));
+    std::size_t recordSize;
+    HGLOBAL record = farimg::FitsSize(static_cast<std::uint32_t>(count), 4, 8, UINT32_MAX, &recordSize)
+                         ? GlobalAlloc(GHND, recordSize)
+                         : nullptr;
     auto* logical = record ? static_cast<LOGPALETTE*>(GlobalLock(record)) : nullptr;
     if (!logical) {
         if (record) GlobalFree(record);

@@ -1,5 +1,5 @@
-// RIFF files read through one bounded source, and one bounded walk of the chunks
-// of a span of them. No windows.h here: this builds natively too, for fuzzing.
+// One bounded walk of the chunks of a span of a RIFF file, read through a
+// ByteSource. No windows.h here: this builds natively too, for fuzzing.
 //
 // The walk reads each chunk's 8-byte header (and a LIST's 4-byte type) and
 // steps past its padded data; every position is computed in 64 bits, so no
@@ -7,43 +7,19 @@
 // on by at least 8 bytes. What a chunk holds is for the caller to read.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
-#include "frame/bytes.h"
+#include "frame/byte_source.h"
+#include "frame/riff_ids.h"
 
 namespace farimg {
 
-// Where a file's bytes come from.
-struct RiffSource {
-    void* context;
-    std::uint64_t size;  // the file's size in bytes
-    // Reads exactly `size` bytes at `offset` into `destination`; false when they
-    // cannot all be read.
-    bool (*read)(void* context, std::uint64_t offset, void* destination, std::uint32_t size);
-};
-
-// Reads `size` bytes at `offset`; false when they do not all lie in the file or
-// the read fails.
-bool RiffRead(const RiffSource& source, std::uint64_t offset, void* destination, std::uint32_t size);
-// Reads those of the `size` bytes at `offset` that lie in the file into the
-// start of `destination` (none when `offset` is at or past the file's end); true
-// only when all `size` of them did and were read. A record read this way keeps
-// what a chunk cut short by the file's end still holds.
-bool RiffReadAvailable(const RiffSource& source, std::uint64_t offset, void* destination, std::uint32_t size);
-
-// Bytes held in memory, read as a RiffSource (RiffMemorySource): the record
-// must outlive the source.
-struct RiffMemory {
-    const std::uint8_t* data;
-    std::size_t size;
-};
-RiffSource RiffMemorySource(const RiffMemory* memory);
-
-// A chunk's data is padded to an even size.
+// A chunk's data padded to an even size, in 64 bits (a size of 0xFFFFFFFF does
+// not wrap).
 constexpr std::uint64_t RiffPadded(std::uint64_t size) { return (size + 1) & ~1ull; }
-
-constexpr std::uint32_t kRiffId = FourCC("RIFF"), kListId = FourCC("LIST");
+// The same in 32 bits, as a reader whose own arithmetic is 32-bit counts it: a
+// size of 0xFFFFFFFF wraps to 0.
+constexpr std::uint32_t RiffPadded32(std::uint32_t size) { return (size + 1u) & ~1u; }
 
 // One chunk met by a walk.
 struct RiffChunk {
@@ -57,14 +33,14 @@ struct RiffChunk {
 
 // The chunks whose headers lie in [next, end).
 struct RiffWalk {
-    const RiffSource* source;
+    ByteSource* source;
     std::uint64_t next;
     std::uint64_t end;
 };
 
-RiffWalk StartRiffWalk(const RiffSource& source, std::uint64_t begin, std::uint64_t end);
+RiffWalk StartRiffWalk(ByteSource& source, std::uint64_t begin, std::uint64_t end);
 // The chunks of a LIST met by a walk: those after its type, up to its data's end.
-RiffWalk ListWalk(const RiffSource& source, const RiffChunk& list);
+RiffWalk ListWalk(ByteSource& source, const RiffChunk& list);
 
 // 1 with `*chunk` the next chunk; 0 when no chunk header is left in the span;
 // -1 when a read fails.
@@ -72,6 +48,6 @@ int NextRiffChunk(RiffWalk* walk, RiffChunk* chunk);
 
 // The span of a RIFF file of form `form` after its 12-byte head: [12, the
 // RIFF's end cut to the file's). False when the file is no such RIFF.
-bool RiffForm(const RiffSource& source, std::uint32_t form, std::uint64_t* end);
+bool RiffForm(ByteSource& source, std::uint32_t form, std::uint64_t* end);
 
 }  // namespace farimg

@@ -202,8 +202,7 @@ std::string Name(AviFault f) { return farimg::AviFaultName(f); }
 // data, enters nothing by itself, and cuts a chunk that runs past its span.
 TEST(RiffWalk, ChunksOfASpan) {
     Clip c = MakeClip();
-    const farimg::RiffMemory memory{c.bytes.data(), c.bytes.size()};
-    const farimg::RiffSource source = farimg::RiffMemorySource(&memory);
+    farimg::ByteSource source = farimg::MemorySource(c.bytes.data(), c.bytes.size());
     std::uint64_t end = 0;
     ASSERT_TRUE(farimg::RiffForm(source, mmioFOURCC('A', 'V', 'I', ' '), &end));
     EXPECT_EQ(c.bytes.size(), end);
@@ -239,8 +238,7 @@ TEST(RiffWalk, ChunksOfASpan) {
         Close(&odd, size);
     }
     ASSERT_EQ(28u, odd.size());
-    const farimg::RiffMemory oddMemory{odd.data(), odd.size()};
-    const farimg::RiffSource oddSource = farimg::RiffMemorySource(&oddMemory);
+    farimg::ByteSource oddSource = farimg::MemorySource(odd.data(), odd.size());
     EXPECT_EQ((std::vector<std::string>{"00db", "00db"}), walk(farimg::StartRiffWalk(oddSource, 0, 1000)));
     // A size that would wrap 32 bits ends the walk at the span's end.
     Put32(&odd, 4, 0xFFFFFFFF);
@@ -474,8 +472,8 @@ TEST(AviCheck, CutFiles) {
 // ---- the repaired copy of a cut file ------------------------------------------------
 
 bool NeedsRepair(const Bytes& bytes) {
-    const farimg::AviMemory memory{bytes.data(), bytes.size()};
-    return farimg::AviNeedsRepair(farimg::AviMemorySource(&memory));
+    farimg::ByteSource source = farimg::MemorySource(bytes.data(), bytes.size());
+    return farimg::AviNeedsRepair(source);
 }
 
 bool AppendBytes(void* context, const std::uint8_t* bytes, std::uint32_t size) {
@@ -486,8 +484,8 @@ bool AppendBytes(void* context, const std::uint8_t* bytes, std::uint32_t size) {
 // The repaired copy of `bytes`; false when none is made.
 bool Repaired(const Bytes& bytes, Bytes* copy) {
     copy->clear();
-    const farimg::AviMemory memory{bytes.data(), bytes.size()};
-    return farimg::WriteRepairedAvi(farimg::AviMemorySource(&memory), AppendBytes, copy);
+    farimg::ByteSource source = farimg::MemorySource(bytes.data(), bytes.size());
+    return farimg::WriteRepairedAvi(source, AppendBytes, copy);
 }
 
 // One idx1 entry of a copy.

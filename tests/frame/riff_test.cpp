@@ -36,8 +36,7 @@ TEST(RiffReader, ChunkHeadersAndReadsOfTheirData) {
     for (const ChunkReadCase& c : kChunkReads) {
         SCOPED_TRACE(c.what);
         const Bytes file = ani_test::ChunkSized("test", c.size, Bytes(c.dataInFile, 0x5A));
-        const farimg::RiffMemory memory{file.data(), file.size()};
-        const farimg::RiffSource source = farimg::RiffMemorySource(&memory);
+        farimg::ByteSource source = farimg::MemorySource(file.data(), file.size());
 
         farimg::RiffWalk walk = farimg::StartRiffWalk(source, 0, source.size);
         farimg::RiffChunk chunk;
@@ -52,12 +51,12 @@ TEST(RiffReader, ChunkHeadersAndReadsOfTheirData) {
 
         Bytes sink(c.dataInFile + 16, 0xEE);
         if (c.size <= sink.size()) {
-            EXPECT_EQ(c.dataRead, farimg::RiffReadAvailable(source, 8, sink.data(), c.size));
-            EXPECT_EQ(c.dataRead, farimg::RiffRead(source, 8, sink.data(), c.size));
+            EXPECT_EQ(c.dataRead, farimg::ReadAvailable(source, 8, sink.data(), c.size));
+            EXPECT_EQ(c.dataRead, farimg::ReadAt(source, 8, sink.data(), c.size));
         }
         Bytes record(c.capacity + 1, 0xEE);
         std::uint32_t clipped = c.size < c.capacity ? c.size : c.capacity;
-        EXPECT_EQ(c.clippedRead, farimg::RiffReadAvailable(source, 8, record.data(), clipped));
+        EXPECT_EQ(c.clippedRead, farimg::ReadAvailable(source, 8, record.data(), clipped));
         EXPECT_EQ(0xEE, record[c.capacity]) << "wrote past the record";
         // What the file holds of the data is read all the same.
         const std::size_t held = c.dataInFile < clipped ? c.dataInFile : clipped;
@@ -68,47 +67,46 @@ TEST(RiffReader, ChunkHeadersAndReadsOfTheirData) {
 
 TEST(RiffReader, HeaderCutShortEndsTheWalk) {
     const Bytes file{'a', 'b', 'c', 'd', 1, 2};
-    const farimg::RiffMemory memory{file.data(), file.size()};
-    const farimg::RiffSource source = farimg::RiffMemorySource(&memory);
+    farimg::ByteSource source = farimg::MemorySource(file.data(), file.size());
     farimg::RiffWalk walk = farimg::StartRiffWalk(source, 0, 1000);
     EXPECT_EQ(file.size(), walk.end) << "the span is cut to the file";
     farimg::RiffChunk chunk;
     EXPECT_EQ(0, farimg::NextRiffChunk(&walk, &chunk));
     std::uint8_t sink[8] = {};
-    EXPECT_FALSE(farimg::RiffRead(source, 0, sink, 8));
+    EXPECT_FALSE(farimg::ReadAt(source, 0, sink, 8));
     EXPECT_EQ(0, sink[0]) << "an exact read past the end reads nothing";
 }
 
 TEST(RiffReader, ReadsAtOrPastTheEnd) {
     const Bytes file{1, 2, 3, 4};
-    const farimg::RiffMemory memory{file.data(), file.size()};
-    const farimg::RiffSource source = farimg::RiffMemorySource(&memory);
+    farimg::ByteSource source = farimg::MemorySource(file.data(), file.size());
     std::uint8_t sink[4] = {9, 9, 9, 9};
-    EXPECT_TRUE(farimg::RiffReadAvailable(source, 4, sink, 0));
-    EXPECT_TRUE(farimg::RiffReadAvailable(source, 1u << 31, sink, 0));
-    EXPECT_FALSE(farimg::RiffReadAvailable(source, 4, sink, 1));
-    EXPECT_FALSE(farimg::RiffReadAvailable(source, 0x100000000ull, sink, 4));
+    EXPECT_TRUE(farimg::ReadAvailable(source, 4, sink, 0));
+    EXPECT_TRUE(farimg::ReadAvailable(source, 1u << 31, sink, 0));
+    EXPECT_FALSE(farimg::ReadAvailable(source, 4, sink, 1));
+    EXPECT_FALSE(farimg::ReadAvailable(source, 0x100000000ull, sink, 4));
     EXPECT_EQ(9, sink[0]);
-    EXPECT_FALSE(farimg::RiffReadAvailable(source, 2, sink, 4));
+    EXPECT_FALSE(farimg::ReadAvailable(source, 2, sink, 4));
     EXPECT_EQ(3, sink[0]);
     EXPECT_EQ(4, sink[1]);
     EXPECT_EQ(9, sink[2]);
-    EXPECT_TRUE(farimg::RiffReadAvailable(source, 0, sink, 4));
+    EXPECT_TRUE(farimg::ReadAvailable(source, 0, sink, 4));
     EXPECT_EQ(0, std::memcmp(sink, file.data(), 4));
 }
 
 // A source whose reads fail: the walk tells a failed read from the end.
-bool Refuse(void*, std::uint64_t, void*, std::uint32_t) { return false; }
+bool Refuse(void*, std::uint64_t, void*, std::size_t) { return false; }
 
 TEST(RiffReader, FailedReadsFail) {
-    const farimg::RiffSource source{nullptr, 100, Refuse};
+    std::uint8_t window[16];
+    farimg::ByteSource source = farimg::FileSource(Refuse, nullptr, 100, window, sizeof window);
     farimg::RiffWalk walk = farimg::StartRiffWalk(source, 0, source.size);
     farimg::RiffChunk chunk;
     EXPECT_EQ(-1, farimg::NextRiffChunk(&walk, &chunk));
     std::uint8_t sink[8];
-    EXPECT_FALSE(farimg::RiffRead(source, 0, sink, 8));
-    EXPECT_FALSE(farimg::RiffReadAvailable(source, 96, sink, 8));
-    EXPECT_TRUE(farimg::RiffReadAvailable(source, 100, sink, 0));
+    EXPECT_FALSE(farimg::ReadAt(source, 0, sink, 8));
+    EXPECT_FALSE(farimg::ReadAvailable(source, 96, sink, 8));
+    EXPECT_TRUE(farimg::ReadAvailable(source, 100, sink, 0));
     std::uint64_t end = 0;
     EXPECT_FALSE(farimg::RiffForm(source, farimg::FourCC("ACON"), &end));
 }
@@ -118,8 +116,7 @@ TEST(RiffReader, FailedReadsFail) {
 TEST(RiffReader, ListTypesAndTheirWalks) {
     const Bytes file = ani_test::Riff({ani_test::List("fram", {ani_test::Chunk("icon", Bytes(3, 1))}),
                                        ani_test::ChunkSized("LIST", 100, ani_test::Text("IN"))});
-    const farimg::RiffMemory memory{file.data(), file.size()};
-    const farimg::RiffSource source = farimg::RiffMemorySource(&memory);
+    farimg::ByteSource source = farimg::MemorySource(file.data(), file.size());
     std::uint64_t end = 0;
     ASSERT_TRUE(farimg::RiffForm(source, farimg::FourCC("ACON"), &end));
     EXPECT_EQ(file.size(), end);
