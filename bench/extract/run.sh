@@ -27,7 +27,7 @@ series="250 500 1000 2000 4000"
 "$here/scripts/setup.sh"
 FARIMG_BUILD=$build "$here/scripts/build.sh"
 mkdir -p "$work" "$data"
-i686-w64-mingw32-g++-posix -std=c++17 -O2 -Wall -static -I"$here/include" -I"$here/bench" \
+i686-w64-mingw32-g++-posix -std=c++17 -O2 -Wall -static -I"$build/include" -I"$here/bench" \
     "$here/bench/extract/extract_bench.cpp" -o "$work/extract_bench.exe"
 src=$here/src
 g++ -std=c++17 -O2 -Wall -I"$src" "$here/bench/extract/mht_native.cpp" "$src/extract/base64.cpp" \

@@ -1,12 +1,14 @@
 // extract_from_mht: the archive, the output files and the INI index at the
 // edge, the walk over the parts in mht_parts.cpp, the decoding in base64.cpp,
 // the index's merge in mht_index.cpp.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "extract/mht_index.h"
 #include "extract/mht_parts.h"
+#include "extract/read_file.h"
 #include "frame/path.h"
 #include "farimg.h"
 
@@ -46,22 +48,14 @@ bool WritePartFile(const char* path, const std::uint8_t* bytes, std::int32_t cou
 // The archive followed by a zero byte; its size in *size. Null when it cannot be
 // opened or read into memory.
 char* ReadArchive(const char* path, std::int32_t* size) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return nullptr;
-    long end = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    std::uint64_t bytes = 0;
+    HANDLE file = farimg::OpenFileToRead(path, &bytes);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
     // Positions in the text are signed 32-bit, and the decoded buffer as large
     // again must be had too.
-    char* text = nullptr;
-    if (end >= 0 && end < 0x7FFFFFFF && std::fseek(file, 0, SEEK_SET) == 0) {
-        text = static_cast<char*>(std::malloc(static_cast<std::size_t>(end) + 1));
-        if (text) {
-            std::size_t got = std::fread(text, 1, static_cast<std::size_t>(end), file);
-            text[got] = '\0';
-            // What was read: a read cut short leaves the rest of the buffer unset.
-            *size = static_cast<std::int32_t>(got);
-        }
-    }
-    std::fclose(file);
+    char* text = farimg::ReadWholeFile(&file, bytes, 0x7FFFFFFF);
+    CloseHandle(file);
+    if (text) *size = static_cast<std::int32_t>(bytes);
     return text;
 }
 
@@ -93,19 +87,13 @@ bool ReadIndexSection(const char* iniFile, char** section, std::size_t* length) 
 // Whether the file at `path` may hold [FILES] lines that the section read
 // leaves out. An absent file holds none; one that cannot be read whole may.
 bool FileMayHideIndexLines(const char* path) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
-    char* bytes = size >= 0 && std::fseek(file, 0, SEEK_SET) == 0
-                      ? static_cast<char*>(std::malloc(static_cast<std::size_t>(size) + 1))
-                      : nullptr;
-    bool hides = true;
-    if (bytes) {
-        std::size_t got = std::fread(bytes, 1, static_cast<std::size_t>(size), file);
-        hides = got != static_cast<std::size_t>(size) || farimg::IniMayHideFilesLines(bytes, got);
-        std::free(bytes);
-    }
-    std::fclose(file);
+    std::uint64_t size = 0;
+    HANDLE file = farimg::OpenFileToRead(path, &size);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    char* bytes = farimg::ReadWholeFile(&file, size, SIZE_MAX);
+    CloseHandle(file);
+    const bool hides = !bytes || farimg::IniMayHideFilesLines(bytes, static_cast<std::size_t>(size));
+    std::free(bytes);
     return hides;
 }
 

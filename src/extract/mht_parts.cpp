@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "extract/base64.h"
+#include "frame/checked_size.h"
 #include "frame/path.h"
 
 namespace farimg {
@@ -98,7 +99,10 @@ MhtNaming NameMhtPart(MhtNames* names, const char* folder, const char* baseName,
     if (names->count == names->capacity) {
         if (names->capacity > 0x3FFFFFFF) return MhtNaming::NoMemory;
         std::int32_t capacity = names->capacity ? names->capacity * 2 : 64;
-        void* grown = std::realloc(names->stored, static_cast<std::size_t>(capacity) * sizeof *names->stored);
+        std::size_t bytes = 0;
+        if (!FitsSize(static_cast<std::uint64_t>(capacity), sizeof *names->stored, 0, SIZE_MAX, &bytes))
+            return MhtNaming::NoMemory;
+        void* grown = std::realloc(names->stored, bytes);
         if (!grown) return MhtNaming::NoMemory;
         names->stored = static_cast<char (*)[5]>(grown);
         names->capacity = capacity;
@@ -458,7 +462,8 @@ void JoinPieces(EntityType* type, char* storage, Piece* pieces, int count, std::
     // Few pieces: an insertion sort, stable.
     for (int i = 1; i < count; ++i)
         for (int j = i; j > 0 && pieces[j - 1].number > pieces[j].number; --j) std::swap(pieces[j - 1], pieces[j]);
-    char* joined = static_cast<char*>(std::malloc(length + 1));
+    std::size_t bytes = 0;
+    char* joined = FitsSize(length, 1, 1, SIZE_MAX, &bytes) ? static_cast<char*>(std::malloc(bytes)) : nullptr;
     if (!joined) return;
     std::int32_t n = 0;
     bool extended = false;
@@ -500,8 +505,10 @@ void JoinPieces(EntityType* type, char* storage, Piece* pieces, int count, std::
 EntityType TypeOf(const char* text, const Field& field) {
     EntityType type;
     if (!field.Found()) return type;
-    const std::size_t size = static_cast<std::size_t>(field.end - field.start) + 1;
-    char* value = static_cast<char*>(std::malloc(size));
+    std::size_t size = 0;
+    char* value = FitsSize(static_cast<std::uint64_t>(field.end - field.start), 1, 1, SIZE_MAX, &size)
+                      ? static_cast<char*>(std::malloc(size))
+                      : nullptr;
     if (!value) return type;
     const std::size_t length = Unfolded(text, field, value);
     const char* semicolon = static_cast<const char*>(std::memchr(value, ';', length));
@@ -695,7 +702,9 @@ void ReadEntity(Walk* walk) {
 std::int32_t WalkMht(const char* text, std::int32_t size, const MhtPartSink& sink) {
     // A body decodes to at most 3 bytes per 4 characters, so the archive's
     // size (and the terminator) bounds every part.
-    auto* decoded = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size) + 1));
+    std::size_t bytes = 0;
+    if (size < 0 || !FitsSize(static_cast<std::uint64_t>(size), 1, 1, SIZE_MAX, &bytes)) return 0;
+    auto* decoded = static_cast<std::uint8_t*>(std::malloc(bytes));
     if (!decoded) return 0;
     Walk walk{Reader(text, size), decoded, sink, 0, false};
     ReadEntity(&walk);
