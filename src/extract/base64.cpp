@@ -27,6 +27,17 @@ constexpr std::array<std::uint8_t, 256> kTable = MakeTable();
 
 }  // namespace
 
+// The reading that mail readers give a body, Python's email package among them:
+// - characters outside the alphabet (line ends, blanks, bytes of 0x80 and
+//   above, zero bytes) are skipped;
+// - each value after the first of a group gives its byte at once, so that a
+//   last group of two or three values gives one or two bytes, padded or not;
+// - a '=' after two or three values of a group counts towards its padding, and
+//   the padding that completes the group ends the body (what follows it is not
+//   read); a '=' elsewhere is skipped;
+// - a last group of one value gives nothing. (Python's package hands back the
+//   body's text undecoded there: a file of base64 text in place of a cut
+//   picture. The bytes before it are what the body holds.)
 std::uint8_t* DecodeBase64(const char* text, std::int32_t length, std::uint8_t* output, std::int32_t* count) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(text);
     const std::uint8_t* const end = p + (length > 0 ? length : 0);

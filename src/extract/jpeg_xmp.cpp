@@ -84,22 +84,6 @@ void AppendRun(XmpSink& out, const std::uint8_t* bytes, std::size_t count) {
     *out.count += static_cast<std::int32_t>(stored);
 }
 
-// How many of the first `count` bytes come before the first `value` (`count`
-// when none is `value`). Four bytes at a time: the id and closing searches skip
-// most of a segment this way, and the run-time's memchr goes byte by byte.
-std::size_t BytesBefore(const std::uint8_t* bytes, std::size_t count, std::uint8_t value) {
-    const std::uint32_t pattern = value * 0x01010101u;
-    std::size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        std::uint32_t word;
-        std::memcpy(&word, bytes + i, 4);
-        word ^= pattern;
-        if ((word - 0x01010101u) & ~word & 0x80808080u) break;
-    }
-    while (i < count && bytes[i] != value) ++i;
-    return i;
-}
-
 // The run of bytes the walk may take from its block without looking at them one
 // by one: those before the next `value`, within the `left` bytes of the segment.
 std::size_t RunBefore(const ByteSource& in, std::uint32_t left, std::uint8_t value) {

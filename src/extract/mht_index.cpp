@@ -74,6 +74,10 @@ void FreeMhtIndex(MhtIndex* index) {
     *index = MhtIndex{};
 }
 
+// As one string write per part would leave it: an entry of this extraction
+// replaces the value of the first entry of the same key in place, every other
+// entry keeps its place and value, and the keys not there yet follow in part
+// order.
 MhtIndexWrite MergeMhtIndex(const char* existing, std::size_t existingLength, const MhtIndex& index,
                             char** merged) {
     *merged = nullptr;
@@ -150,6 +154,12 @@ MhtIndexWrite MergeMhtIndex(const char* existing, std::size_t existingLength, co
     return MhtIndexWrite::Section;
 }
 
+// The lines a section write would lose: ';' comment lines in any section whose
+// header mentions "files" (in any case); a second such section (a section write
+// empties every section of the name, the string writes only the first); a text
+// the scan cannot read as single-byte lines (zero bytes, as in UTF-16, or a
+// UTF-8 mark, whose characters the single-byte section read does not give
+// back).
 bool IniMayHideFilesLines(const char* bytes, std::size_t size) {
     if (size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) return true;
     if (std::memchr(bytes, 0, size)) return true;

@@ -3,14 +3,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "extract/base64.h"
+#include "extract/find_bytes.h"
 #include "frame/checked_size.h"
 #include "frame/path.h"
 
 namespace farimg {
+namespace {
 
+// A name's extension text with each character that a Windows file name cannot
+// hold (\ / : * ? " < > | or a control character) replaced by '_'. Such a
+// text, which comes from the archive, must not change what the path refers to
+// (':' would name an alternate data stream, '\' another folder), and one odd
+// location must not cost the archive's other parts their files: the part is
+// written under the name so made ("x?a=1" gives page_1_a=1).
 void SafeMhtExtension(const char* extension, char safe[5]) {
     std::size_t i = 0;
     for (; i < 4 && extension[i]; ++i) {
@@ -20,6 +29,8 @@ void SafeMhtExtension(const char* extension, char safe[5]) {
     safe[i] = '\0';
 }
 
+// "%s\%s_%d%s" from folder, base name, number and extension, normalised, into
+// `path` (kMhtPathSize bytes). False when it does not fit.
 bool FormatMhtPartPath(char* path, const char* folder, const char* baseName, std::int32_t number,
                        const char* extension) {
     int n = std::snprintf(path, kMhtPathSize, "%s\\%s_%d%s", folder, baseName, static_cast<int>(number), extension);
@@ -27,6 +38,8 @@ bool FormatMhtPartPath(char* path, const char* folder, const char* baseName, std
     NormalizePath(path);
     return true;
 }
+
+}  // namespace
 
 void FreeMhtNames(MhtNames* names) {
     std::free(names->stored);
@@ -136,35 +149,28 @@ struct Boundary {
 
 enum class Delimiter { None, Separator, Close };
 
-// The lines of a text up to `end`, taken front to back: the next CR and LF are
-// looked for once each, so that a text of lone CR line ends (or of LF ones) is
-// not searched again for the other at every line.
+// The lines of a text up to `end`, each found by one scan for its first CR or
+// LF.
 class LineSplitter {
 public:
     LineSplitter(const char* text, std::int32_t end) : text_(text), end_(end) {}
 
-    // The line at `at`, which is never before the one asked for last; false at
-    // the end.
-    bool Split(std::int32_t at, Line* line) {
+    // The line at `at`; false at the end.
+    bool Split(std::int32_t at, Line* line) const {
         if (at >= end_) return false;
-        if (cr_ < at) cr_ = Find(at, '\r');
-        if (lf_ < at) lf_ = Find(at, '\n');
+        const auto* from = reinterpret_cast<const std::uint8_t*>(text_ + at);
+        const std::int32_t end = at + static_cast<std::int32_t>(
+                                          BytesBeforeEither(from, static_cast<std::size_t>(end_ - at), '\r', '\n'));
+        const bool crLf = end + 1 < end_ && text_[end] == '\r' && text_[end + 1] == '\n';
         line->start = at;
-        line->end = cr_ < lf_ ? cr_ : lf_;
-        line->next = line->end == end_ ? end_ : line->end + (line->end == cr_ && lf_ == cr_ + 1 ? 2 : 1);
+        line->end = end;
+        line->next = end == end_ ? end_ : end + (crLf ? 2 : 1);
         return true;
     }
 
 private:
-    std::int32_t Find(std::int32_t at, char c) const {
-        const void* hit = std::memchr(text_ + at, c, static_cast<std::size_t>(end_ - at));
-        return hit ? static_cast<std::int32_t>(static_cast<const char*>(hit) - text_) : end_;
-    }
-
     const char* text_;
     std::int32_t end_;
-    std::int32_t cr_ = -1;
-    std::int32_t lf_ = -1;
 };
 
 // Whether `line` is a delimiter line of `boundary`: "--", the boundary, "--"
@@ -276,15 +282,9 @@ struct Field {
     bool Found() const { return start >= 0; }
 };
 
-bool SameLetters(const char* text, std::int32_t length, const char* lower) {
-    const std::size_t n = std::strlen(lower);
-    if (static_cast<std::size_t>(length) != n) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != lower[i]) return false;
-    }
-    return true;
+// The `length` characters at `text` are `name`, in any case.
+bool SameLetters(const char* text, std::int32_t length, const char* name) {
+    return EqualsIgnoringCase(std::string_view(text, static_cast<std::size_t>(length)), name);
 }
 
 // The first Content-Type and Content-Transfer-Encoding fields of the header
@@ -660,6 +660,32 @@ void ReadMultipart(Walk* walk, const Boundary& boundary, std::int32_t blockStart
     }
 }
 
+// How the archive is read (the reading of Python's email package, which the
+// tests hold the walk to):
+// - Lines end in CR LF, LF or a lone CR, mixed as they come.
+// - A header block is the run of lines from an entity's start that look like
+//   header lines ("Name:", or a continuation starting with a blank); a blank
+//   line ends it and is dropped, any other line ends it and starts the body.
+//   Fields are named in any case, continued on lines that start with a space
+//   or tab; the first field of a name counts.
+// - An entity whose Content-Type is multipart/... with a boundary parameter is
+//   split at its delimiter lines ("--boundary", blanks allowed after it; the
+//   closing one ends in "--"). Text before the first delimiter and after the
+//   closing one is no part. A delimiter of an enclosing multipart ends an inner
+//   one. Without a closing delimiter the parts run to the end of the file;
+//   without any delimiter (or without a boundary) the entity is one plain part.
+//   The boundary is the parameter's quoted string or word, or its RFC 2231
+//   pieces put together. message/... entities (but delivery reports) hold one
+//   entity, read the same way. Entities nested deeper than kMhtDepth are read
+//   as plain parts.
+// - A part is base64 when the first word of its Content-Transfer-Encoding
+//   field, unfolded, after blanks and comments, is "base64" in any case. Its
+//   body runs from the line after its header block to the next delimiter line
+//   (or the end of the file) and is decoded by DecodeBase64.
+// - The word "base64" anywhere else (a data: URI in a style sheet, a page's
+//   text) makes no part.
+// Zero bytes are ordinary bytes.
+//
 // One entity from the reading position: its header block, then its body.
 void ReadEntity(Walk* walk) {
     Reader& reader = walk->reader;
