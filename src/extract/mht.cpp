@@ -9,6 +9,7 @@
 #include "extract/mht_index.h"
 #include "extract/mht_parts.h"
 #include "extract/read_file.h"
+#include "frame/file_source.h"
 #include "frame/path.h"
 #include "farimg.h"
 
@@ -45,20 +46,6 @@ bool WritePartFile(const char* path, const std::uint8_t* bytes, std::int32_t cou
     return whole;
 }
 
-// The archive followed by a zero byte; its size in *size. Null when it cannot be
-// opened or read into memory.
-char* ReadArchive(const char* path, std::int32_t* size) {
-    std::uint64_t bytes = 0;
-    HANDLE file = farimg::OpenFileToRead(path, &bytes);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
-    // Positions in the text are signed 32-bit, and the decoded buffer as large
-    // again must be had too.
-    char* text = farimg::ReadWholeFile(&file, bytes, 0x7FFFFFFF);
-    CloseHandle(file);
-    if (text) *size = static_cast<std::int32_t>(bytes);
-    return text;
-}
-
 constexpr char kIndexSection[] = "FILES";
 
 // The [FILES] section as the profile layer reads it ("key=value" strings ending
@@ -88,11 +75,9 @@ bool ReadIndexSection(const char* iniFile, char** section, std::size_t* length) 
 // leaves out. An absent file holds none; one that cannot be read whole may.
 bool FileMayHideIndexLines(const char* path) {
     std::uint64_t size = 0;
-    HANDLE file = farimg::OpenFileToRead(path, &size);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    char* bytes = farimg::ReadWholeFile(&file, size, SIZE_MAX);
-    CloseHandle(file);
-    const bool hides = !bytes || farimg::IniMayHideFilesLines(bytes, static_cast<std::size_t>(size));
+    bool opened = false;
+    char* bytes = farimg::ReadWholeFile(path, SIZE_MAX, &size, &opened);
+    const bool hides = opened && (!bytes || farimg::IniMayHideFilesLines(bytes, static_cast<std::size_t>(size)));
     std::free(bytes);
     return hides;
 }
@@ -231,13 +216,26 @@ extern "C" int WINAPI extract_from_mht(LPCSTR lpIniFile, LPCSTR lpArchive, LPCST
     char baseName[256];
     farimg::PathBaseName(lpArchive, baseName, sizeof baseName);
 
-    std::int32_t size = 0;
-    char* text = ReadArchive(lpArchive, &size);
-    if (!text) return 0;
+    std::FILE* archive = std::fopen(lpArchive, "rb");
+    if (!archive) return 0;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    std::uint64_t size = 0;
+    // Offsets in the archive are signed 32-bit.
+    if (!farimg::SystemHandleOf(archive, &handle, &size) || size >= 0x7FFFFFFF) {
+        std::fclose(archive);
+        return 0;
+    }
     PartFiles files{lpIniFile, lpFolder, baseName, farimg::MhtIndex{}, false, farimg::MhtNames{}, ERROR_SUCCESS,
                     ERROR_SUCCESS};
-    std::int32_t number = farimg::WalkMht(text, size, farimg::MhtPartSink{&files, TakePart});
-    std::free(text);
+    std::int32_t number = 0;
+    {
+        // The walk reads the archive on as it goes; a read that fails ends it
+        // before the part it cuts, and says why.
+        farimg::FileByteSource source(&handle, size);
+        number = farimg::WalkMht(source.source, farimg::MhtPartSink{&files, TakePart});
+        if (source.source.failed && files.error == ERROR_SUCCESS) files.error = ERROR_READ_FAULT;
+    }
+    std::fclose(archive);
     farimg::FreeMhtNames(&files.names);
     // After the files, however the walk ended: the entries of the files written.
     KeepIndexError(&files, WriteIndex(lpIniFile, files.index));

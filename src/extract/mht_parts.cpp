@@ -149,35 +149,9 @@ struct Boundary {
 
 enum class Delimiter { None, Separator, Close };
 
-// The lines of a text up to `end`, each found by one scan for its first CR or
-// LF.
-class LineSplitter {
-public:
-    LineSplitter(const char* text, std::int32_t end) : text_(text), end_(end) {}
-
-    // The line at `at`; false at the end.
-    bool Split(std::int32_t at, Line* line) const {
-        if (at >= end_) return false;
-        const auto* from = reinterpret_cast<const std::uint8_t*>(text_ + at);
-        const std::int32_t end = at + static_cast<std::int32_t>(
-                                          BytesBeforeEither(from, static_cast<std::size_t>(end_ - at), '\r', '\n'));
-        const bool crLf = end + 1 < end_ && text_[end] == '\r' && text_[end + 1] == '\n';
-        line->start = at;
-        line->end = end;
-        line->next = end == end_ ? end_ : end + (crLf ? 2 : 1);
-        return true;
-    }
-
-private:
-    const char* text_;
-    std::int32_t end_;
-};
-
-// Whether `line` is a delimiter line of `boundary`: "--", the boundary, "--"
-// for the closing one, then nothing but blanks.
-Delimiter DelimiterOf(const char* text, const Line& line, const Boundary& boundary) {
-    const std::int32_t length = line.end - line.start;
-    const char* p = text + line.start;
+// Whether the `length` characters at `p` are a delimiter line of `boundary`:
+// "--", the boundary, "--" for the closing one, then nothing but blanks.
+Delimiter DelimiterOf(const char* p, std::int32_t length, const Boundary& boundary) {
     if (length < 2 + boundary.length || p[0] != '-' || p[1] != '-' ||
         std::memcmp(p + 2, boundary.text, static_cast<std::size_t>(boundary.length)) != 0)
         return Delimiter::None;
@@ -191,21 +165,102 @@ Delimiter DelimiterOf(const char* text, const Line& line, const Boundary& bounda
     return blanks(rest) ? Delimiter::Separator : Delimiter::None;
 }
 
+// The archive's bytes as the walk holds them, by their offsets in the archive:
+// a memory source's input as it stands, a file source's read on into a buffer
+// of the walk's own (first as large as the source's) that keeps what the walk
+// still needs - from its earliest pinned offset, or from the line it reads - and
+// doubles when that fills it. A read that fails, or a buffer that cannot grow,
+// ends the input there.
+class ArchiveWindow {
+public:
+    ArchiveWindow(ByteSource& source, std::int32_t size) : source_(source), size_(size) {
+        if (!source.read && Ensure(source, static_cast<std::size_t>(size))) {
+            bytes_ = reinterpret_cast<const char*>(source.next);
+            held_ = size;
+            Advance(source, static_cast<std::size_t>(size));
+        }
+    }
+    ~ArchiveWindow() { std::free(owned_); }
+    ArchiveWindow(const ArchiveWindow&) = delete;
+    ArchiveWindow& operator=(const ArchiveWindow&) = delete;
+
+    // The input's end, as far as it could be read.
+    std::int32_t Size() const { return size_; }
+    // Whether a failure ended the input before its end.
+    bool Cut() const { return cut_; }
+    // The end of the bytes held.
+    std::int32_t Held() const { return base_ + held_; }
+    // The byte at `offset`, which must lie from the earliest kept offset to Held().
+    const char* At(std::int32_t offset) const { return bytes_ + (offset - base_); }
+    // Reads on, keeping the bytes from `keep` on; false at the input's end.
+    bool More(std::int32_t keep) {
+        if (Held() >= size_) return false;
+        if (keep > base_ && owned_) {
+            const std::int32_t drop = keep - base_;
+            std::memmove(owned_, owned_ + drop, static_cast<std::size_t>(held_ - drop));
+            base_ = keep;
+            held_ -= drop;
+        }
+        if (held_ == capacity_ && !Grow()) return EndHere();
+        const std::int32_t room = capacity_ - held_;
+        const std::int32_t left = size_ - Held();
+        const std::int32_t n = room < left ? room : left;
+        if (!GetN(source_, owned_ + held_, static_cast<std::size_t>(n))) return EndHere();
+        held_ += n;
+        return true;
+    }
+
+private:
+    bool Grow() {
+        if (capacity_ == 0x7FFFFFFF) return false;
+        const std::uint64_t first = source_.capacity < static_cast<std::uint64_t>(size_) ? source_.capacity : size_;
+        const std::int32_t capacity = capacity_ == 0               ? static_cast<std::int32_t>(first > 0 ? first : 1)
+                                      : capacity_ > 0x3FFFFFFF ? 0x7FFFFFFF
+                                                               : capacity_ * 2;
+        std::size_t bytes = 0;
+        if (!FitsSize(static_cast<std::uint64_t>(capacity), 1, 0, SIZE_MAX, &bytes)) return false;
+        auto* grown = static_cast<char*>(std::realloc(owned_, bytes));
+        if (!grown) return false;
+        owned_ = grown;
+        bytes_ = grown;
+        capacity_ = capacity;
+        return true;
+    }
+    bool EndHere() {
+        size_ = Held();
+        cut_ = true;
+        return false;
+    }
+
+    ByteSource& source_;
+    std::int32_t size_;
+    const char* bytes_ = nullptr;
+    char* owned_ = nullptr;
+    std::int32_t base_ = 0;  // the offset of bytes_[0]
+    std::int32_t held_ = 0;
+    std::int32_t capacity_ = 0;
+    bool cut_ = false;
+};
+
 // The archive's lines from a reading position. The lines of an entity end at
 // the end of the file and at a delimiter line of any multipart that encloses
-// it, which is left for that multipart to read.
+// it, which is left for that multipart to read. Each line is found by one scan
+// for its first CR or LF.
 class Reader {
 public:
-    Reader(const char* text, std::int32_t size) : text_(text), lines_(text, size) {}
+    explicit Reader(ArchiveWindow& window) : window_(window) {}
 
-    const char* Text() const { return text_; }
     std::int32_t Position() const { return position_; }
+    bool InputCut() const { return window_.Cut(); }
+    // The byte at `offset`, from the earliest pinned offset (or the reading
+    // position) on, up to the end of the line read last.
+    const char* At(std::int32_t offset) const { return window_.At(offset); }
 
     // The line at the reading position; false at the end of the entity.
     bool Next(Line* line) {
         if (position_ != cached_) {
             cached_ = position_;
-            cachedStops_ = !lines_.Split(position_, &line_) || EnclosingDelimiter(line_);
+            cachedStops_ = !Split(position_, &line_) || EnclosingDelimiter(line_);
         }
         *line = line_;
         return !cachedStops_;
@@ -215,6 +270,17 @@ public:
     void Skip() {
         Line line;
         while (Next(&line)) Take(line);
+    }
+
+    // Keeps the bytes from `offset` (at most the reading position) until the
+    // matching Unpin; pins are taken and released in nested order.
+    void Pin(std::int32_t offset) {
+        if (pins_++ == 0) pinned_ = offset;
+    }
+    void Unpin() { --pins_; }
+
+    Delimiter DelimiterOf(const Line& line, const Boundary& boundary) const {
+        return farimg::DelimiterOf(At(line.start), line.end - line.start, boundary);
     }
 
     int Depth() const { return depth_; }
@@ -238,19 +304,42 @@ public:
     }
 
 private:
+    // The line at `at` (CR LF, LF or a lone CR ends it); false at the end.
+    bool Split(std::int32_t at, Line* line) {
+        if (at >= window_.Size()) return false;
+        const std::int32_t keep = pins_ > 0 ? pinned_ : at;
+        std::int32_t end = at;  // no line end before it
+        for (;;) {
+            const std::int32_t held = window_.Held();
+            const auto* from = reinterpret_cast<const std::uint8_t*>(window_.At(end));
+            end += static_cast<std::int32_t>(BytesBeforeEither(from, static_cast<std::size_t>(held - end), '\r', '\n'));
+            // A CR whose next byte is not held yet may be the first of a CR LF.
+            const bool found = end < held && (*window_.At(end) == '\n' || end + 1 < held);
+            if (found || !window_.More(keep)) break;
+        }
+        const std::int32_t size = window_.Size();
+        if (end > size) end = size;  // not reached: a line end is a held byte
+        const bool crLf = end + 1 < size && *window_.At(end) == '\r' && *window_.At(end + 1) == '\n';
+        line->start = at;
+        line->end = end;
+        line->next = end == size ? size : end + (crLf ? 2 : 1);
+        return true;
+    }
+
     bool EnclosingDelimiter(const Line& line) const {
-        if (line.end - line.start < 2 || text_[line.start] != '-' || text_[line.start + 1] != '-') return false;
+        if (line.end - line.start < 2 || *At(line.start) != '-' || *At(line.start + 1) != '-') return false;
         for (int i = 0; i < count_; ++i)
-            if (DelimiterOf(text_, line, boundaries_[i]) != Delimiter::None) return true;
+            if (DelimiterOf(line, boundaries_[i]) != Delimiter::None) return true;
         return false;
     }
 
-    const char* text_;
-    LineSplitter lines_;
+    ArchiveWindow& window_;
     std::int32_t position_ = 0;
     std::int32_t cached_ = -1;
     Line line_{};
     bool cachedStops_ = false;
+    int pins_ = 0;
+    std::int32_t pinned_ = 0;
     Boundary boundaries_[kMhtDepth];
     bool entered_[kMhtDepth] = {};
     int count_ = 0;
@@ -260,9 +349,8 @@ private:
 // A line that can stand in a header block: "From ", a field name (printable
 // characters other than ':', none or more) and ':', or a continuation that
 // starts with a space or tab.
-bool IsHeaderLine(const char* text, const Line& line) {
-    const char* p = text + line.start;
-    const char* const end = text + line.end;
+bool IsHeaderLine(const char* p, std::int32_t length) {
+    const char* const end = p + length;
     if (p == end) return false;
     if (*p == ' ' || *p == '\t') return true;
     if (end - p >= 5 && std::memcmp(p, "From ", 5) == 0) return true;
@@ -288,13 +376,17 @@ bool SameLetters(const char* text, std::int32_t length, const char* name) {
 }
 
 // The first Content-Type and Content-Transfer-Encoding fields of the header
-// block [start, end). A continuation before any field and "From " lines belong
-// to no field; a line starting with ':' names none and ends the field before it.
-void FindFields(const char* text, std::int32_t start, std::int32_t end, Field* type, Field* encoding) {
+// block, the `length` bytes of `text`, by their offsets there. A continuation
+// before any field and "From " lines belong to no field; a line starting with
+// ':' names none and ends the field before it.
+void FindFields(const char* text, std::int32_t length, Field* type, Field* encoding) {
     Field* current = nullptr;
-    LineSplitter lines(text, end);
+    ByteSource block = MemorySource(reinterpret_cast<const std::uint8_t*>(text), static_cast<std::size_t>(length));
+    ArchiveWindow window(block, length);
+    Reader lines(window);
     Line line;
-    for (std::int32_t at = start; lines.Split(at, &line); at = line.next) {
+    for (; lines.Next(&line); lines.Take(line)) {
+        const std::int32_t at = line.start;
         const char* p = text + at;
         const std::int32_t contentEnd = line.end;
         if (*p == ' ' || *p == '\t') {
@@ -601,7 +693,7 @@ void ExtensionOf(const char* text, std::int32_t start, std::int32_t end, char ex
 }
 
 struct Walk {
-    Reader reader;
+    Reader& reader;
     std::uint8_t* decoded;
     MhtPartSink sink;
     std::int32_t number;
@@ -610,12 +702,16 @@ struct Walk {
 
 void ReadEntity(Walk* walk);
 
-// A base64 part's body [start, end), decoded and handed on.
-void TakeBody(Walk* walk, std::int32_t start, std::int32_t end, std::int32_t blockStart, std::int32_t blockEnd) {
+// A base64 part's body [start, end) (held: pinned), decoded and handed on.
+void TakeBody(Walk* walk, std::int32_t start, std::int32_t end, const char* extension) {
+    // A body whose end may be where the input was cut is not handed on: the
+    // walk ends before it.
+    if (walk->reader.InputCut()) {
+        walk->ended = true;
+        return;
+    }
     std::int32_t n = 0;
-    DecodeBase64(walk->reader.Text() + start, end - start, walk->decoded, &n);
-    char extension[5];
-    ExtensionOf(walk->reader.Text(), blockStart, blockEnd, extension);
+    DecodeBase64(walk->reader.At(start), end - start, walk->decoded, &n);
     if (walk->sink.take(walk->sink.context, MhtPartBody{walk->number, extension, walk->decoded, n}))
         ++walk->number;
     else
@@ -625,19 +721,26 @@ void TakeBody(Walk* walk, std::int32_t start, std::int32_t end, std::int32_t blo
 // The body of a multipart entity: its preamble, its parts, its epilogue. Where
 // the first delimiter is missing, the entity is a plain part of what precedes
 // its end or its closing delimiter.
-void ReadMultipart(Walk* walk, const Boundary& boundary, std::int32_t blockStart, std::int32_t blockEnd,
-                   bool base64) {
+void ReadMultipart(Walk* walk, const Boundary& boundary, const char* extension, bool base64) {
     Reader& reader = walk->reader;
     const std::int32_t bodyStart = reader.Position();
+    // The body is held while it may yet be a plain part.
+    bool pinned = base64;
+    if (pinned) reader.Pin(bodyStart);
+    auto unpin = [&] {
+        if (pinned) reader.Unpin();
+        pinned = false;
+    };
     bool started = false;
     Line line;
     while (!walk->ended) {
         if (!reader.Next(&line)) {
             // Without a closing delimiter the parts have run to the end.
-            if (!started && base64) TakeBody(walk, bodyStart, reader.Position(), blockStart, blockEnd);
+            if (!started && base64) TakeBody(walk, bodyStart, reader.Position(), extension);
+            unpin();
             return;
         }
-        const Delimiter delimiter = DelimiterOf(reader.Text(), line, boundary);
+        const Delimiter delimiter = reader.DelimiterOf(line, boundary);
         if (delimiter == Delimiter::None) {
             // The preamble (after a part no line is left before the next
             // delimiter).
@@ -645,19 +748,22 @@ void ReadMultipart(Walk* walk, const Boundary& boundary, std::int32_t blockStart
             continue;
         }
         if (delimiter == Delimiter::Close) {
-            if (!started && base64) TakeBody(walk, bodyStart, line.start, blockStart, blockEnd);
+            if (!started && base64) TakeBody(walk, bodyStart, line.start, extension);
+            unpin();
             reader.Take(line);
             reader.Skip();  // the epilogue
             return;
         }
         started = true;
+        unpin();
         reader.Take(line);
         // Delimiter lines that follow one another enclose no part.
-        while (reader.Next(&line) && DelimiterOf(reader.Text(), line, boundary) != Delimiter::None) reader.Take(line);
+        while (reader.Next(&line) && reader.DelimiterOf(line, boundary) != Delimiter::None) reader.Take(line);
         if (!reader.Enter(&boundary)) return;  // not reached: the caller entered no deeper than allowed
         ReadEntity(walk);
         reader.Leave();
     }
+    unpin();
 }
 
 // How the archive is read (the reading of Python's email package, which the
@@ -691,9 +797,10 @@ void ReadEntity(Walk* walk) {
     Reader& reader = walk->reader;
     const std::int32_t blockStart = reader.Position();
     std::int32_t blockEnd = blockStart;
+    reader.Pin(blockStart);
     Line line;
     while (reader.Next(&line)) {
-        if (!IsHeaderLine(reader.Text(), line)) {
+        if (!IsHeaderLine(reader.At(line.start), line.end - line.start)) {
             // A blank line ends the block and is dropped; another line starts
             // the body.
             if (line.start == line.end) reader.Take(line);
@@ -702,37 +809,53 @@ void ReadEntity(Walk* walk) {
         blockEnd = line.end;
         reader.Take(line);
     }
+    // The block is read here, before its bytes may go.
+    const char* block = reader.At(blockStart);
+    const std::int32_t blockLength = blockEnd - blockStart;
     Field type;
     Field encoding;
-    FindFields(reader.Text(), blockStart, blockEnd, &type, &encoding);
-    const bool base64 = SaysBase64(reader.Text(), encoding);
-    EntityType kind = TypeOf(reader.Text(), type);
+    FindFields(block, blockLength, &type, &encoding);
+    const bool base64 = SaysBase64(block, encoding);
+    EntityType kind = TypeOf(block, type);
+    char extension[5];
+    ExtensionOf(block, 0, blockLength, extension);
+    reader.Unpin();
     // An entity that holds others, nested no deeper than allowed (its parts
     // must be entered too).
     if (kind.kind == EntityType::Multipart && reader.Depth() + 1 < kMhtDepth) {
-        ReadMultipart(walk, kind.boundary, blockStart, blockEnd, base64);
+        ReadMultipart(walk, kind.boundary, extension, base64);
     } else if (kind.kind == EntityType::Message && reader.Enter(nullptr)) {
         // One entity inside, to the end of this one.
         ReadEntity(walk);
         reader.Leave();
     } else {
         const std::int32_t start = reader.Position();
+        if (base64) reader.Pin(start);
         reader.Skip();
-        if (base64) TakeBody(walk, start, reader.Position(), blockStart, blockEnd);
+        if (base64) {
+            TakeBody(walk, start, reader.Position(), extension);
+            reader.Unpin();
+        }
     }
     std::free(kind.storage);
 }
 
 }  // namespace
 
-std::int32_t WalkMht(const char* text, std::int32_t size, const MhtPartSink& sink) {
+std::int32_t WalkMht(ByteSource& archive, const MhtPartSink& sink) {
+    // Offsets in the archive are signed 32-bit.
+    const std::uint64_t left = Left(archive);
+    if (left >= 0x7FFFFFFF) return 0;
+    const auto size = static_cast<std::int32_t>(left);
     // A body decodes to at most 3 bytes per 4 characters, so the archive's
     // size (and the terminator) bounds every part.
     std::size_t bytes = 0;
-    if (size < 0 || !FitsSize(static_cast<std::uint64_t>(size), 1, 1, SIZE_MAX, &bytes)) return 0;
+    if (!FitsSize(left, 1, 1, SIZE_MAX, &bytes)) return 0;
     auto* decoded = static_cast<std::uint8_t*>(std::malloc(bytes));
     if (!decoded) return 0;
-    Walk walk{Reader(text, size), decoded, sink, 0, false};
+    ArchiveWindow window(archive, size);
+    Reader reader(window);
+    Walk walk{reader, decoded, sink, 0, false};
     ReadEntity(&walk);
     std::free(decoded);
     return walk.number;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/byte_source.h"
+
 namespace farimg {
 
 // Size of the buffer in which an output path is formed.
@@ -52,12 +54,14 @@ struct MhtPartSink {
     bool (*take)(void* context, const MhtPartBody& part);
 };
 
-// The walk over the archive, `size` bytes of `text`, read as a MIME message the
-// way Python's email package reads it (the rules: mht_parts.cpp): each base64
-// part's body is decoded and handed to `sink`, in archive order. The number of
-// parts taken; 0 when the decoding buffer cannot be had. Entities nested deeper
-// than kMhtDepth are read as plain parts.
+// The walk over the archive, the bytes of `archive` from its position on (under
+// 2 GiB), read on as a MIME message the way Python's email package reads it
+// (the rules: mht_parts.cpp): each base64 part's body is decoded and handed to
+// `sink`, in archive order. A read that fails (or a buffer that cannot grow)
+// ends the walk before the part it cuts. The number of parts taken; 0 when the
+// decoding buffer cannot be had. Entities nested deeper than kMhtDepth are read
+// as plain parts.
 constexpr int kMhtDepth = 48;
-std::int32_t WalkMht(const char* text, std::int32_t size, const MhtPartSink& sink);
+std::int32_t WalkMht(ByteSource& archive, const MhtPartSink& sink);
 
 }  // namespace farimg

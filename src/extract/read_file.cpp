@@ -1,5 +1,7 @@
 #include "extract/read_file.h"
 
+#include <io.h>
+
 #include <cstdlib>
 
 #include "frame/checked_size.h"
@@ -7,30 +9,36 @@
 
 namespace farimg {
 
-HANDLE OpenFileToRead(const char* path, std::uint64_t* size) {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return file;
+bool SystemHandleOf(std::FILE* file, HANDLE* handle, std::uint64_t* size) {
+    const intptr_t system = _get_osfhandle(_fileno(file));
+    if (system == -1) return false;
+    *handle = reinterpret_cast<HANDLE>(system);
     LARGE_INTEGER bytes;
-    if (!GetFileSizeEx(file, &bytes) || bytes.QuadPart < 0) {
-        CloseHandle(file);
-        return INVALID_HANDLE_VALUE;
-    }
+    if (!GetFileSizeEx(*handle, &bytes) || bytes.QuadPart < 0) return false;
     *size = static_cast<std::uint64_t>(bytes.QuadPart);
-    return file;
+    return true;
 }
 
-char* ReadWholeFile(HANDLE* file, std::uint64_t size, std::uint64_t cap) {
+char* ReadWholeFile(const char* path, std::uint64_t cap, std::uint64_t* size, bool* opened) {
+    std::FILE* file = std::fopen(path, "rb");
+    *opened = file != nullptr;
+    if (!file) return nullptr;
+    HANDLE handle = INVALID_HANDLE_VALUE;
     std::size_t bytes = 0;
-    if (!FitsSize(size, 1, 1, cap, &bytes)) return nullptr;
-    auto* text = static_cast<char*>(std::malloc(bytes));
-    if (!text) return nullptr;
-    FileByteSource source(file, size);
-    if (!GetN(source.source, text, bytes - 1)) {
-        std::free(text);
-        return nullptr;
+    char* text = nullptr;
+    if (SystemHandleOf(file, &handle, size) && FitsSize(*size, 1, 1, cap, &bytes)) {
+        text = static_cast<char*>(std::malloc(bytes));
+        if (text) {
+            FileByteSource source(&handle, *size);
+            if (GetN(source.source, text, bytes - 1)) {
+                text[bytes - 1] = '\0';
+            } else {
+                std::free(text);
+                text = nullptr;
+            }
+        }
     }
-    text[bytes - 1] = '\0';
+    std::fclose(file);
     return text;
 }
 

@@ -17,17 +17,22 @@ namespace {
 
 // The reader's module state: the file both exports read, and the number of bytes
 // written into the caller's buffer by the last XMP call. One call at a time.
-HANDLE XmpSourceFile = INVALID_HANDLE_VALUE;
+std::FILE* XmpSourceFile = nullptr;
 std::int32_t XmpOutputCount = 0;
 
 void CloseSourceFile() {
-    CloseHandle(XmpSourceFile);
-    XmpSourceFile = INVALID_HANDLE_VALUE;
+    std::fclose(XmpSourceFile);
+    XmpSourceFile = nullptr;
 }
 
-bool OpenSourceFile(const char* path, std::uint64_t* size) {
-    XmpSourceFile = farimg::OpenFileToRead(path, size);
-    return XmpSourceFile != INVALID_HANDLE_VALUE;
+// Opens the source file and gives its system handle and size; false when it
+// cannot be opened (or sized, when it is closed again).
+bool OpenSourceFile(const char* path, HANDLE* handle, std::uint64_t* size) {
+    XmpSourceFile = std::fopen(path, "rb");
+    if (!XmpSourceFile) return false;
+    if (farimg::SystemHandleOf(XmpSourceFile, handle, size)) return true;
+    CloseSourceFile();
+    return false;
 }
 
 bool IsTiffExtension(const char* extension) {
@@ -39,11 +44,12 @@ bool IsTiffExtension(const char* extension) {
 extern "C" int WINAPI XMP(LPCSTR lpFileName, LPBYTE lpBuffer) {
     const char* extension = farimg::PathExtension(lpFileName);
     XmpOutputCount = 0;
+    HANDLE handle = INVALID_HANDLE_VALUE;
     std::uint64_t size = 0;
-    if (!OpenSourceFile(lpFileName, &size)) return 0;
+    if (!OpenSourceFile(lpFileName, &handle, &size)) return 0;
     farimg::JpegStatus status = farimg::JpegStatus::Ok;
     {
-        farimg::FileByteSource file(&XmpSourceFile, size);
+        farimg::FileByteSource file(&handle, size);
         if (IsTiffExtension(extension)) {
             XmpOutputCount = farimg::TakeTiffPacket(file.source, farimg::kXmpHeadWindow, lpBuffer, farimg::kXmpCapacity);
         } else {
@@ -64,12 +70,13 @@ extern "C" int WINAPI XMP(LPCSTR lpFileName, LPBYTE lpBuffer) {
 }
 
 extern "C" int WINAPI hasXMP(LPCSTR lpFileName) {
+    HANDLE handle = INVALID_HANDLE_VALUE;
     std::uint64_t size = 0;
-    if (!OpenSourceFile(lpFileName, &size)) return 0;
+    if (!OpenSourceFile(lpFileName, &handle, &size)) return 0;
     auto* buffer = static_cast<std::uint8_t*>(std::malloc(farimg::kXmpHeadWindow));
     bool found = false;
     if (buffer) {
-        farimg::FileByteSource file(&XmpSourceFile, size);
+        farimg::FileByteSource file(&handle, size);
         found = farimg::HeadHoldsXmp(file.source, buffer);
     }
     CloseSourceFile();
