@@ -9,7 +9,6 @@
 #include "extract/mht_index.h"
 #include "extract/mht_parts.h"
 #include "extract/read_file.h"
-#include "frame/file_source.h"
 #include "frame/path.h"
 #include "farimg.h"
 
@@ -218,23 +217,20 @@ extern "C" int WINAPI extract_from_mht(LPCSTR lpIniFile, LPCSTR lpArchive, LPCST
 
     std::FILE* archive = std::fopen(lpArchive, "rb");
     if (!archive) return 0;
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    std::uint64_t size = 0;
+    // The walk's own buffer takes the archive; the source's is for the tail.
+    std::uint8_t buffer[16384];
+    farimg::StreamSource source(archive, buffer, sizeof buffer);
     // Offsets in the archive are signed 32-bit.
-    if (!farimg::SystemHandleOf(archive, &handle, &size) || size >= 0x7FFFFFFF) {
+    if (!source.Opened() || source.source.size >= 0x7FFFFFFF) {
         std::fclose(archive);
         return 0;
     }
     PartFiles files{lpIniFile, lpFolder, baseName, farimg::MhtIndex{}, false, farimg::MhtNames{}, ERROR_SUCCESS,
                     ERROR_SUCCESS};
-    std::int32_t number = 0;
-    {
-        // The walk reads the archive on as it goes; a read that fails ends it
-        // before the part it cuts, and says why.
-        farimg::FileByteSource source(&handle, size);
-        number = farimg::WalkMht(source.source, farimg::MhtPartSink{&files, TakePart});
-        if (source.source.failed && files.error == ERROR_SUCCESS) files.error = ERROR_READ_FAULT;
-    }
+    // The walk reads the archive on as it goes; a read that fails ends it
+    // before the part it cuts, and says why.
+    std::int32_t number = farimg::WalkMht(source.source, farimg::MhtPartSink{&files, TakePart});
+    if (source.source.failed && files.error == ERROR_SUCCESS) files.error = ERROR_READ_FAULT;
     std::fclose(archive);
     farimg::FreeMhtNames(&files.names);
     // After the files, however the walk ended: the entries of the files written.

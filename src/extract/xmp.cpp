@@ -7,7 +7,6 @@
 
 #include "extract/jpeg_xmp.h"
 #include "extract/read_file.h"
-#include "frame/file_source.h"
 #include "frame/path.h"
 #include "farimg.h"
 
@@ -25,31 +24,27 @@ void CloseSourceFile() {
     XmpSourceFile = nullptr;
 }
 
-// Opens the source file and gives its system handle and size; false when it
-// cannot be opened (or sized, when it is closed again).
-bool OpenSourceFile(const char* path, HANDLE* handle, std::uint64_t* size) {
-    XmpSourceFile = std::fopen(path, "rb");
-    if (!XmpSourceFile) return false;
-    if (farimg::SystemHandleOf(XmpSourceFile, handle, size)) return true;
-    CloseSourceFile();
-    return false;
-}
-
 bool IsTiffExtension(const char* extension) {
     return farimg::EqualsIgnoringCase(extension, ".tif") || farimg::EqualsIgnoringCase(extension, ".tiff");
 }
 
 }  // namespace
 
+// The walk reads through a buffer of 16 KB: a photo's head (its Exif and XMP
+// segments, up to the start of scan) mostly lies in the first block or two.
+constexpr std::size_t kSourceBuffer = 16384;
+
 extern "C" int WINAPI XMP(LPCSTR lpFileName, LPBYTE lpBuffer) {
     const char* extension = farimg::PathExtension(lpFileName);
     XmpOutputCount = 0;
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    std::uint64_t size = 0;
-    if (!OpenSourceFile(lpFileName, &handle, &size)) return 0;
+    XmpSourceFile = std::fopen(lpFileName, "rb");
+    if (!XmpSourceFile) return 0;
     farimg::JpegStatus status = farimg::JpegStatus::Ok;
     {
-        farimg::FileByteSource file(&handle, size);
+        // Filled before it is read: it needs no zeroing.
+        std::uint8_t buffer[kSourceBuffer];
+        // (A file that cannot be sized reads as an empty one.)
+        farimg::StreamSource file(XmpSourceFile, buffer, sizeof buffer);
         if (IsTiffExtension(extension)) {
             XmpOutputCount = farimg::TakeTiffPacket(file.source, farimg::kXmpHeadWindow, lpBuffer, farimg::kXmpCapacity);
         } else {
@@ -70,13 +65,14 @@ extern "C" int WINAPI XMP(LPCSTR lpFileName, LPBYTE lpBuffer) {
 }
 
 extern "C" int WINAPI hasXMP(LPCSTR lpFileName) {
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    std::uint64_t size = 0;
-    if (!OpenSourceFile(lpFileName, &handle, &size)) return 0;
+    XmpSourceFile = std::fopen(lpFileName, "rb");
+    if (!XmpSourceFile) return 0;
     auto* buffer = static_cast<std::uint8_t*>(std::malloc(farimg::kXmpHeadWindow));
     bool found = false;
     if (buffer) {
-        farimg::FileByteSource file(&handle, size);
+        // The head window is read straight into the buffer.
+        std::uint8_t block[1];
+        farimg::StreamSource file(XmpSourceFile, block, sizeof block);
         found = farimg::HeadHoldsXmp(file.source, buffer);
     }
     CloseSourceFile();
