@@ -18,17 +18,6 @@ constexpr std::size_t kShortBlock = 7;
 
 using Route = farimg::JpegStatus (*)(farimg::ByteSource&, farimg::XmpSink&);
 
-struct Input {
-    const std::uint8_t* data;
-    std::size_t size;
-};
-
-bool ReadInput(void* context, std::uint64_t offset, void* destination, std::size_t size) {
-    const auto* input = static_cast<const Input*>(context);
-    FUZZ_CHECK(offset <= input->size && size <= input->size - offset);
-    std::memcpy(destination, input->data + offset, size);
-    return true;
-}
 
 struct Outcome {
     farimg::JpegStatus status;
@@ -38,11 +27,11 @@ struct Outcome {
 
 Outcome Run(const std::uint8_t* data, std::size_t size, Route route, std::int32_t capacity, int readerKind,
             std::uint8_t* buffer) {
-    Input input{data, size};
+    FuzzInput input{data, size};
     std::uint8_t block[kShortBlock];
     farimg::ByteSource source = farimg::MemorySource(data, size);
-    if (readerKind == 1) source = farimg::FileSource(ReadInput, &input, size, block, 1);
-    if (readerKind == 2) source = farimg::FileSource(ReadInput, &input, size, block, kShortBlock);
+    if (readerKind == 1) source = farimg::FileSource(ReadFuzzInput, &input, size, block, 1);
+    if (readerKind == 2) source = farimg::FileSource(ReadFuzzInput, &input, size, block, kShortBlock);
     std::int32_t count = 0;
     farimg::XmpSink sink{buffer, capacity, &count};
     farimg::JpegStatus status = route(source, sink);

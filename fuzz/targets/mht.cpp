@@ -73,17 +73,6 @@ bool TakePartAgain(void* context, const farimg::MhtPartBody& part) {
     return part.number < rewalked->parts;
 }
 
-struct Input {
-    const std::uint8_t* data;
-    std::size_t size;
-};
-
-bool ReadInput(void* context, std::uint64_t offset, void* destination, std::size_t size) {
-    const auto* input = static_cast<const Input*>(context);
-    FUZZ_CHECK(offset <= input->size && size <= input->size - offset);
-    std::memcpy(destination, input->data + offset, size);
-    return true;
-}
 
 bool TakePart(void* context, const farimg::MhtPartBody& part) {
     auto* walked = static_cast<Walked*>(context);
@@ -122,7 +111,7 @@ extern "C" int Fuzz_mht(const std::uint8_t* data, std::size_t size) {
     if (size) std::memcpy(text, data, size);
     text[size] = '\0';
 
-    Walked walked{static_cast<std::int32_t>(size), 0, farimg::MhtIndex{}, farimg::MhtNames{}, {}};
+    Walked walked{static_cast<std::int32_t>(size), 0, farimg::MhtIndex{}, farimg::MhtNames{}, {}, {}};
     farimg::ByteSource archive = farimg::MemorySource(data, size);
     std::int32_t parts = farimg::WalkMht(archive, farimg::MhtPartSink{&walked, TakePart});
     FUZZ_CHECK(parts == walked.parts);
@@ -131,10 +120,10 @@ extern "C" int Fuzz_mht(const std::uint8_t* data, std::size_t size) {
 
     // Read on through a file source whose buffer holds 1 to 16 bytes (the walk's
     // own buffer starts as large and grows), the walk hands on the same parts.
-    Input input{data, size};
+    FuzzInput input{data, size};
     std::uint8_t block[16];
     const std::size_t blockSize = 1 + (size > 0 ? data[size / 2] & 0x0F : 0);
-    farimg::ByteSource file = farimg::FileSource(ReadInput, &input, size, block, blockSize);
+    farimg::ByteSource file = farimg::FileSource(ReadFuzzInput, &input, size, block, blockSize);
     Rewalked rewalked{parts, {}};
     FUZZ_CHECK(farimg::WalkMht(file, farimg::MhtPartSink{&rewalked, TakePartAgain}) == parts);
     FUZZ_CHECK(rewalked.offered == walked.offered);

@@ -72,18 +72,6 @@ Expected PlainTiffPacket(const std::uint8_t* data, std::int32_t size, std::int32
     return {start, end >= 0 ? end : BeforeZero(packet, inWindow), readsOn};
 }
 
-struct Input {
-    const std::uint8_t* data;
-    std::int32_t size;
-};
-
-bool ReadInput(void* context, std::uint64_t offset, void* destination, std::size_t size) {
-    const auto* input = static_cast<const Input*>(context);
-    FUZZ_CHECK(offset <= static_cast<std::uint64_t>(input->size) && size <= input->size - offset);
-    std::memcpy(destination, input->data + offset, size);
-    return true;
-}
-
 void TiffRoute(const std::uint8_t* data, std::int32_t size, std::int32_t window, std::int32_t capacity,
                std::int32_t step) {
     // Exactly the capacity: a write past it is a sanitizer report.
@@ -91,9 +79,9 @@ void TiffRoute(const std::uint8_t* data, std::int32_t size, std::int32_t window,
     auto* block = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(step)));
     std::int32_t n = size < window ? size : window;
     // The file is read on a buffer of `step` bytes at a time.
-    Input input{data, size};
+    FuzzInput input{data, static_cast<std::size_t>(size)};
     farimg::ByteSource file =
-        farimg::FileSource(ReadInput, &input, static_cast<std::uint64_t>(size), block, static_cast<std::size_t>(step));
+        farimg::FileSource(ReadFuzzInput, &input, static_cast<std::uint64_t>(size), block, static_cast<std::size_t>(step));
     std::int32_t length = farimg::TakeTiffPacket(file, window, buffer, capacity);
 
     Expected expected = PlainTiffPacket(data, size, window, capacity);
