@@ -84,8 +84,9 @@ void AppendRun(XmpSink& out, const std::uint8_t* bytes, std::size_t count) {
     *out.count += static_cast<std::int32_t>(stored);
 }
 
-// The run of bytes the walk may take from its block without looking at them one
-// by one: those before the next `value`, within the `left` bytes of the segment.
+// The run of bytes the walk may take from the source's window without looking
+// at them one by one: those before the next `value`, within the `left` bytes of
+// the segment.
 std::size_t RunBefore(const ByteSource& in, std::uint32_t left, std::uint8_t value) {
     const std::size_t held = Available(in);
     return BytesBefore(in.next, held < left ? held : left, value);
@@ -120,7 +121,8 @@ void StoreRun(Ring& ring, const std::uint8_t* bytes, std::size_t count) {
 // has been matched or the segment ends, handing each byte read to `take`. A
 // byte that breaks a partial match is not tried as the pattern's first byte
 // again. Between matches, the bytes before the next possible first byte of the
-// pattern are taken from the block as a run and go to `takeRun` at once.
+// pattern are taken from the source's window as a run and go to `takeRun` at
+// once.
 template <typename TakeRun, typename Take>
 JpegStatus MatchInSegment(ByteSource& in, const char* pattern, int length, std::uint32_t* left, bool* found,
                           TakeRun takeRun, Take take) {
