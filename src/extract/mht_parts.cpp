@@ -169,8 +169,8 @@ Delimiter DelimiterOf(const char* p, std::int32_t length, const Boundary& bounda
 // a memory source's input as it stands, a file source's read on into a buffer
 // of the walk's own (first as large as the source's) that keeps what the walk
 // still needs - from its earliest pinned offset, or from the line it reads - and
-// doubles when that fills it. A read that fails, or a buffer that cannot grow,
-// ends the input there.
+// doubles when that fills half of it. A read that fails, or a buffer that
+// cannot grow, ends the input there.
 class ArchiveWindow {
 public:
     ArchiveWindow(ByteSource& source, std::int32_t size) : source_(source), size_(size) {
@@ -201,7 +201,9 @@ public:
             base_ = keep;
             held_ -= drop;
         }
-        if (held_ == capacity_ && !Grow()) return EndHere();
+        // Doubled once what is kept fills half of it, so that each read takes
+        // at least half a buffer.
+        if ((capacity_ == 0 || held_ > capacity_ / 2) && !Grow() && held_ == capacity_) return EndHere();
         const std::int32_t room = capacity_ - held_;
         const std::int32_t left = size_ - Held();
         const std::int32_t n = room < left ? room : left;
