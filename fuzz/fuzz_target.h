@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #define FARIMG_FUZZ_TARGETS(X) X(ani) X(jpeg) X(tiff) X(mht) X(dib) X(avi) X(wmf)
 
@@ -21,3 +22,17 @@ FARIMG_FUZZ_TARGETS(FARIMG_DECLARE_TARGET)
             std::abort();                                                                  \
         }                                                                                  \
     } while (0)
+
+// An input read as a file: the read of a FileSource over it (its context a
+// FuzzInput), which also checks that the source asks for no byte past the end.
+struct FuzzInput {
+    const std::uint8_t* data;
+    std::size_t size;
+};
+
+inline bool ReadFuzzInput(void* context, std::uint64_t offset, void* destination, std::size_t size) {
+    const auto* input = static_cast<const FuzzInput*>(context);
+    FUZZ_CHECK(offset <= input->size && size <= input->size - offset);
+    std::memcpy(destination, input->data + offset, size);
+    return true;
+}

@@ -156,12 +156,11 @@ bool ReplayMht(const char* archive, const char* archiveName, const char* folder,
                MhtReplay* replay) {
     std::vector<std::uint8_t> bytes;
     if (!ReadWholeFile(archive, &bytes) || bytes.size() >= 0x7FFFFFFF) return false;
-    const auto size = static_cast<std::int32_t>(bytes.size());
-    bytes.push_back(0);
+    farimg::ByteSource text = farimg::MemorySource(bytes.data(), bytes.size());
     char baseName[256];
     farimg::PathBaseName(archiveName, baseName, sizeof baseName);
     *replay = MhtReplay{folder, baseName, stopAt, farimg::MhtNames{}, {}, false, farimg::MhtNaming::Named, {}};
-    farimg::WalkMht(reinterpret_cast<const char*>(bytes.data()), size, farimg::MhtPartSink{replay, ReplayPart});
+    farimg::WalkMht(text, farimg::MhtPartSink{replay, ReplayPart});
     farimg::FreeMhtNames(&replay->names);
     replay->baseName = nullptr;
     return true;

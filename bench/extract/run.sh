@@ -31,7 +31,8 @@ i686-w64-mingw32-g++-posix -std=c++17 -O2 -Wall -static -I"$build/include" -I"$h
     "$here/bench/extract/extract_bench.cpp" -o "$work/extract_bench.exe"
 src=$here/src
 g++ -std=c++17 -O2 -Wall -I"$src" "$here/bench/extract/mht_native.cpp" "$src/extract/base64.cpp" \
-    "$src/extract/mht_parts.cpp" "$src/extract/find_bytes.cpp" "$src/frame/path.cpp" -o "$work/mht_native"
+    "$src/extract/mht_parts.cpp" "$src/extract/find_bytes.cpp" "$src/frame/path.cpp" \
+    "$src/frame/byte_source.cpp" -o "$work/mht_native"
 /usr/bin/python3 "$here/bench/extract/make_inputs.py" "$data"
 
 . "$here/scripts/wine-session.sh"

@@ -2,9 +2,9 @@
 // XMP scans it, and also taken as one APP1 segment after its marker. Each runs
 // into a buffer of the library's capacity and into a small one, both of exactly
 // their size, so that a byte stored past the capacity is caught. Each also runs
-// three times, on a reader that hands out one byte per call, on one that hands
-// out the whole input as a block, and on one that hands out blocks of a few
-// bytes: the three must take the same bytes and give the same result.
+// three times, on a memory source, on a file source whose buffer holds one
+// byte, and on one whose buffer holds a few bytes: the three must take the same
+// bytes and give the same result, and no read may reach past the input's end.
 #include <cstring>
 
 #include "extract/jpeg_xmp.h"
@@ -13,26 +13,11 @@
 namespace {
 
 constexpr std::int32_t kSmallCapacity = 64;
-// Blocks short enough that segments, ids and lengths straddle them.
+// Buffers short enough that segments, ids and lengths straddle their refills.
 constexpr std::size_t kShortBlock = 7;
 
-using Route = farimg::JpegStatus (*)(const farimg::JpegReader&, farimg::XmpSink&);
+using Route = farimg::JpegStatus (*)(farimg::ByteSource&, farimg::XmpSink&);
 
-struct ShortBlocks {
-    farimg::MemorySource memory;
-};
-
-const std::uint8_t* BufferedShortBlock(void* source, std::size_t* available) {
-    const std::uint8_t* block = farimg::BufferedMemorySource(&static_cast<ShortBlocks*>(source)->memory, available);
-    if (*available > kShortBlock) *available = kShortBlock;
-    return block;
-}
-
-void ConsumeShortBlock(void* source, std::size_t count) {
-    farimg::ConsumeMemorySource(&static_cast<ShortBlocks*>(source)->memory, count);
-}
-
-int ReadShortBlock(void* source) { return farimg::ReadMemorySource(&static_cast<ShortBlocks*>(source)->memory); }
 
 struct Outcome {
     farimg::JpegStatus status;
@@ -42,20 +27,22 @@ struct Outcome {
 
 Outcome Run(const std::uint8_t* data, std::size_t size, Route route, std::int32_t capacity, int readerKind,
             std::uint8_t* buffer) {
-    ShortBlocks source{{data, size, 0}};
-    farimg::JpegReader reader{ReadShortBlock, &source, nullptr, nullptr};
-    if (readerKind == 1) reader = farimg::JpegReader{ReadShortBlock, &source, BufferedShortBlock, ConsumeShortBlock};
-    if (readerKind == 2) reader = farimg::MemoryBlockReader(&source.memory);
+    FuzzInput input{data, size};
+    std::uint8_t block[kShortBlock];
+    farimg::ByteSource source = farimg::MemorySource(data, size);
+    if (readerKind == 1) source = farimg::FileSource(ReadFuzzInput, &input, size, block, 1);
+    if (readerKind == 2) source = farimg::FileSource(ReadFuzzInput, &input, size, block, kShortBlock);
     std::int32_t count = 0;
     farimg::XmpSink sink{buffer, capacity, &count};
-    farimg::JpegStatus status = route(reader, sink);
+    farimg::JpegStatus status = route(source, sink);
+    const std::uint64_t position = farimg::Position(source);
 
     FUZZ_CHECK(count >= 0 && count <= capacity);
-    FUZZ_CHECK(source.memory.position <= size);
+    FUZZ_CHECK(position <= size);
     FUZZ_CHECK((status == farimg::JpegStatus::Ok) == (farimg::JpegStatusMessage(status) == nullptr));
     // The end of the input is the only way to run short.
-    if (status == farimg::JpegStatus::PrematureEof) FUZZ_CHECK(source.memory.position == size);
-    return {status, source.memory.position, count};
+    if (status == farimg::JpegStatus::PrematureEof) FUZZ_CHECK(position == size);
+    return {status, static_cast<std::size_t>(position), count};
 }
 
 void RunEveryReader(const std::uint8_t* data, std::size_t size, Route route, std::int32_t capacity) {

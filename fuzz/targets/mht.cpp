@@ -4,12 +4,14 @@
 // file system drops, holds one no file name can hold, nor names, in any case,
 // the file of an earlier part; every part is named), and also decoded whole as
 // one base64 body into a buffer of exactly the size the decoder's contract
-// names, against a plain decoder that takes one character at a time;
-// then taken as an INI file's bytes, scanned for hidden lines, and as the
+// names, against a plain decoder that takes one character at a time; walked
+// again through a file source with a buffer of a few bytes, which must hand on
+// the same parts; then taken as an INI file's bytes, scanned for hidden lines, and as the
 // existing section that the walk's entries are merged into.
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "extract/base64.h"
 #include "extract/mht_index.h"
@@ -51,7 +53,26 @@ struct Walked {
     farimg::MhtIndex index;
     farimg::MhtNames names;
     std::set<std::string> files;  // the paths in upper case
+    std::vector<std::string> offered;  // each part handed on: extension, zero byte, bytes
 };
+
+std::string Offered(const farimg::MhtPartBody& part) {
+    return std::string(part.extension) + '\0' +
+           std::string(reinterpret_cast<const char*>(part.bytes), static_cast<std::size_t>(part.count));
+}
+
+// The same walk read through a file source: takes as many parts as the first.
+struct Rewalked {
+    std::int32_t parts;
+    std::vector<std::string> offered;
+};
+
+bool TakePartAgain(void* context, const farimg::MhtPartBody& part) {
+    auto* rewalked = static_cast<Rewalked*>(context);
+    rewalked->offered.push_back(Offered(part));
+    return part.number < rewalked->parts;
+}
+
 
 bool TakePart(void* context, const farimg::MhtPartBody& part) {
     auto* walked = static_cast<Walked*>(context);
@@ -59,6 +80,7 @@ bool TakePart(void* context, const farimg::MhtPartBody& part) {
     FUZZ_CHECK(part.count >= 0 && part.count <= walked->size);
     FUZZ_CHECK(part.bytes[part.count] == 0);
     FUZZ_CHECK(std::strlen(part.extension) <= 4);
+    walked->offered.push_back(Offered(part));
     char path[farimg::kMhtPathSize];
     const farimg::MhtNaming naming =
         farimg::NameMhtPart(&walked->names, "C:\\Users\\host\\Temp\\", "archive", part.number, part.extension, path);
@@ -89,11 +111,22 @@ extern "C" int Fuzz_mht(const std::uint8_t* data, std::size_t size) {
     if (size) std::memcpy(text, data, size);
     text[size] = '\0';
 
-    Walked walked{static_cast<std::int32_t>(size), 0, farimg::MhtIndex{}, farimg::MhtNames{}, {}};
-    std::int32_t parts = farimg::WalkMht(text, walked.size, farimg::MhtPartSink{&walked, TakePart});
+    Walked walked{static_cast<std::int32_t>(size), 0, farimg::MhtIndex{}, farimg::MhtNames{}, {}, {}};
+    farimg::ByteSource archive = farimg::MemorySource(data, size);
+    std::int32_t parts = farimg::WalkMht(archive, farimg::MhtPartSink{&walked, TakePart});
     FUZZ_CHECK(parts == walked.parts);
     FUZZ_CHECK(walked.names.count == parts);
     farimg::FreeMhtNames(&walked.names);
+
+    // Read on through a file source whose buffer holds 1 to 16 bytes (the walk's
+    // own buffer starts as large and grows), the walk hands on the same parts.
+    FuzzInput input{data, size};
+    std::uint8_t block[16];
+    const std::size_t blockSize = 1 + (size > 0 ? data[size / 2] & 0x0F : 0);
+    farimg::ByteSource file = farimg::FileSource(ReadFuzzInput, &input, size, block, blockSize);
+    Rewalked rewalked{parts, {}};
+    FUZZ_CHECK(farimg::WalkMht(file, farimg::MhtPartSink{&rewalked, TakePartAgain}) == parts);
+    FUZZ_CHECK(rewalked.offered == walked.offered);
 
     // 3 bytes for every 4 characters, and the terminator.
     std::size_t capacity = size / 4 * 3 + (size % 4) * 3 / 4 + 1;

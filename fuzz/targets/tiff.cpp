@@ -1,6 +1,7 @@
 // The TIFF route of XMP and hasXMP, FindBytes and FindFourBytes. The input is a
-// whole file: its head window goes into a buffer of exactly the route's capacity,
-// and the rest is read on in steps of a size the input picks. The route runs with
+// whole file, read through a file source whose buffer has a size the input
+// picks: its head window goes into a buffer of exactly the route's capacity, and
+// the rest is read on a source's buffer at a time. The route runs with
 // the library's window and capacity, and again with a small window and capacity
 // taken from the input's last bytes, so that packets crossing the window's edge
 // and the capacity's are reached by small inputs. Results are checked against a
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "extract/find_bytes.h"
 #include "extract/jpeg_xmp.h"
@@ -70,33 +72,17 @@ Expected PlainTiffPacket(const std::uint8_t* data, std::int32_t size, std::int32
     return {start, end >= 0 ? end : BeforeZero(packet, inWindow), readsOn};
 }
 
-struct StepSource {
-    const std::uint8_t* bytes;
-    std::int32_t size;
-    std::int32_t position;
-    std::int32_t step;
-};
-
-std::int32_t ReadStep(void* source, std::uint8_t* bytes, std::int32_t count) {
-    auto* s = static_cast<StepSource*>(source);
-    FUZZ_CHECK(count > 0);
-    std::int32_t got = s->size - s->position;
-    if (got > count) got = count;
-    if (got > s->step) got = s->step;
-    std::memcpy(bytes, s->bytes + s->position, static_cast<std::size_t>(got));
-    s->position += got;
-    return got;
-}
-
 void TiffRoute(const std::uint8_t* data, std::int32_t size, std::int32_t window, std::int32_t capacity,
                std::int32_t step) {
     // Exactly the capacity: a write past it is a sanitizer report.
     auto* buffer = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(capacity)));
+    auto* block = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(step)));
     std::int32_t n = size < window ? size : window;
-    if (n) std::memcpy(buffer, data, static_cast<std::size_t>(n));
-    StepSource rest{data, size, n, step};
-    farimg::BlockReader reader{ReadStep, &rest};
-    std::int32_t length = farimg::TakeTiffPacket(buffer, n, capacity, reader);
+    // The file is read on a buffer of `step` bytes at a time.
+    FuzzInput input{data, static_cast<std::size_t>(size)};
+    farimg::ByteSource file =
+        farimg::FileSource(ReadFuzzInput, &input, static_cast<std::uint64_t>(size), block, static_cast<std::size_t>(step));
+    std::int32_t length = farimg::TakeTiffPacket(file, window, buffer, capacity);
 
     Expected expected = PlainTiffPacket(data, size, window, capacity);
     FUZZ_CHECK(length == expected.length);
@@ -106,7 +92,8 @@ void TiffRoute(const std::uint8_t* data, std::int32_t size, std::int32_t window,
         FUZZ_CHECK(buffer[length] == 0);
         FUZZ_CHECK(std::memchr(buffer, 0, static_cast<std::size_t>(length)) == nullptr);
     }
-    if (!expected.readsOn) FUZZ_CHECK(rest.position == n);
+    if (!expected.readsOn) FUZZ_CHECK(farimg::Position(file) == static_cast<std::uint64_t>(n));
+    std::free(block);
     std::free(buffer);
 }
 
@@ -148,6 +135,11 @@ extern "C" int Fuzz_tiff(const std::uint8_t* data, std::size_t size) {
     // A window of 1 to 256 bytes, a capacity of 1 to 512 bytes beyond it, steps
     // of 1 to 16 bytes.
     TiffRoute(data, length, 1 + last, 2 + last + second * 2, 1 + (second & 0x0F));
+    // hasXMP: the opening text wholly within the head window.
+    std::vector<std::uint8_t> head(static_cast<std::size_t>(farimg::kXmpHeadWindow));
+    farimg::ByteSource file = farimg::MemorySource(data, size);
+    const std::int32_t window = length < farimg::kXmpHeadWindow ? length : farimg::kXmpHeadWindow;
+    FUZZ_CHECK(farimg::HeadHoldsXmp(file, head.data()) == (PlainSearch(data, window, "<?xpacket begin=") >= 0));
     Searches(data, size);
     return 0;
 }

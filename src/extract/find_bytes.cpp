@@ -3,6 +3,42 @@
 #include <cstring>
 
 namespace farimg {
+namespace {
+
+using Word = std::size_t;
+constexpr Word kOnes = ~Word{0} / 0xFF;  // 0x0101...
+constexpr Word kHighs = kOnes * 0x80;    // 0x8080...
+
+// Whether a byte of `word` is zero. (Bytes above a zero one may be flagged too;
+// only whether one is, is asked.)
+inline bool HoldsZero(Word word) { return ((word - kOnes) & ~word & kHighs) != 0; }
+
+}  // namespace
+
+std::size_t BytesBefore(const std::uint8_t* bytes, std::size_t count, std::uint8_t value) {
+    const Word pattern = value * kOnes;
+    std::size_t i = 0;
+    for (; i + sizeof(Word) <= count; i += sizeof(Word)) {
+        Word word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        if (HoldsZero(word ^ pattern)) break;
+    }
+    while (i < count && bytes[i] != value) ++i;
+    return i;
+}
+
+std::size_t BytesBeforeEither(const std::uint8_t* bytes, std::size_t count, std::uint8_t value, std::uint8_t other) {
+    const Word first = value * kOnes;
+    const Word second = other * kOnes;
+    std::size_t i = 0;
+    for (; i + sizeof(Word) <= count; i += sizeof(Word)) {
+        Word word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        if (HoldsZero(word ^ first) || HoldsZero(word ^ second)) break;
+    }
+    while (i < count && bytes[i] != value && bytes[i] != other) ++i;
+    return i;
+}
 
 std::int32_t FindBytes(const std::uint8_t* bytes, const char* pattern, std::int32_t count) {
     if (count <= 0) return -1;

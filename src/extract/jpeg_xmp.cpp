@@ -7,6 +7,13 @@
 namespace farimg {
 namespace {
 
+constexpr char kXmpPacketId[] = "W5M0MpCehiHzreSzNTczkc9d";
+constexpr char kXmpOpeningText[] = "<?xpacket begin=";
+constexpr char kXmpClosingText[] = "<?xpacket";
+// The closing instruction of a packet in a TIFF file, from its start to its end.
+constexpr char kXmpEndText[] = "<?xpacket end=";
+constexpr char kXmpInstructionEnd[] = "?>";
+
 constexpr std::uint8_t kMarkerStart = 0xFF;
 constexpr std::uint8_t kStartOfImage = 0xD8;
 constexpr std::uint8_t kEndOfImage = 0xD9;
@@ -17,91 +24,49 @@ constexpr int kRingSize = 100;
 constexpr int kIdLength = sizeof kXmpPacketId - 1;
 constexpr int kClosingLength = sizeof kXmpClosingText - 1;
 
-// The walk's hold on its reader: the block of the source's buffer that it is
-// reading from directly, or none. Every byte is taken in order, from the block
-// while it lasts, else from the source; Settle tells the source how much of the
-// block was taken, before the walk hands the reader back.
-struct Cursor {
-    const JpegReader& in;
-    const std::uint8_t* start = nullptr;
-    const std::uint8_t* next = nullptr;
-    const std::uint8_t* end = nullptr;
-};
-
-void Settle(Cursor& c) {
-    if (c.next != c.start) c.in.consume(c.in.source, static_cast<std::size_t>(c.next - c.start));
-    c.start = c.next = c.end = nullptr;
-}
-
-int ReadFromSource(Cursor& c) {
-    Settle(c);
-    if (c.in.buffered) {
-        std::size_t available = 0;
-        const std::uint8_t* block = c.in.buffered(c.in.source, &available);
-        if (block && available > 0) {
-            c.start = c.next = block;
-            c.end = block + available;
-            return *c.next++;
-        }
-    }
-    return c.in.read(c.in.source);
-}
-
-// The next byte, or -1 at the end of the input.
-inline int Read(Cursor& c) { return c.next < c.end ? *c.next++ : ReadFromSource(c); }
-
-inline JpegStatus ReadByte(Cursor& c, std::uint8_t* byte) {
-    int value = Read(c);
+inline JpegStatus ReadByte(ByteSource& in, std::uint8_t* byte) {
+    int value = Get8(in);
     if (value < 0) return JpegStatus::PrematureEof;
     *byte = static_cast<std::uint8_t>(value);
     return JpegStatus::Ok;
 }
 
-JpegStatus ReadLength(Cursor& c, std::uint32_t* length) {
+JpegStatus ReadLength(ByteSource& in, std::uint32_t* length) {
     std::uint8_t high, low;
-    JpegStatus status = ReadByte(c, &high);
-    if (status == JpegStatus::Ok) status = ReadByte(c, &low);
+    JpegStatus status = ReadByte(in, &high);
+    if (status == JpegStatus::Ok) status = ReadByte(in, &low);
     if (status == JpegStatus::Ok) *length = high * 256u + low;
     return status;
 }
 
-JpegStatus DropBytes(Cursor& c, std::uint32_t count) {
-    while (count > 0) {
-        if (c.next < c.end) {
-            const auto held = static_cast<std::size_t>(c.end - c.next);
-            const auto run = static_cast<std::uint32_t>(held < count ? held : count);
-            c.next += run;
-            count -= run;
-            continue;
-        }
-        std::uint8_t byte;
-        JpegStatus status = ReadByte(c, &byte);
-        if (status != JpegStatus::Ok) return status;
-        --count;
-    }
-    return JpegStatus::Ok;
+// Steps over `count` bytes; where fewer are left, to the end of the input, as a
+// byte-by-byte read would have gone.
+JpegStatus DropBytes(ByteSource& in, std::uint32_t count) {
+    if (Skip(in, count)) return JpegStatus::Ok;
+    Seek(in, in.size);
+    return JpegStatus::PrematureEof;
 }
 
-JpegStatus NextMarker(Cursor& c, std::uint8_t* marker) {
+JpegStatus NextMarker(ByteSource& in, std::uint8_t* marker) {
     std::uint8_t byte = 0;
     do {
-        JpegStatus status = ReadByte(c, &byte);
+        JpegStatus status = ReadByte(in, &byte);
         if (status != JpegStatus::Ok) return status;
     } while (byte != kMarkerStart);
     do {
-        JpegStatus status = ReadByte(c, &byte);
+        JpegStatus status = ReadByte(in, &byte);
         if (status != JpegStatus::Ok) return status;
     } while (byte == kMarkerStart);
     *marker = byte;
     return JpegStatus::Ok;
 }
 
-JpegStatus SkipSegment(Cursor& c) {
+JpegStatus SkipSegment(ByteSource& in) {
     std::uint32_t length = 0;
-    JpegStatus status = ReadLength(c, &length);
+    JpegStatus status = ReadLength(in, &length);
     if (status != JpegStatus::Ok) return status;
     if (length < 2) return JpegStatus::BadMarkerLength;
-    return DropBytes(c, length - 2);
+    return DropBytes(in, length - 2);
 }
 
 // Appends one byte, or drops it once the caller's buffer is full: the walk goes
@@ -119,27 +84,12 @@ void AppendRun(XmpSink& out, const std::uint8_t* bytes, std::size_t count) {
     *out.count += static_cast<std::int32_t>(stored);
 }
 
-// How many of the first `count` bytes come before the first `value` (`count`
-// when none is `value`). Four bytes at a time: the id and closing searches skip
-// most of a segment this way, and the run-time's memchr goes byte by byte.
-std::size_t BytesBefore(const std::uint8_t* bytes, std::size_t count, std::uint8_t value) {
-    const std::uint32_t pattern = value * 0x01010101u;
-    std::size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        std::uint32_t word;
-        std::memcpy(&word, bytes + i, 4);
-        word ^= pattern;
-        if ((word - 0x01010101u) & ~word & 0x80808080u) break;
-    }
-    while (i < count && bytes[i] != value) ++i;
-    return i;
-}
-
-// The run of bytes the walk may take from its block without looking at them one
-// by one: those before the next `value`, within the `left` bytes of the segment.
-std::size_t RunBefore(const Cursor& c, std::uint32_t left, std::uint8_t value) {
-    const auto held = static_cast<std::size_t>(c.end - c.next);
-    return BytesBefore(c.next, held < left ? held : left, value);
+// The run of bytes the walk may take from the source's window without looking
+// at them one by one: those before the next `value`, within the `left` bytes of
+// the segment.
+std::size_t RunBefore(const ByteSource& in, std::uint32_t left, std::uint8_t value) {
+    const std::size_t held = Available(in);
+    return BytesBefore(in.next, held < left ? held : left, value);
 }
 
 // The last bytes read for the id search, kRingSize of them at most.
@@ -171,9 +121,10 @@ void StoreRun(Ring& ring, const std::uint8_t* bytes, std::size_t count) {
 // has been matched or the segment ends, handing each byte read to `take`. A
 // byte that breaks a partial match is not tried as the pattern's first byte
 // again. Between matches, the bytes before the next possible first byte of the
-// pattern are taken from the block as a run and go to `takeRun` at once.
+// pattern are taken from the source's window as a run and go to `takeRun` at
+// once.
 template <typename TakeRun, typename Take>
-JpegStatus MatchInSegment(Cursor& in, const char* pattern, int length, std::uint32_t* left, bool* found,
+JpegStatus MatchInSegment(ByteSource& in, const char* pattern, int length, std::uint32_t* left, bool* found,
                           TakeRun takeRun, Take take) {
     int matched = 0;
     while (matched < length && *left > 0) {
@@ -181,7 +132,7 @@ JpegStatus MatchInSegment(Cursor& in, const char* pattern, int length, std::uint
             const std::size_t run = RunBefore(in, *left, static_cast<std::uint8_t>(pattern[0]));
             if (run > 0) {
                 takeRun(in.next, run);
-                in.next += run;
+                Advance(in, run);
                 *left -= static_cast<std::uint32_t>(run);
                 continue;
             }
@@ -197,7 +148,9 @@ JpegStatus MatchInSegment(Cursor& in, const char* pattern, int length, std::uint
     return JpegStatus::Ok;
 }
 
-JpegStatus CopyFromApp1(Cursor& in, XmpSink& out) {
+}  // namespace
+
+JpegStatus CopyXmpFromApp1(ByteSource& in, XmpSink& out) {
     std::uint32_t length = 0;
     JpegStatus status = ReadLength(in, &length);
     if (status != JpegStatus::Ok) return status;
@@ -252,10 +205,10 @@ JpegStatus CopyFromApp1(Cursor& in, XmpSink& out) {
     return DropBytes(in, left);
 }
 
-JpegStatus ScanSegments(Cursor& in, XmpSink& out) {
+JpegStatus ScanJpegForXmp(ByteSource& in, XmpSink& out) {
     // End of file here matches nothing: an empty or one-byte file is simply no JPEG.
-    int first = Read(in);
-    int second = first < 0 ? -1 : Read(in);
+    int first = Get8(in);
+    int second = first < 0 ? -1 : Get8(in);
     if (first != kMarkerStart || second != kStartOfImage) return JpegStatus::Ok;
 
     for (;;) {
@@ -265,21 +218,10 @@ JpegStatus ScanSegments(Cursor& in, XmpSink& out) {
         if (marker == kEndOfImage || marker == kStartOfScan) return JpegStatus::Ok;
         // Every other code, the stand-alone RST0 to RST7 included, is taken to
         // have a length field.
-        status = marker == kApp1 ? CopyFromApp1(in, out) : SkipSegment(in);
+        status = marker == kApp1 ? CopyXmpFromApp1(in, out) : SkipSegment(in);
         if (status != JpegStatus::Ok) return status;
     }
 }
-
-// Runs one step of the walk on `in`, handing the reader back settled.
-template <typename Step, typename... Args>
-JpegStatus WithCursor(const JpegReader& in, Step step, Args&&... args) {
-    Cursor cursor{in};
-    JpegStatus status = step(cursor, args...);
-    Settle(cursor);
-    return status;
-}
-
-}  // namespace
 
 const char* JpegStatusMessage(JpegStatus status) {
     switch (status) {
@@ -290,27 +232,11 @@ const char* JpegStatusMessage(JpegStatus status) {
     return nullptr;
 }
 
-JpegStatus ReadJpegByte(const JpegReader& in, std::uint8_t* byte) { return WithCursor(in, ReadByte, byte); }
-
-JpegStatus ReadJpegLength(const JpegReader& in, std::uint32_t* length) { return WithCursor(in, ReadLength, length); }
-
-JpegStatus NextJpegMarker(const JpegReader& in, std::uint8_t* marker) { return WithCursor(in, NextMarker, marker); }
-
-JpegStatus SkipJpegSegment(const JpegReader& in) { return WithCursor(in, SkipSegment); }
-
-JpegStatus CopyXmpFromApp1(const JpegReader& in, XmpSink& out) { return WithCursor(in, CopyFromApp1, out); }
-
-JpegStatus ScanJpegForXmp(const JpegReader& in, XmpSink& out) { return WithCursor(in, ScanSegments, out); }
-
 namespace {
 
 constexpr std::int32_t kOpeningLength = sizeof kXmpOpeningText - 1;
 constexpr std::int32_t kEndTextLength = sizeof kXmpEndText - 1;
 constexpr std::int32_t kInstructionEndLength = sizeof kXmpInstructionEnd - 1;
-// How much more of the file the TIFF route asks for at a time while it looks
-// for a packet's end: a packet that crosses the head window mostly ends within
-// a few kilobytes of it.
-constexpr std::int32_t kTiffReadStep = 4096;
 
 // Bytes before the first zero byte among the first `count`, or count.
 std::int32_t TextLength(const std::uint8_t* bytes, std::int32_t count) {
@@ -335,8 +261,11 @@ std::int32_t TiffPacketEnd(const std::uint8_t* bytes, std::int32_t count) {
 
 }  // namespace
 
-std::int32_t TakeTiffPacket(std::uint8_t* buffer, std::int32_t n, std::int32_t capacity, const BlockReader& more) {
-    if (n >= capacity) n = capacity - 1;  // room for the terminator, whatever the caller read
+std::int32_t TakeTiffPacket(ByteSource& file, std::int32_t window, std::uint8_t* buffer, std::int32_t capacity) {
+    if (window >= capacity) window = capacity - 1;  // room for the terminator
+    const std::uint64_t left = Left(file);
+    const auto n = static_cast<std::int32_t>(left < static_cast<std::uint64_t>(window) ? left : window);
+    if (!GetN(file, buffer, static_cast<std::size_t>(n))) return 0;
     std::int32_t start = FindBytes(buffer, kXmpOpeningText, n);
     if (start < 0) return 0;
     std::int32_t held = n - start;
@@ -348,13 +277,18 @@ std::int32_t TakeTiffPacket(std::uint8_t* buffer, std::int32_t n, std::int32_t c
     std::int32_t length = TiffPacketEnd(buffer, held);
     // Only a packet that runs to the window's end may go on beyond it; the
     // file is read on behind the packet's head, so any packet that fits in
-    // the buffer with its terminator can be found whole.
+    // the buffer with its terminator can be found whole. A file source is read
+    // on a buffer's worth at a time (a packet that crosses the head window
+    // mostly ends soon after it), a memory source all at once.
     if (length < 0 && inWindow == held) {
         const std::int32_t room = capacity - 1;
+        const std::uint64_t step = file.read ? file.capacity : static_cast<std::uint64_t>(room);
         while (held < room) {
-            std::int32_t want = room - held < kTiffReadStep ? room - held : kTiffReadStep;
-            std::int32_t got = more.read(more.source, buffer + held, want);
-            if (got <= 0) break;
+            std::uint64_t want = static_cast<std::uint64_t>(room - held);
+            if (want > step) want = step;
+            if (want > Left(file)) want = Left(file);
+            if (want == 0 || !GetN(file, buffer + held, static_cast<std::size_t>(want))) break;
+            const auto got = static_cast<std::int32_t>(want);
             held += got;
             length = TiffPacketEnd(buffer, held);
             if (length >= 0 || TextLength(buffer + held - got, got) < got) break;
@@ -365,22 +299,10 @@ std::int32_t TakeTiffPacket(std::uint8_t* buffer, std::int32_t n, std::int32_t c
     return length;
 }
 
-int ReadMemorySource(void* source) {
-    auto* memory = static_cast<MemorySource*>(source);
-    if (memory->position >= memory->size) return -1;
-    return memory->bytes[memory->position++];
-}
-
-const std::uint8_t* BufferedMemorySource(void* source, std::size_t* available) {
-    auto* memory = static_cast<MemorySource*>(source);
-    *available = memory->position < memory->size ? memory->size - memory->position : 0;
-    return memory->bytes + memory->position;
-}
-
-void ConsumeMemorySource(void* source, std::size_t count) { static_cast<MemorySource*>(source)->position += count; }
-
-JpegReader MemoryBlockReader(MemorySource* source) {
-    return JpegReader{ReadMemorySource, source, BufferedMemorySource, ConsumeMemorySource};
+bool HeadHoldsXmp(ByteSource& file, std::uint8_t* buffer) {
+    const std::uint64_t left = Left(file);
+    const auto n = static_cast<std::int32_t>(left < static_cast<std::uint64_t>(kXmpHeadWindow) ? left : kXmpHeadWindow);
+    return GetN(file, buffer, static_cast<std::size_t>(n)) && FindBytes(buffer, kXmpOpeningText, n) >= 0;
 }
 
 }  // namespace farimg

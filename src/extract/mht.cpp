@@ -1,12 +1,14 @@
 // extract_from_mht: the archive, the output files and the INI index at the
 // edge, the walk over the parts in mht_parts.cpp, the decoding in base64.cpp,
 // the index's merge in mht_index.cpp.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "extract/mht_index.h"
 #include "extract/mht_parts.h"
+#include "extract/read_file.h"
 #include "frame/path.h"
 #include "farimg.h"
 
@@ -43,28 +45,6 @@ bool WritePartFile(const char* path, const std::uint8_t* bytes, std::int32_t cou
     return whole;
 }
 
-// The archive followed by a zero byte; its size in *size. Null when it cannot be
-// opened or read into memory.
-char* ReadArchive(const char* path, std::int32_t* size) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return nullptr;
-    long end = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
-    // Positions in the text are signed 32-bit, and the decoded buffer as large
-    // again must be had too.
-    char* text = nullptr;
-    if (end >= 0 && end < 0x7FFFFFFF && std::fseek(file, 0, SEEK_SET) == 0) {
-        text = static_cast<char*>(std::malloc(static_cast<std::size_t>(end) + 1));
-        if (text) {
-            std::size_t got = std::fread(text, 1, static_cast<std::size_t>(end), file);
-            text[got] = '\0';
-            // What was read: a read cut short leaves the rest of the buffer unset.
-            *size = static_cast<std::int32_t>(got);
-        }
-    }
-    std::fclose(file);
-    return text;
-}
-
 constexpr char kIndexSection[] = "FILES";
 
 // The [FILES] section as the profile layer reads it ("key=value" strings ending
@@ -93,19 +73,11 @@ bool ReadIndexSection(const char* iniFile, char** section, std::size_t* length) 
 // Whether the file at `path` may hold [FILES] lines that the section read
 // leaves out. An absent file holds none; one that cannot be read whole may.
 bool FileMayHideIndexLines(const char* path) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
-    char* bytes = size >= 0 && std::fseek(file, 0, SEEK_SET) == 0
-                      ? static_cast<char*>(std::malloc(static_cast<std::size_t>(size) + 1))
-                      : nullptr;
-    bool hides = true;
-    if (bytes) {
-        std::size_t got = std::fread(bytes, 1, static_cast<std::size_t>(size), file);
-        hides = got != static_cast<std::size_t>(size) || farimg::IniMayHideFilesLines(bytes, got);
-        std::free(bytes);
-    }
-    std::fclose(file);
+    std::uint64_t size = 0;
+    bool opened = false;
+    char* bytes = farimg::ReadWholeFile(path, SIZE_MAX, &size, &opened);
+    const bool hides = opened && (!bytes || farimg::IniMayHideFilesLines(bytes, static_cast<std::size_t>(size)));
+    std::free(bytes);
     return hides;
 }
 
@@ -243,13 +215,23 @@ extern "C" int WINAPI extract_from_mht(LPCSTR lpIniFile, LPCSTR lpArchive, LPCST
     char baseName[256];
     farimg::PathBaseName(lpArchive, baseName, sizeof baseName);
 
-    std::int32_t size = 0;
-    char* text = ReadArchive(lpArchive, &size);
-    if (!text) return 0;
+    std::FILE* archive = std::fopen(lpArchive, "rb");
+    if (!archive) return 0;
+    // The walk's own buffer takes the archive; the source's is for the tail.
+    std::uint8_t buffer[16384];
+    farimg::StreamSource source(archive, buffer, sizeof buffer);
+    // Offsets in the archive are signed 32-bit.
+    if (!source.Opened() || source.source.size >= 0x7FFFFFFF) {
+        std::fclose(archive);
+        return 0;
+    }
     PartFiles files{lpIniFile, lpFolder, baseName, farimg::MhtIndex{}, false, farimg::MhtNames{}, ERROR_SUCCESS,
                     ERROR_SUCCESS};
-    std::int32_t number = farimg::WalkMht(text, size, farimg::MhtPartSink{&files, TakePart});
-    std::free(text);
+    // The walk reads the archive on as it goes; a read that fails ends it
+    // before the part it cuts, and says why.
+    std::int32_t number = farimg::WalkMht(source.source, farimg::MhtPartSink{&files, TakePart});
+    if (source.source.failed && files.error == ERROR_SUCCESS) files.error = ERROR_READ_FAULT;
+    std::fclose(archive);
     farimg::FreeMhtNames(&files.names);
     // After the files, however the walk ended: the entries of the files written.
     KeepIndexError(&files, WriteIndex(lpIniFile, files.index));

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frame/checked_size.h"
+
 namespace farimg {
 namespace {
 
@@ -46,10 +48,13 @@ bool AddMhtIndexEntry(MhtIndex* index, std::int32_t number, const char* path) {
     int keyLength = std::snprintf(key, sizeof key, "%d", static_cast<int>(number));
     std::size_t pathLength = std::strlen(path);
     // key, '=', path, zero byte
-    std::size_t need = static_cast<std::size_t>(keyLength) + 1 + pathLength + 1;
+    std::size_t need = 0;
+    if (!FitsSize(pathLength, 1, static_cast<std::uint64_t>(keyLength) + 2, SIZE_MAX, &need)) return false;
     if (index->capacity - index->length < need) {
         std::size_t capacity = index->capacity ? index->capacity : 4096;
-        while (capacity - index->length < need) capacity *= 2;
+        while (capacity - index->length < need) {
+            if (!FitsSize(capacity, 2, 0, SIZE_MAX, &capacity)) return false;
+        }
         auto* text = static_cast<char*>(std::realloc(index->text, capacity));
         if (!text) return false;
         index->text = text;
@@ -69,18 +74,27 @@ void FreeMhtIndex(MhtIndex* index) {
     *index = MhtIndex{};
 }
 
+// As one string write per part would leave it: an entry of this extraction
+// replaces the value of the first entry of the same key in place, every other
+// entry keeps its place and value, and the keys not there yet follow in part
+// order.
 MhtIndexWrite MergeMhtIndex(const char* existing, std::size_t existingLength, const MhtIndex& index,
                             char** merged) {
     *merged = nullptr;
     const auto count = static_cast<std::size_t>(index.count);
     // Where each entry of this extraction starts, and whether an existing entry
     // has taken it already (only the first entry of a key is replaced).
-    auto* entries = static_cast<const char**>(std::malloc((count ? count : 1) * sizeof(const char*)));
-    auto* placed = static_cast<bool*>(std::calloc(count ? count : 1, sizeof(bool)));
+    std::size_t entriesBytes = 0;
+    std::size_t outBytes = 0;
     // Every existing line is kept or replaced by one of ours, each of ours is
     // written once: the merge is no longer than both together, a terminator for
     // a last existing line that `existingLength` cuts, and its end mark.
-    auto* out = static_cast<char*>(std::malloc(existingLength + index.length + 2));
+    const bool fits = FitsSize(count ? count : 1, sizeof(const char*), 0, SIZE_MAX, &entriesBytes) &&
+                      index.length <= SIZE_MAX - 2 &&
+                      FitsSize(existingLength, 1, index.length + 2, SIZE_MAX, &outBytes);
+    auto* entries = fits ? static_cast<const char**>(std::malloc(entriesBytes)) : nullptr;
+    auto* placed = fits ? static_cast<bool*>(std::calloc(count ? count : 1, sizeof(bool))) : nullptr;
+    auto* out = fits ? static_cast<char*>(std::malloc(outBytes)) : nullptr;
     if (!entries || !placed || !out) {
         std::free(out);
         std::free(placed);
@@ -140,6 +154,12 @@ MhtIndexWrite MergeMhtIndex(const char* existing, std::size_t existingLength, co
     return MhtIndexWrite::Section;
 }
 
+// The lines a section write would lose: ';' comment lines in any section whose
+// header mentions "files" (in any case); a second such section (a section write
+// empties every section of the name, the string writes only the first); a text
+// the scan cannot read as single-byte lines (zero bytes, as in UTF-16, or a
+// UTF-8 mark, whose characters the single-byte section read does not give
+// back).
 bool IniMayHideFilesLines(const char* bytes, std::size_t size) {
     if (size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) return true;
     if (std::memchr(bytes, 0, size)) return true;

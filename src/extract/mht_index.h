@@ -1,13 +1,7 @@
 // The [FILES] index of an MHT extraction, made in memory and written in one go.
-// Byte-level only: the profile calls that read and write the INI file are made
-// by mht.cpp; this works on the texts they take and give.
-//
-// The index must end up exactly as one profile string write per part would leave
-// it: an entry of this extraction replaces the value of the first entry of the
-// same key in place, every other entry keeps its place and value, and the keys
-// not there yet follow in part order. The profile layer rewrites the whole file
-// at every string write, so one write per part costs as much as the square of the
-// parts; one section write of the merged entries costs as much as the file.
+// Byte-level only: mht.cpp makes the profile calls. The index ends up exactly as
+// one profile string write per part would leave it, at the cost of one section
+// write (each string write rewrites the whole file).
 #pragma once
 
 #include <cstddef>
@@ -44,13 +38,9 @@ enum class MhtIndexWrite {
 MhtIndexWrite MergeMhtIndex(const char* existing, std::size_t existingLength, const MhtIndex& index,
                             char** merged);
 
-// True when the INI file's bytes may hold lines of a [FILES] section that the
-// profile section read does not return and a section write would therefore
-// drop: ';' comment lines in any section whose header mentions "files" (in any
-// case), a second such section (a section write empties every section of the
-// name, the string writes only the first), or a text the scan cannot read as single-byte lines (zero bytes, as in
-// UTF-16, or a UTF-8 mark, whose characters the single-byte section read does
-// not give back). Errs on the side of true.
+// True when the INI file's bytes may hold [FILES] lines that the profile section
+// read does not return and a section write would drop (comments, a second
+// [FILES] section, text it cannot read as single-byte lines). Errs towards true.
 bool IniMayHideFilesLines(const char* bytes, std::size_t size);
 
 }  // namespace farimg

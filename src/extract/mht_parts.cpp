@@ -3,13 +3,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "extract/base64.h"
+#include "extract/find_bytes.h"
+#include "frame/checked_size.h"
 #include "frame/path.h"
 
 namespace farimg {
+namespace {
 
+// A name's extension text with each character that a Windows file name cannot
+// hold (\ / : * ? " < > | or a control character) replaced by '_'. Such a
+// text, which comes from the archive, must not change what the path refers to
+// (':' would name an alternate data stream, '\' another folder), and one odd
+// location must not cost the archive's other parts their files: the part is
+// written under the name so made ("x?a=1" gives page_1_a=1).
 void SafeMhtExtension(const char* extension, char safe[5]) {
     std::size_t i = 0;
     for (; i < 4 && extension[i]; ++i) {
@@ -19,6 +29,8 @@ void SafeMhtExtension(const char* extension, char safe[5]) {
     safe[i] = '\0';
 }
 
+// "%s\%s_%d%s" from folder, base name, number and extension, normalised, into
+// `path` (kMhtPathSize bytes). False when it does not fit.
 bool FormatMhtPartPath(char* path, const char* folder, const char* baseName, std::int32_t number,
                        const char* extension) {
     int n = std::snprintf(path, kMhtPathSize, "%s\\%s_%d%s", folder, baseName, static_cast<int>(number), extension);
@@ -26,6 +38,8 @@ bool FormatMhtPartPath(char* path, const char* folder, const char* baseName, std
     NormalizePath(path);
     return true;
 }
+
+}  // namespace
 
 void FreeMhtNames(MhtNames* names) {
     std::free(names->stored);
@@ -98,7 +112,10 @@ MhtNaming NameMhtPart(MhtNames* names, const char* folder, const char* baseName,
     if (names->count == names->capacity) {
         if (names->capacity > 0x3FFFFFFF) return MhtNaming::NoMemory;
         std::int32_t capacity = names->capacity ? names->capacity * 2 : 64;
-        void* grown = std::realloc(names->stored, static_cast<std::size_t>(capacity) * sizeof *names->stored);
+        std::size_t bytes = 0;
+        if (!FitsSize(static_cast<std::uint64_t>(capacity), sizeof *names->stored, 0, SIZE_MAX, &bytes))
+            return MhtNaming::NoMemory;
+        void* grown = std::realloc(names->stored, bytes);
         if (!grown) return MhtNaming::NoMemory;
         names->stored = static_cast<char (*)[5]>(grown);
         names->capacity = capacity;
@@ -132,42 +149,9 @@ struct Boundary {
 
 enum class Delimiter { None, Separator, Close };
 
-// The lines of a text up to `end`, taken front to back: the next CR and LF are
-// looked for once each, so that a text of lone CR line ends (or of LF ones) is
-// not searched again for the other at every line.
-class LineSplitter {
-public:
-    LineSplitter(const char* text, std::int32_t end) : text_(text), end_(end) {}
-
-    // The line at `at`, which is never before the one asked for last; false at
-    // the end.
-    bool Split(std::int32_t at, Line* line) {
-        if (at >= end_) return false;
-        if (cr_ < at) cr_ = Find(at, '\r');
-        if (lf_ < at) lf_ = Find(at, '\n');
-        line->start = at;
-        line->end = cr_ < lf_ ? cr_ : lf_;
-        line->next = line->end == end_ ? end_ : line->end + (line->end == cr_ && lf_ == cr_ + 1 ? 2 : 1);
-        return true;
-    }
-
-private:
-    std::int32_t Find(std::int32_t at, char c) const {
-        const void* hit = std::memchr(text_ + at, c, static_cast<std::size_t>(end_ - at));
-        return hit ? static_cast<std::int32_t>(static_cast<const char*>(hit) - text_) : end_;
-    }
-
-    const char* text_;
-    std::int32_t end_;
-    std::int32_t cr_ = -1;
-    std::int32_t lf_ = -1;
-};
-
-// Whether `line` is a delimiter line of `boundary`: "--", the boundary, "--"
-// for the closing one, then nothing but blanks.
-Delimiter DelimiterOf(const char* text, const Line& line, const Boundary& boundary) {
-    const std::int32_t length = line.end - line.start;
-    const char* p = text + line.start;
+// Whether the `length` characters at `p` are a delimiter line of `boundary`:
+// "--", the boundary, "--" for the closing one, then nothing but blanks.
+Delimiter DelimiterOf(const char* p, std::int32_t length, const Boundary& boundary) {
     if (length < 2 + boundary.length || p[0] != '-' || p[1] != '-' ||
         std::memcmp(p + 2, boundary.text, static_cast<std::size_t>(boundary.length)) != 0)
         return Delimiter::None;
@@ -181,21 +165,104 @@ Delimiter DelimiterOf(const char* text, const Line& line, const Boundary& bounda
     return blanks(rest) ? Delimiter::Separator : Delimiter::None;
 }
 
+// The archive's bytes as the walk holds them, by their offsets in the archive:
+// a memory source's input as it stands, a file source's read on into a buffer
+// of the walk's own (first as large as the source's) that keeps what the walk
+// still needs - from its earliest pinned offset, or from the line it reads - and
+// doubles when that fills half of it. A read that fails, or a buffer that
+// cannot grow, ends the input there.
+class ArchiveWindow {
+public:
+    ArchiveWindow(ByteSource& source, std::int32_t size) : source_(source), size_(size) {
+        if (!source.read && Ensure(source, static_cast<std::size_t>(size))) {
+            bytes_ = reinterpret_cast<const char*>(source.next);
+            held_ = size;
+            Advance(source, static_cast<std::size_t>(size));
+        }
+    }
+    ~ArchiveWindow() { std::free(owned_); }
+    ArchiveWindow(const ArchiveWindow&) = delete;
+    ArchiveWindow& operator=(const ArchiveWindow&) = delete;
+
+    // The input's end, as far as it could be read.
+    std::int32_t Size() const { return size_; }
+    // Whether a failure ended the input before its end.
+    bool Cut() const { return cut_; }
+    // The end of the bytes held.
+    std::int32_t Held() const { return base_ + held_; }
+    // The byte at `offset`, which must lie from the earliest kept offset to Held().
+    const char* At(std::int32_t offset) const { return bytes_ + (offset - base_); }
+    // Reads on, keeping the bytes from `keep` on; false at the input's end.
+    bool More(std::int32_t keep) {
+        if (Held() >= size_) return false;
+        if (keep > base_ && owned_) {
+            const std::int32_t drop = keep - base_;
+            std::memmove(owned_, owned_ + drop, static_cast<std::size_t>(held_ - drop));
+            base_ = keep;
+            held_ -= drop;
+        }
+        // Doubled once what is kept fills half of it, so that each read takes
+        // at least half a buffer.
+        if ((capacity_ == 0 || held_ > capacity_ / 2) && !Grow() && held_ == capacity_) return EndHere();
+        const std::int32_t room = capacity_ - held_;
+        const std::int32_t left = size_ - Held();
+        const std::int32_t n = room < left ? room : left;
+        if (!GetN(source_, owned_ + held_, static_cast<std::size_t>(n))) return EndHere();
+        held_ += n;
+        return true;
+    }
+
+private:
+    bool Grow() {
+        if (capacity_ == 0x7FFFFFFF) return false;
+        const std::uint64_t first = source_.capacity < static_cast<std::uint64_t>(size_) ? source_.capacity : size_;
+        const std::int32_t capacity = capacity_ == 0               ? static_cast<std::int32_t>(first > 0 ? first : 1)
+                                      : capacity_ > 0x3FFFFFFF ? 0x7FFFFFFF
+                                                               : capacity_ * 2;
+        std::size_t bytes = 0;
+        if (!FitsSize(static_cast<std::uint64_t>(capacity), 1, 0, SIZE_MAX, &bytes)) return false;
+        auto* grown = static_cast<char*>(std::realloc(owned_, bytes));
+        if (!grown) return false;
+        owned_ = grown;
+        bytes_ = grown;
+        capacity_ = capacity;
+        return true;
+    }
+    bool EndHere() {
+        size_ = Held();
+        cut_ = true;
+        return false;
+    }
+
+    ByteSource& source_;
+    std::int32_t size_;
+    const char* bytes_ = nullptr;
+    char* owned_ = nullptr;
+    std::int32_t base_ = 0;  // the offset of bytes_[0]
+    std::int32_t held_ = 0;
+    std::int32_t capacity_ = 0;
+    bool cut_ = false;
+};
+
 // The archive's lines from a reading position. The lines of an entity end at
 // the end of the file and at a delimiter line of any multipart that encloses
-// it, which is left for that multipart to read.
+// it, which is left for that multipart to read. Each line is found by one scan
+// for its first CR or LF.
 class Reader {
 public:
-    Reader(const char* text, std::int32_t size) : text_(text), lines_(text, size) {}
+    explicit Reader(ArchiveWindow& window) : window_(window) {}
 
-    const char* Text() const { return text_; }
     std::int32_t Position() const { return position_; }
+    bool InputCut() const { return window_.Cut(); }
+    // The byte at `offset`, from the earliest pinned offset (or the reading
+    // position) on, up to the end of the line read last.
+    const char* At(std::int32_t offset) const { return window_.At(offset); }
 
     // The line at the reading position; false at the end of the entity.
     bool Next(Line* line) {
         if (position_ != cached_) {
             cached_ = position_;
-            cachedStops_ = !lines_.Split(position_, &line_) || EnclosingDelimiter(line_);
+            cachedStops_ = !Split(position_, &line_) || EnclosingDelimiter(line_);
         }
         *line = line_;
         return !cachedStops_;
@@ -205,6 +272,17 @@ public:
     void Skip() {
         Line line;
         while (Next(&line)) Take(line);
+    }
+
+    // Keeps the bytes from `offset` (at most the reading position) until the
+    // matching Unpin; pins are taken and released in nested order.
+    void Pin(std::int32_t offset) {
+        if (pins_++ == 0) pinned_ = offset;
+    }
+    void Unpin() { --pins_; }
+
+    Delimiter DelimiterOf(const Line& line, const Boundary& boundary) const {
+        return farimg::DelimiterOf(At(line.start), line.end - line.start, boundary);
     }
 
     int Depth() const { return depth_; }
@@ -228,19 +306,42 @@ public:
     }
 
 private:
+    // The line at `at` (CR LF, LF or a lone CR ends it); false at the end.
+    bool Split(std::int32_t at, Line* line) {
+        if (at >= window_.Size()) return false;
+        const std::int32_t keep = pins_ > 0 ? pinned_ : at;
+        std::int32_t end = at;  // no line end before it
+        for (;;) {
+            const std::int32_t held = window_.Held();
+            const auto* from = reinterpret_cast<const std::uint8_t*>(window_.At(end));
+            end += static_cast<std::int32_t>(BytesBeforeEither(from, static_cast<std::size_t>(held - end), '\r', '\n'));
+            // A CR whose next byte is not held yet may be the first of a CR LF.
+            const bool found = end < held && (*window_.At(end) == '\n' || end + 1 < held);
+            if (found || !window_.More(keep)) break;
+        }
+        const std::int32_t size = window_.Size();
+        if (end > size) end = size;  // not reached: a line end is a held byte
+        const bool crLf = end + 1 < size && *window_.At(end) == '\r' && *window_.At(end + 1) == '\n';
+        line->start = at;
+        line->end = end;
+        line->next = end == size ? size : end + (crLf ? 2 : 1);
+        return true;
+    }
+
     bool EnclosingDelimiter(const Line& line) const {
-        if (line.end - line.start < 2 || text_[line.start] != '-' || text_[line.start + 1] != '-') return false;
+        if (line.end - line.start < 2 || *At(line.start) != '-' || *At(line.start + 1) != '-') return false;
         for (int i = 0; i < count_; ++i)
-            if (DelimiterOf(text_, line, boundaries_[i]) != Delimiter::None) return true;
+            if (DelimiterOf(line, boundaries_[i]) != Delimiter::None) return true;
         return false;
     }
 
-    const char* text_;
-    LineSplitter lines_;
+    ArchiveWindow& window_;
     std::int32_t position_ = 0;
     std::int32_t cached_ = -1;
     Line line_{};
     bool cachedStops_ = false;
+    int pins_ = 0;
+    std::int32_t pinned_ = 0;
     Boundary boundaries_[kMhtDepth];
     bool entered_[kMhtDepth] = {};
     int count_ = 0;
@@ -250,9 +351,8 @@ private:
 // A line that can stand in a header block: "From ", a field name (printable
 // characters other than ':', none or more) and ':', or a continuation that
 // starts with a space or tab.
-bool IsHeaderLine(const char* text, const Line& line) {
-    const char* p = text + line.start;
-    const char* const end = text + line.end;
+bool IsHeaderLine(const char* p, std::int32_t length) {
+    const char* const end = p + length;
     if (p == end) return false;
     if (*p == ' ' || *p == '\t') return true;
     if (end - p >= 5 && std::memcmp(p, "From ", 5) == 0) return true;
@@ -272,25 +372,23 @@ struct Field {
     bool Found() const { return start >= 0; }
 };
 
-bool SameLetters(const char* text, std::int32_t length, const char* lower) {
-    const std::size_t n = std::strlen(lower);
-    if (static_cast<std::size_t>(length) != n) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != lower[i]) return false;
-    }
-    return true;
+// The `length` characters at `text` are `name`, in any case.
+bool SameLetters(const char* text, std::int32_t length, const char* name) {
+    return EqualsIgnoringCase(std::string_view(text, static_cast<std::size_t>(length)), name);
 }
 
 // The first Content-Type and Content-Transfer-Encoding fields of the header
-// block [start, end). A continuation before any field and "From " lines belong
-// to no field; a line starting with ':' names none and ends the field before it.
-void FindFields(const char* text, std::int32_t start, std::int32_t end, Field* type, Field* encoding) {
+// block, the `length` bytes of `text`, by their offsets there. A continuation
+// before any field and "From " lines belong to no field; a line starting with
+// ':' names none and ends the field before it.
+void FindFields(const char* text, std::int32_t length, Field* type, Field* encoding) {
     Field* current = nullptr;
-    LineSplitter lines(text, end);
+    ByteSource block = MemorySource(reinterpret_cast<const std::uint8_t*>(text), static_cast<std::size_t>(length));
+    ArchiveWindow window(block, length);
+    Reader lines(window);
     Line line;
-    for (std::int32_t at = start; lines.Split(at, &line); at = line.next) {
+    for (; lines.Next(&line); lines.Take(line)) {
+        const std::int32_t at = line.start;
         const char* p = text + at;
         const std::int32_t contentEnd = line.end;
         if (*p == ' ' || *p == '\t') {
@@ -458,7 +556,8 @@ void JoinPieces(EntityType* type, char* storage, Piece* pieces, int count, std::
     // Few pieces: an insertion sort, stable.
     for (int i = 1; i < count; ++i)
         for (int j = i; j > 0 && pieces[j - 1].number > pieces[j].number; --j) std::swap(pieces[j - 1], pieces[j]);
-    char* joined = static_cast<char*>(std::malloc(length + 1));
+    std::size_t bytes = 0;
+    char* joined = FitsSize(length, 1, 1, SIZE_MAX, &bytes) ? static_cast<char*>(std::malloc(bytes)) : nullptr;
     if (!joined) return;
     std::int32_t n = 0;
     bool extended = false;
@@ -500,8 +599,10 @@ void JoinPieces(EntityType* type, char* storage, Piece* pieces, int count, std::
 EntityType TypeOf(const char* text, const Field& field) {
     EntityType type;
     if (!field.Found()) return type;
-    const std::size_t size = static_cast<std::size_t>(field.end - field.start) + 1;
-    char* value = static_cast<char*>(std::malloc(size));
+    std::size_t size = 0;
+    char* value = FitsSize(static_cast<std::uint64_t>(field.end - field.start), 1, 1, SIZE_MAX, &size)
+                      ? static_cast<char*>(std::malloc(size))
+                      : nullptr;
     if (!value) return type;
     const std::size_t length = Unfolded(text, field, value);
     const char* semicolon = static_cast<const char*>(std::memchr(value, ';', length));
@@ -594,7 +695,7 @@ void ExtensionOf(const char* text, std::int32_t start, std::int32_t end, char ex
 }
 
 struct Walk {
-    Reader reader;
+    Reader& reader;
     std::uint8_t* decoded;
     MhtPartSink sink;
     std::int32_t number;
@@ -603,12 +704,16 @@ struct Walk {
 
 void ReadEntity(Walk* walk);
 
-// A base64 part's body [start, end), decoded and handed on.
-void TakeBody(Walk* walk, std::int32_t start, std::int32_t end, std::int32_t blockStart, std::int32_t blockEnd) {
+// A base64 part's body [start, end) (held: pinned), decoded and handed on.
+void TakeBody(Walk* walk, std::int32_t start, std::int32_t end, const char* extension) {
+    // A body whose end may be where the input was cut is not handed on: the
+    // walk ends before it.
+    if (walk->reader.InputCut()) {
+        walk->ended = true;
+        return;
+    }
     std::int32_t n = 0;
-    DecodeBase64(walk->reader.Text() + start, end - start, walk->decoded, &n);
-    char extension[5];
-    ExtensionOf(walk->reader.Text(), blockStart, blockEnd, extension);
+    DecodeBase64(walk->reader.At(start), end - start, walk->decoded, &n);
     if (walk->sink.take(walk->sink.context, MhtPartBody{walk->number, extension, walk->decoded, n}))
         ++walk->number;
     else
@@ -618,19 +723,26 @@ void TakeBody(Walk* walk, std::int32_t start, std::int32_t end, std::int32_t blo
 // The body of a multipart entity: its preamble, its parts, its epilogue. Where
 // the first delimiter is missing, the entity is a plain part of what precedes
 // its end or its closing delimiter.
-void ReadMultipart(Walk* walk, const Boundary& boundary, std::int32_t blockStart, std::int32_t blockEnd,
-                   bool base64) {
+void ReadMultipart(Walk* walk, const Boundary& boundary, const char* extension, bool base64) {
     Reader& reader = walk->reader;
     const std::int32_t bodyStart = reader.Position();
+    // The body is held while it may yet be a plain part.
+    bool pinned = base64;
+    if (pinned) reader.Pin(bodyStart);
+    auto unpin = [&] {
+        if (pinned) reader.Unpin();
+        pinned = false;
+    };
     bool started = false;
     Line line;
     while (!walk->ended) {
         if (!reader.Next(&line)) {
             // Without a closing delimiter the parts have run to the end.
-            if (!started && base64) TakeBody(walk, bodyStart, reader.Position(), blockStart, blockEnd);
+            if (!started && base64) TakeBody(walk, bodyStart, reader.Position(), extension);
+            unpin();
             return;
         }
-        const Delimiter delimiter = DelimiterOf(reader.Text(), line, boundary);
+        const Delimiter delimiter = reader.DelimiterOf(line, boundary);
         if (delimiter == Delimiter::None) {
             // The preamble (after a part no line is left before the next
             // delimiter).
@@ -638,29 +750,59 @@ void ReadMultipart(Walk* walk, const Boundary& boundary, std::int32_t blockStart
             continue;
         }
         if (delimiter == Delimiter::Close) {
-            if (!started && base64) TakeBody(walk, bodyStart, line.start, blockStart, blockEnd);
+            if (!started && base64) TakeBody(walk, bodyStart, line.start, extension);
+            unpin();
             reader.Take(line);
             reader.Skip();  // the epilogue
             return;
         }
         started = true;
+        unpin();
         reader.Take(line);
         // Delimiter lines that follow one another enclose no part.
-        while (reader.Next(&line) && DelimiterOf(reader.Text(), line, boundary) != Delimiter::None) reader.Take(line);
+        while (reader.Next(&line) && reader.DelimiterOf(line, boundary) != Delimiter::None) reader.Take(line);
         if (!reader.Enter(&boundary)) return;  // not reached: the caller entered no deeper than allowed
         ReadEntity(walk);
         reader.Leave();
     }
+    unpin();
 }
 
+// How the archive is read (the reading of Python's email package, which the
+// tests hold the walk to):
+// - Lines end in CR LF, LF or a lone CR, mixed as they come.
+// - A header block is the run of lines from an entity's start that look like
+//   header lines ("Name:", or a continuation starting with a blank); a blank
+//   line ends it and is dropped, any other line ends it and starts the body.
+//   Fields are named in any case, continued on lines that start with a space
+//   or tab; the first field of a name counts.
+// - An entity whose Content-Type is multipart/... with a boundary parameter is
+//   split at its delimiter lines ("--boundary", blanks allowed after it; the
+//   closing one ends in "--"). Text before the first delimiter and after the
+//   closing one is no part. A delimiter of an enclosing multipart ends an inner
+//   one. Without a closing delimiter the parts run to the end of the file;
+//   without any delimiter (or without a boundary) the entity is one plain part.
+//   The boundary is the parameter's quoted string or word, or its RFC 2231
+//   pieces put together. message/... entities (but delivery reports) hold one
+//   entity, read the same way. Entities nested deeper than kMhtDepth are read
+//   as plain parts.
+// - A part is base64 when the first word of its Content-Transfer-Encoding
+//   field, unfolded, after blanks and comments, is "base64" in any case. Its
+//   body runs from the line after its header block to the next delimiter line
+//   (or the end of the file) and is decoded by DecodeBase64.
+// - The word "base64" anywhere else (a data: URI in a style sheet, a page's
+//   text) makes no part.
+// Zero bytes are ordinary bytes.
+//
 // One entity from the reading position: its header block, then its body.
 void ReadEntity(Walk* walk) {
     Reader& reader = walk->reader;
     const std::int32_t blockStart = reader.Position();
     std::int32_t blockEnd = blockStart;
+    reader.Pin(blockStart);
     Line line;
     while (reader.Next(&line)) {
-        if (!IsHeaderLine(reader.Text(), line)) {
+        if (!IsHeaderLine(reader.At(line.start), line.end - line.start)) {
             // A blank line ends the block and is dropped; another line starts
             // the body.
             if (line.start == line.end) reader.Take(line);
@@ -669,35 +811,53 @@ void ReadEntity(Walk* walk) {
         blockEnd = line.end;
         reader.Take(line);
     }
+    // The block is read here, before its bytes may go.
+    const char* block = reader.At(blockStart);
+    const std::int32_t blockLength = blockEnd - blockStart;
     Field type;
     Field encoding;
-    FindFields(reader.Text(), blockStart, blockEnd, &type, &encoding);
-    const bool base64 = SaysBase64(reader.Text(), encoding);
-    EntityType kind = TypeOf(reader.Text(), type);
+    FindFields(block, blockLength, &type, &encoding);
+    const bool base64 = SaysBase64(block, encoding);
+    EntityType kind = TypeOf(block, type);
+    char extension[5];
+    ExtensionOf(block, 0, blockLength, extension);
+    reader.Unpin();
     // An entity that holds others, nested no deeper than allowed (its parts
     // must be entered too).
     if (kind.kind == EntityType::Multipart && reader.Depth() + 1 < kMhtDepth) {
-        ReadMultipart(walk, kind.boundary, blockStart, blockEnd, base64);
+        ReadMultipart(walk, kind.boundary, extension, base64);
     } else if (kind.kind == EntityType::Message && reader.Enter(nullptr)) {
         // One entity inside, to the end of this one.
         ReadEntity(walk);
         reader.Leave();
     } else {
         const std::int32_t start = reader.Position();
+        if (base64) reader.Pin(start);
         reader.Skip();
-        if (base64) TakeBody(walk, start, reader.Position(), blockStart, blockEnd);
+        if (base64) {
+            TakeBody(walk, start, reader.Position(), extension);
+            reader.Unpin();
+        }
     }
     std::free(kind.storage);
 }
 
 }  // namespace
 
-std::int32_t WalkMht(const char* text, std::int32_t size, const MhtPartSink& sink) {
+std::int32_t WalkMht(ByteSource& archive, const MhtPartSink& sink) {
+    // Offsets in the archive are signed 32-bit.
+    const std::uint64_t left = Left(archive);
+    if (left >= 0x7FFFFFFF) return 0;
+    const auto size = static_cast<std::int32_t>(left);
     // A body decodes to at most 3 bytes per 4 characters, so the archive's
     // size (and the terminator) bounds every part.
-    auto* decoded = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size) + 1));
+    std::size_t bytes = 0;
+    if (!FitsSize(left, 1, 1, SIZE_MAX, &bytes)) return 0;
+    auto* decoded = static_cast<std::uint8_t*>(std::malloc(bytes));
     if (!decoded) return 0;
-    Walk walk{Reader(text, size), decoded, sink, 0, false};
+    ArchiveWindow window(archive, size);
+    Reader reader(window);
+    Walk walk{reader, decoded, sink, 0, false};
     ReadEntity(&walk);
     std::free(decoded);
     return walk.number;

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "extract/find_bytes.h"
 #include "extract/jpeg_xmp.h"
+#include "extract/read_file.h"
 #include "frame/path.h"
 #include "farimg.h"
 
@@ -19,43 +19,6 @@ namespace {
 std::FILE* XmpSourceFile = nullptr;
 std::int32_t XmpOutputCount = 0;
 
-// The JPEG walk takes its bytes one at a time; it reads the current source file
-// through a buffer of the call's own, and walks that buffer directly, since a
-// run-time call per byte costs more than the whole walk (a camera's Exif
-// segment alone holds tens of kilobytes).
-struct BufferedSource {
-    std::FILE* file;
-    std::size_t position;
-    std::size_t length;
-    std::uint8_t bytes[16384];
-};
-
-bool FillBufferedSource(BufferedSource* s) {
-    if (s->position == s->length) {
-        s->length = std::fread(s->bytes, 1, sizeof s->bytes, s->file);
-        s->position = 0;
-    }
-    return s->position < s->length;
-}
-
-// The TIFF route reads on from where the head window ended.
-std::int32_t ReadSourceBlock(void* file, std::uint8_t* bytes, std::int32_t count) {
-    return static_cast<std::int32_t>(std::fread(bytes, 1, static_cast<std::size_t>(count), static_cast<std::FILE*>(file)));
-}
-
-int ReadBufferedSource(void* source) {
-    auto* s = static_cast<BufferedSource*>(source);
-    return FillBufferedSource(s) ? s->bytes[s->position++] : -1;
-}
-
-const std::uint8_t* BufferedBlock(void* source, std::size_t* available) {
-    auto* s = static_cast<BufferedSource*>(source);
-    *available = FillBufferedSource(s) ? s->length - s->position : 0;
-    return s->bytes + s->position;
-}
-
-void ConsumeBufferedBlock(void* source, std::size_t count) { static_cast<BufferedSource*>(source)->position += count; }
-
 void CloseSourceFile() {
     std::fclose(XmpSourceFile);
     XmpSourceFile = nullptr;
@@ -67,27 +30,28 @@ bool IsTiffExtension(const char* extension) {
 
 }  // namespace
 
+// The walk reads through a buffer of 16 KB: a photo's head (its Exif and XMP
+// segments, up to the start of scan) mostly lies in the first block or two.
+constexpr std::size_t kSourceBuffer = 16384;
+
 extern "C" int WINAPI XMP(LPCSTR lpFileName, LPBYTE lpBuffer) {
     const char* extension = farimg::PathExtension(lpFileName);
     XmpOutputCount = 0;
     XmpSourceFile = std::fopen(lpFileName, "rb");
     if (!XmpSourceFile) return 0;
-
-    if (IsTiffExtension(extension)) {
-        auto n = static_cast<std::int32_t>(std::fread(lpBuffer, 1, farimg::kXmpHeadWindow, XmpSourceFile));
-        farimg::BlockReader rest{ReadSourceBlock, XmpSourceFile};
-        XmpOutputCount = farimg::TakeTiffPacket(lpBuffer, n, farimg::kXmpCapacity, rest);
-        CloseSourceFile();
-        return XmpOutputCount;
+    farimg::JpegStatus status = farimg::JpegStatus::Ok;
+    {
+        // Filled before it is read: it needs no zeroing.
+        std::uint8_t buffer[kSourceBuffer];
+        // (A file that cannot be sized reads as an empty one.)
+        farimg::StreamSource file(XmpSourceFile, buffer, sizeof buffer);
+        if (IsTiffExtension(extension)) {
+            XmpOutputCount = farimg::TakeTiffPacket(file.source, farimg::kXmpHeadWindow, lpBuffer, farimg::kXmpCapacity);
+        } else {
+            farimg::XmpSink sink{lpBuffer, farimg::kXmpCapacity, &XmpOutputCount};
+            status = farimg::ScanJpegForXmp(file.source, sink);
+        }
     }
-
-    // The block is filled before it is read: it needs no zeroing.
-    BufferedSource source;
-    source.file = XmpSourceFile;
-    source.position = source.length = 0;
-    farimg::JpegReader reader{ReadBufferedSource, &source, BufferedBlock, ConsumeBufferedBlock};
-    farimg::XmpSink sink{lpBuffer, farimg::kXmpCapacity, &XmpOutputCount};
-    farimg::JpegStatus status = farimg::ScanJpegForXmp(reader, sink);
     CloseSourceFile();
     if (status != farimg::JpegStatus::Ok) {
         // A damaged file is the file's fault, not the host's: the message goes to
@@ -101,17 +65,17 @@ extern "C" int WINAPI XMP(LPCSTR lpFileName, LPBYTE lpBuffer) {
 }
 
 extern "C" int WINAPI hasXMP(LPCSTR lpFileName) {
-    constexpr std::size_t kWorkingBufferSize = 16000;
     XmpSourceFile = std::fopen(lpFileName, "rb");
     if (!XmpSourceFile) return 0;
-    auto* buffer = static_cast<std::uint8_t*>(std::malloc(kWorkingBufferSize));
-    if (!buffer) {
-        CloseSourceFile();
-        return 0;
+    auto* buffer = static_cast<std::uint8_t*>(std::malloc(farimg::kXmpHeadWindow));
+    bool found = false;
+    if (buffer) {
+        // The head window is read straight into the buffer.
+        std::uint8_t block[1];
+        farimg::StreamSource file(XmpSourceFile, block, sizeof block);
+        found = farimg::HeadHoldsXmp(file.source, buffer);
     }
-    auto n = static_cast<std::int32_t>(std::fread(buffer, 1, farimg::kXmpHeadWindow, XmpSourceFile));
     CloseSourceFile();
-    int found = farimg::FindBytes(buffer, farimg::kXmpOpeningText, n) >= 0 ? 1 : 0;
     std::free(buffer);
-    return found;
+    return found ? 1 : 0;
 }

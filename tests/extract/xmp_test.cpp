@@ -323,8 +323,7 @@ TEST(HasXmp, LooksForTheOpeningTextInTheFirst15000BytesOfAnyFile) {
 // The same walk on bytes in memory, as a fuzzer drives it.
 TEST(ScanJpegForXmp, WalksBytesInMemory) {
     const Bytes file = Cat({Soi(), extract_test::App1Exif(), Segment(kApp1, XmpPayload(kPacketB)), extract_test::ScanAndEnd()});
-    farimg::MemorySource source{file.data(), file.size(), 0};
-    farimg::JpegReader reader{farimg::ReadMemorySource, &source};
+    farimg::ByteSource reader = farimg::MemorySource(file.data(), file.size());
     std::uint8_t out[512];
     std::int32_t count = 0;
     farimg::XmpSink sink{out, sizeof out, &count};
@@ -332,7 +331,7 @@ TEST(ScanJpegForXmp, WalksBytesInMemory) {
     EXPECT_EQ(kPacketB, std::string(out, out + count));
 
     // A sink smaller than the packet: cut at its capacity, the walk unchanged.
-    source.position = 0;
+    reader = farimg::MemorySource(file.data(), file.size());
     count = 0;
     farimg::XmpSink small{out, 10, &count};
     EXPECT_EQ(farimg::JpegStatus::Ok, farimg::ScanJpegForXmp(reader, small));
