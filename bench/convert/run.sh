@@ -39,10 +39,10 @@ best_seconds() { bench_best_seconds "$runs" "$@"; }
 
 psnr() { /usr/bin/compare -metric PSNR "$1" "$2" null: 2>&1 || true; }
 
-met=0
-missed=0
 for arch in $(bench_archs); do
     bench_arch_use "$arch"
+    met=0
+    missed=0
     wine_session_start "$BENCH_BUILD" "$BENCH_PREFIX"
     farimg="$BENCH_BUILD/bin/farimg.exe"
     for mp in 1 4 12; do
@@ -66,5 +66,5 @@ for arch in $(bench_archs); do
         done
     done
     wine_session_stop
+    echo "goal [$arch]: PSNR at least ImageMagick's in at most its time: met by $met jobs of $((met + missed))"
 done
-echo "goal: PSNR at least ImageMagick's in at most its time: met by $met jobs of $((met + missed))"
