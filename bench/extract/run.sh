@@ -92,7 +92,7 @@ within "$1" "$2" 1.25 || missed="$missed mht-$arch"
 rm -rf "$work/out-library-2000" "$work/out-email"
 wine_session_stop
 done
-work=$build/bench/extract
+work=$(bench_arch_build i686)/bench/extract
 
 # Other views of the 2000-part archive: the tools a user might take instead, and
 # the library's byte work alone, built natively (read, find, decode; no files).
