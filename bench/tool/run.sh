@@ -86,8 +86,8 @@ for arch in $(bench_archs); do
     lib=$(best 1) peer=$(best 2) floor=$(best 3) dialog=$(best 4)
     bench_table_line avi2bmp-process "$lib" ffmpeg "$peer" "$floor"
     bench_table_line avi2bmp-process-dialog "$dialog" ffmpeg "$peer" "$floor"
-    awk -v frames="$frames" -v written="$written" -v lib="$lib" -v peer="$peer" 'BEGIN {
-        printf "640 x 480 frames written: library %d, ffmpeg %d; goal: avi2bmp-process within 3x ffmpeg (%s)\n",
-            written, frames, lib / peer <= 3 ? "met" : "not met"
+    awk -v frames="$frames" -v written="$written" -v lib="$lib" -v peer="$peer" -v arch="$arch" 'BEGIN {
+        printf "640 x 480 frames written [%s]: library %d, ffmpeg %d; goal: avi2bmp-process within 3x ffmpeg (%s)\n",
+            arch, written, frames, lib / peer <= 3 ? "met" : "not met"
     }'
 done
