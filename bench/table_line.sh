@@ -1,5 +1,7 @@
 # Sourced by the benches' run.sh: the one table line that every bench job prints,
-#   job NAME: library S s | peer PEER S s | floor S s | library/peer Rx | library/floor Rx
+#   job NAME [ARCH]: library S s | peer PEER S s | floor S s | library/peer Rx | library/floor Rx
+# ARCH is the architecture the library ran as (BENCH_ARCH, set by bench/arch.sh:
+# i686 or x86_64); a line printed without it has no " [ARCH]".
 # The library and its peer measured in the same run; the floor is the least that
 # the platform's calls the job must make cost on this platform, measured in the
 # same process as the library where it can be. Figures in seconds, "-" for one a
@@ -8,7 +10,7 @@
 # figures after the ratios, as " | WHAT" fields (EXTRA, given as one argument).
 #   bench_table_line NAME LIBRARY_SECONDS PEER_NAME PEER_SECONDS FLOOR_SECONDS [EXTRA]
 bench_table_line() {
-    awk -v name="$1" -v lib="$2" -v peer_name="$3" -v peer="$4" -v floor="$5" -v extra="${6:-}" '
+    awk -v name="$1${BENCH_ARCH:+ [$BENCH_ARCH]}" -v lib="$2" -v peer_name="$3" -v peer="$4" -v floor="$5" -v extra="${6:-}" '
         function figure(s) { return s == "-" || s == "" ? "-" : sprintf("%.4g", s) }
         function ratio(a, b) { return a == "-" || b == "-" || a == "" || b == "" || b + 0 == 0 ? "-" : sprintf("%.2f", a / b) }
         BEGIN {

@@ -14,7 +14,9 @@
 #     does not exist yet reads the whole folder (getdents64) to look for a name
 #     that differs only in case, so the floor's time per part grows with the
 #     parts already written; the library's follows it.
-# Exits 1 when a goal is missed.
+# The jobs run for each architecture built (bench/arch.sh), the extract_bench.exe
+# of that architecture in a Wine session of its own, the peers again beside it.
+# Exits 1 when a goal is missed on either.
 #   bench/extract/run.sh [ROUNDS]      (best of ROUNDS, default 3)
 set -eu
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -23,12 +25,11 @@ rounds=${1:-3}
 work=$build/bench/extract
 data=$work/data
 series="250 500 1000 2000 4000"
+. "$here/bench/arch.sh"
 
 "$here/scripts/setup.sh"
-FARIMG_BUILD=$build "$here/scripts/build.sh"
+bench_build
 mkdir -p "$work" "$data"
-i686-w64-mingw32-g++-posix -std=c++17 -O2 -Wall -static -I"$build/include" -I"$here/bench" \
-    "$here/bench/extract/extract_bench.cpp" -o "$work/extract_bench.exe"
 src=$here/src
 g++ -std=c++17 -O2 -Wall -I"$src" "$here/bench/extract/mht_native.cpp" "$src/extract/base64.cpp" \
     "$src/extract/mht_parts.cpp" "$src/extract/find_bytes.cpp" "$src/frame/path.cpp" \
@@ -38,16 +39,23 @@ g++ -std=c++17 -O2 -Wall -I"$src" "$here/bench/extract/mht_native.cpp" "$src/ext
 . "$here/scripts/wine-session.sh"
 . "$here/bench/table_line.sh"
 trap wine_session_stop EXIT INT TERM
-wine_session_start "$build"
 
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", b - a }'; }
 field() { awk -v k="$1" '$1 == k { print $2 }' | tr -d '\r'; }
-bench() { wine "$work/extract_bench.exe" "$(winpath "$build/bin/farimg.dll")" "$@"; }
+bench() { wine "$work/extract_bench.exe" "$(winpath "$BENCH_BUILD/bin/farimg.dll")" "$@"; }
 # True when A is at most LIMIT times B.
 within() { awk -v a="$1" -v b="$2" -v l="$3" 'BEGIN { exit !(a <= l * b) }'; }
 missed=""
+
+for arch in $(bench_archs); do
+bench_arch_use "$arch"
+work=$BENCH_BUILD/bench/extract
+mkdir -p "$work"
+"$BENCH_CXX" -std=c++17 -O2 -Wall -static -I"$BENCH_BUILD/include" -I"$here/bench" \
+    "$here/bench/extract/extract_bench.cpp" -o "$work/extract_bench.exe"
+wine_session_start "$BENCH_BUILD" "$BENCH_PREFIX"
 
 bench xmp "$(winpath "$data/jpeg")" "$rounds" > "$work/xmp.txt"
 lib=$(field library < "$work/xmp.txt")
@@ -58,7 +66,7 @@ bench_table_line "xmp 1000 JPEGs" "$lib" exiftool "$exif" "$floor"
 t0=$(now); exiv2 -q -pX "$data"/jpeg/*.jpg > "$work/exiv2.out"; t1=$(now)
 echo "  $(field with_packet < "$work/xmp.txt") packets, $(field packet_bytes < "$work/xmp.txt") bytes;" \
      "exiv2 -pX on the same files: $(elapsed "$t0" "$t1") s"
-within "$lib" "$floor" 1.05 || missed="$missed xmp"
+within "$lib" "$floor" 1.05 || missed="$missed xmp-$arch"
 
 for n in $series; do
     out=$work/out-library-$n
@@ -81,7 +89,11 @@ echo "  time per part, ms:"
 awk '{ printf "  %6d parts: library %6.3f | floor %6.3f | python-email %6.3f | library/floor %.2fx\n",
        $1, 1000 * $2 / $1, 1000 * $3 / $1, 1000 * $4 / $1, $2 / $3 }' "$work/series.txt"
 set -- $(awk '$1 == 2000 { print $2, $3 }' "$work/series.txt")
-within "$1" "$2" 1.25 || missed="$missed mht"
+within "$1" "$2" 1.25 || missed="$missed mht-$arch"
+rm -rf "$work/out-library-2000" "$work/out-email"
+wine_session_stop
+done
+work=$(bench_arch_build i686)/bench/extract
 
 # Other views of the 2000-part archive: the tools a user might take instead, and
 # the library's byte work alone, built natively (read, find, decode; no files).
@@ -90,7 +102,7 @@ t0=$(now); (cd "$work/out-munpack" && munpack -q -t "$data/mht/2000/page.mht" > 
 echo "  2000 parts: munpack $(elapsed "$t0" "$t1") s ($(ls "$work/out-munpack" | wc -l) files);" \
      "base64 -d of the bodies into one file $(t0=$(now); base64 -d "$data/payload.b64" > "$work/out-base64/payload.bin"; t1=$(now); elapsed "$t0" "$t1") s;" \
      "the library's byte work, native: $("$work/mht_native" "$data/mht/2000/page.mht" | field seconds) s"
-rm -rf "$work/out-library-2000" "$work/out-email" "$work/out-munpack" "$work/out-base64"
+rm -rf "$work/out-munpack" "$work/out-base64"
 
 if [ -n "$missed" ]; then
     echo "goal missed:$missed (xmp: at most 1.05x its floor; mht: at most 1.25x its floor at 2000 parts)"
