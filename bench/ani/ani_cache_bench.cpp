@@ -210,9 +210,9 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> bytes(AniFile(0).size() + frameSize);
     // `replacing`: each frame file that exists is replaced whole, as the library
     // must (an earlier read's file stays whole when a write fails): the bytes
-    // go to a new file beside it, which then takes its name. Timed apart, to
-    // show what that rule costs under this platform; the floor line is the
-    // plain one.
+    // go to a new file beside it, which then takes its name. Those are calls
+    // the library must make, so this is the floor of the table line; the plain
+    // one, timed apart, shows what the rule itself costs under this platform.
     auto floorFile = [&](const std::string& path, bool replacing) {
         HANDLE in = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         DWORD read = 0;

@@ -34,8 +34,10 @@ wine_session_stop
 tr -d '\r' <"$build/bench/ani_cache.out" >"$build/bench/ani_cache.txt"
 cat "$build/bench/ani_cache.txt"
 # The table line (bench/table_line.sh): the last window's time per file; no peer.
+# Its floor writes each frame file whole (a new file beside it that takes its
+# name), as the library must; the plain floor stands in the lines above.
 ms() { awk -v k="$1" '$0 ~ k { for (i = 1; i <= NF; i++) if ($(i + 1) == "ms") { print $i / 1000; exit } }' \
     "$build/bench/ani_cache.txt"; }
-bench_table_line "ReadANI, last 200 files of the cache bench (median per file)" "$(ms '^last ')" - - "$(ms '^floor, last')"
+bench_table_line "ReadANI, last 200 files of the cache bench (median per file)" "$(ms '^last ')" - - "$(ms '^floor replacing')"
 done
 exit $status
