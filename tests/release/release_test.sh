@@ -1,15 +1,17 @@
 #!/bin/sh
-# The release as a host program's developer gets it: installs the build into a
-# temporary prefix and checks the tree, the stripped binaries and their debug
-# files, both import libraries, the header from C89 to C++17, the example host
-# linked in C and C++ against the installed files and run under Wine, a program
-# linked by the MSVC-style linker against farimg.lib, the shipped CMake example
-# and a pkg-config host built against the installed tree moved elsewhere, both
-# version resources as the system reads them back, the two zips (the release
-# and its debug files) unpacked and run, the shipped CMake example and a
-# pkg-config host built against the unpacked zip, their list of licences, and a
-# second build of the same source in another folder, whose zips must be the
-# same bytes.
+# The release as a host program's developer gets it, for the build's
+# architecture (the win32 or the win64 release): installs the build into a
+# temporary prefix and checks the tree, the machine of every binary, the
+# stripped binaries and their debug files, both import libraries (and on x86-64
+# those its .def's comment makes), the header from C89 to C++17, the example
+# host linked in C and C++ against the installed files and run under Wine, a
+# program linked by the MSVC-style linker against farimg.lib, the shipped CMake
+# example and a pkg-config host built against the installed tree moved
+# elsewhere, both version resources as the system reads them back, the two zips
+# (the release and its debug files) unpacked and run, the shipped CMake example
+# and a pkg-config host built against the unpacked zip, their list of licences,
+# and a second build of the same source in another folder, whose zips must be
+# the same bytes.
 #
 # Every setting comes from CMake (tests/release/CMakeLists.txt) in the
 # environment; Wine runs through the test launcher in the build's own prefix
@@ -132,11 +134,15 @@ grep -q "^in $package\.zip\.$" "$prefix/share/doc/farimg/COMPONENTS.txt" &&
     fail "COMPONENTS.txt does not name the zips $package.zip and $package-debug.zip"
 
 # Every shipped program file is of the build's machine.
+other_machine=""
 for binary in "$prefix"/bin/*.dll "$prefix"/bin/*.exe; do
     got=$(pe_machine_of "$binary")
-    [ "$got" = "$pe_machine" ] || fail "bin/${binary##*/} is of machine '$got', not $ARCH's $pe_machine"
+    if [ "$got" != "$pe_machine" ]; then
+        fail "bin/${binary##*/} is of machine '$got', not $ARCH's $pe_machine"
+        other_machine=yes
+    fi
 done
-pass "bin/'s DLLs and programs are $ARCH binaries (machine $pe_machine)"
+[ -n "$other_machine" ] || pass "bin/'s DLLs and programs are $ARCH binaries (machine $pe_machine)"
 
 # The export list: on i686 the source's .def as it stands, on x86-64 the same
 # lines with the __stdcall sizes taken off (its comment lines its own).
