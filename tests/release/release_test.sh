@@ -226,8 +226,8 @@ for lib in libfarimg.dll.a farimg.lib; do
     # Neither its members' names nor its symbols (dlltool makes them of the
     # output's path, each / an _) name the build folder.
     build_mangled=$(printf '%s' "$BUILD" | tr -c 'A-Za-z0-9' '_')
-    if strings -a "$prefix/lib/$lib" | grep -qF -e "$BUILD" -e "$build_mangled"; then
-        fail "$lib names the build folder: $(strings -a "$prefix/lib/$lib" | grep -F -m 1 -e "$BUILD" -e "$build_mangled")"
+    if grep -qaF -e "$BUILD" -e "$build_mangled" "$prefix/lib/$lib"; then
+        fail "$lib names the build folder: $(grep -aoF -e "$BUILD" -e "$build_mangled" "$prefix/lib/$lib" | head -n 1)"
     fi
 done
 
