@@ -1,7 +1,8 @@
 # A host's developer building against a farimg tree (the installed one, moved,
 # or the unpacked zip), sourced by release_test.sh (its $SOURCE, $VERSION, $work,
 # $CMAKE, $CC, $LAUNCHER, $WINE_PREFIX, fail, pass, same_lines,
-# wine_run, windows_path, imports_of and example_host_runs):
+# wine_run, windows_path, imports_of and example_host_runs, and arch.sh's
+# values of the build's $ARCH):
 #
 #   outside_project LABEL TREE WORK PKG_CONFIG_VARIABLE [msvc]
 #
@@ -12,7 +13,8 @@
 # only outside_project/example_probe.cmake to it. With "msvc", the same example
 # is built once more with a toolchain that links the MSVC way (through
 # farimg.lib, linking release_test's probe in place of host.c), and a request for
-# another major version must be refused. Then outside_project/main.c is compiled
+# another major version, and a project of the other architecture, must be
+# refused. Then outside_project/main.c is compiled
 # with the flags of `pkg-config farimg`, found through PKG_CONFIG_VARIABLE
 # (PKG_CONFIG_LIBDIR or PKG_CONFIG_PATH) at TREE/lib/pkgconfig, and run with
 # the bindir the .pc file gives on the DLL search path.
@@ -55,7 +57,7 @@ example_build() {
 $tree/bin/farimg.dll
 --
 $tree/bin/libMagickCore-6.Q8-6.dll
-$tree/bin/libgcc_s_dw2-1.dll
+$tree/bin/$libgcc_dll
 $tree/bin/libwinpthread-1.dll" "$(cat "$dir/runtime_dlls.txt")"
     if ! cmp -s "$dir/farimg.dll" "$tree/bin/farimg.dll"; then
         fail "$what: no copy of farimg.dll beside the host"
@@ -78,18 +80,18 @@ outside_project() {
     # With the project's toolchain (GCC): host.c through libfarimg.dll.a, run with
     # no search path: the host finds farimg.dll in its own folder or not at all.
     if example_build "$outside_label, gnu-toolchain" "$outside_tree" "$outside_work/gnu-toolchain" \
-            "$SOURCE/cmake/i686-w64-mingw32.cmake" libfarimg.dll.a; then
+            "$SOURCE/cmake/$ARCH-w64-mingw32.cmake" libfarimg.dll.a; then
         example_host_runs "$outside_label, the shipped example built by CMake" \
             "$outside_work/gnu-toolchain/example_host.exe"
     fi
 
     if [ "$outside_msvc" = msvc ]; then
-        # With a toolchain that links the MSVC way (clang for *-windows-msvc,
-        # lld-link): farimg.lib. The host is release_test's probe without a C
+        # With a toolchain that links the MSVC way (clang for the build's
+        # architecture's *-windows-msvc, lld-link): farimg.lib. The host is release_test's probe without a C
         # runtime ($work/msvc_probe.obj, with $work/kernel32.lib); its exit status
         # is DIBNumColors of a 4-bit header.
         if example_build "$outside_label, msvc-toolchain" "$outside_tree" "$outside_work/msvc-toolchain" \
-                "$outside_probe/msvc-style.cmake" farimg.lib \
+                "$outside_probe/msvc-style.cmake" farimg.lib -DFARIMG_PROBE_ARCH="$ARCH" \
                 -DFARIMG_HOST_OBJECT="$work/msvc_probe.obj" -DFARIMG_HOST_LIBRARIES="$work/kernel32.lib"; then
             (cd "$outside_work/msvc-toolchain" && "$LAUNCHER" "$WINE_PREFIX" "$outside_work/msvc-toolchain/example_host.exe")
             status=$?
@@ -100,7 +102,7 @@ outside_project() {
         # A version of another major number is refused: CMake names the file it
         # considered with the version its version file gave.
         major=${VERSION%%.*}
-        if example_cmake "$outside_tree" "$outside_work/other-major" "$SOURCE/cmake/i686-w64-mingw32.cmake" \
+        if example_cmake "$outside_tree" "$outside_work/other-major" "$SOURCE/cmake/$ARCH-w64-mingw32.cmake" \
                 -DFARIMG_WANTED=$((major + 1)).0; then
             fail "find_package(farimg $((major + 1)).0) took farimg $VERSION"
         elif grep -q "farimg/farimgConfig.cmake, version: $VERSION$" "$outside_work/other-major.configure.log"; then
@@ -108,6 +110,18 @@ outside_project() {
         else
             sed 's/^/    /' "$outside_work/other-major.configure.log"
             fail "find_package(farimg $((major + 1)).0) failed without naming the file and its version"
+        fi
+
+        # A project of the other architecture is refused too: the version file
+        # holds the package's pointer width against the project's, and CMake
+        # names the file with the width it was built for.
+        if example_cmake "$outside_tree" "$outside_work/other-arch" "$SOURCE/cmake/$other_arch-w64-mingw32.cmake"; then
+            fail "a project built for $other_arch took the $platform package"
+        elif grep -q "farimg/farimgConfig.cmake, version: $VERSION (${width}bit)$" "$outside_work/other-arch.configure.log"; then
+            pass "a project built for $other_arch refuses the $platform package (${width}bit)"
+        else
+            sed 's/^/    /' "$outside_work/other-arch.configure.log"
+            fail "a project built for $other_arch failed without naming the $platform package's width"
         fi
     fi
 
@@ -123,6 +137,9 @@ outside_project() {
         fail "$outside_label, pkg-config farimg through $pkg_variable: $flags"
         return
     fi
+    pkg_arch=$(pkg --variable=arch farimg)
+    [ "$pkg_arch" = "$ARCH" ] && pass "$outside_label, pkg-config --variable=arch farimg: $pkg_arch" ||
+        fail "$outside_label, pkg-config --variable=arch farimg gives '$pkg_arch', not $ARCH"
     modversion=$(pkg --modversion farimg)
     [ "$modversion" = "$VERSION" ] && pass "$outside_label, pkg-config --modversion farimg: $modversion" ||
         fail "$outside_label, pkg-config --modversion farimg gives '$modversion', not $VERSION"

@@ -1,22 +1,27 @@
 #!/bin/sh
-# The release as a host program's developer gets it: installs the build into a
-# temporary prefix and checks the tree, the stripped binaries and their debug
-# files, both import libraries, the header from C89 to C++17, the example host
-# linked in C and C++ against the installed files and run under Wine, a program
-# linked by the MSVC-style linker against farimg.lib, the shipped CMake example
-# and a pkg-config host built against the installed tree moved elsewhere, both
-# version resources as the system reads them back, the two zips (the release
-# and its debug files) unpacked and run, the shipped CMake example and a
-# pkg-config host built against the unpacked zip, their list of licences, and a
-# second build of the same source in another folder, whose zips must be the
-# same bytes.
+# The release as a host program's developer gets it, for the build's
+# architecture (the win32 or the win64 release): installs the build into a
+# temporary prefix and checks the tree, the machine of every binary, the
+# stripped binaries and their debug files, both import libraries (and on x86-64
+# those its .def's comment makes), the header from C89 to C++17, the example
+# host linked in C and C++ against the installed files and run under Wine, a
+# program linked by the MSVC-style linker against farimg.lib, the shipped CMake
+# example and a pkg-config host built against the installed tree moved
+# elsewhere, both version resources as the system reads them back, the two zips
+# (the release and its debug files) unpacked and run, the shipped CMake example
+# and a pkg-config host built against the unpacked zip, their list of licences,
+# and a second build of the same source in another folder, whose zips must be
+# the same bytes.
 #
 # Every setting comes from CMake (tests/release/CMakeLists.txt) in the
-# environment; Wine runs through the test launcher in the build's own prefix.
+# environment; Wine runs through the test launcher in the build's own prefix
+# (wine64 in a 64-bit one for an x86-64 build). What differs between the
+# architectures is in tests/release/arch.sh, by the build's $ARCH.
 set -u
 export LC_ALL=C
 : "${CMAKE:?}" "${BUILD:?}" "${SOURCE:?}" "${VERSION:?}" "${LAUNCHER:?}" "${WINE_PREFIX:?}" "${CC:?}" "${CXX:?}"
-: "${NM:?}" "${OBJDUMP:?}" "${OBJCOPY:?}" "${ADDR2LINE:?}" "${DLLTOOL_LLVM:?}" "${LLD_LINK:?}" "${CPACK:?}"
+: "${NM:?}" "${OBJDUMP:?}" "${OBJCOPY:?}" "${ADDR2LINE:?}" "${DLLTOOL_LLVM:?}" "${LLD_LINK:?}" "${CPACK:?}" "${ARCH:?}"
+. "$SOURCE/tests/release/arch.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/farimg-release.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
@@ -54,6 +59,18 @@ wine_run() {
 
 hex() { od -An -v -tx1 "$1" | tr -d ' \n'; }
 
+# The Machine field of a PE file's header, as 4 hex digits (014c i386, 8664 x86-64).
+pe_machine_of() {
+    pe_at=$(od -An -j 60 -N 4 -tu4 "$1" 2>/dev/null | tr -d ' ')
+    [ -n "$pe_at" ] && [ "$(od -An -j "$pe_at" -N 4 -tx1 "$1" | tr -d ' ')" = 50450000 ] &&
+        od -An -j $((pe_at + 4)) -N 2 -tx1 "$1" | awk '{ print $2 $1 }'
+}
+
+# The export names an import library's __imp_ symbols import, sorted.
+imports_in_library() {
+    "$NM" "$1" | sed -n "s/^[0-9a-fA-F]* [A-Z] $imp_pattern\$/\1/p" | sort -u
+}
+
 # The names a program imports from farimg.dll, sorted, as its import table has them.
 # objdump 2.40 (Debian 12) lists "vma  Hint/Ord  Member-Name" rows, 2.44 (Debian
 # 13) "vma  Ordinal  Hint  Member-Name": the name is a row's last word either way.
@@ -82,8 +99,8 @@ bin/farimg.exe
 bin/farimg.exe.debug
 bin/libMagickCore-6.Q8-6.dll
 bin/libMagickCore-6.Q8-6.dll.debug
-bin/libgcc_s_dw2-1.dll
-bin/libgcc_s_dw2-1.dll.debug
+bin/$libgcc_dll
+bin/$libgcc_dll.debug
 bin/libwinpthread-1.dll
 bin/libwinpthread-1.dll.debug
 include/farimg.h
@@ -111,9 +128,32 @@ tree_of() {
 tree=$(tree_of "$prefix")
 same_lines "installed tree" "$expected_tree" "$tree"
 sh "$SOURCE/tests/release/components_check.sh" "$prefix" || fail "the installed tree's COMPONENTS.txt"
+grep -q "^in $package\.zip\.$" "$prefix/share/doc/farimg/COMPONENTS.txt" &&
+    grep -q "^NAME\.debug files are in $package-debug\.zip" "$prefix/share/doc/farimg/COMPONENTS.txt" &&
+    pass "COMPONENTS.txt names $package.zip and $package-debug.zip" ||
+    fail "COMPONENTS.txt does not name the zips $package.zip and $package-debug.zip"
 
-for pair in lib/farimg.def=src/frame/farimg.def \
-            share/doc/farimg/LICENSE=LICENSE share/doc/farimg/README.md=README.md \
+# Every shipped program file is of the build's machine.
+other_machine=""
+for binary in "$prefix"/bin/*.dll "$prefix"/bin/*.exe; do
+    got=$(pe_machine_of "$binary")
+    if [ "$got" != "$pe_machine" ]; then
+        fail "bin/${binary##*/} is of machine '$got', not $ARCH's $pe_machine"
+        other_machine=yes
+    fi
+done
+[ -n "$other_machine" ] || pass "bin/'s DLLs and programs are $ARCH binaries (machine $pe_machine)"
+
+# The export list: on i686 the source's .def as it stands, on x86-64 the same
+# lines with the __stdcall sizes taken off (its comment lines its own).
+def_lines() { grep -v '^[[:space:]]*;' "$1"; }
+case $ARCH in
+    i686) cmp -s "$prefix/lib/farimg.def" "$SOURCE/src/frame/farimg.def" || fail "lib/farimg.def is not src/frame/farimg.def" ;;
+    *) same_lines "lib/farimg.def: the source's exports undecorated" "$(def_lines "$SOURCE/src/frame/farimg.def" | sed 's/@[0-9]*$//')" \
+           "$(def_lines "$prefix/lib/farimg.def")" ;;
+esac
+
+for pair in share/doc/farimg/LICENSE=LICENSE share/doc/farimg/README.md=README.md \
             share/doc/farimg/examples/host.c=examples/host.c \
             share/doc/farimg/examples/CMakeLists.txt=examples/CMakeLists.txt; do
     cmp -s "$prefix/${pair%%=*}" "$SOURCE/${pair#*=}" || fail "${pair%%=*} is not ${pair#*=} of the source"
@@ -132,7 +172,7 @@ grep -q "GNU GENERAL PUBLIC LICENSE" "$prefix/share/doc/farimg/GPL-3" && grep -q
     fail "GPL-3 is not the GPL's version 3"
 
 # ---- stripped binaries, debug information beside them -------------------------
-for name in farimg.dll farimg.exe libMagickCore-6.Q8-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll; do
+for name in farimg.dll farimg.exe libMagickCore-6.Q8-6.dll $libgcc_dll libwinpthread-1.dll; do
     binary=$prefix/bin/$name
     debug=$binary.debug
     [ -f "$binary" ] && [ -f "$debug" ] || continue   # the tree check has said so
@@ -182,8 +222,13 @@ fi
 exported=$(printf '%s\n' "$exports" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] \(.* \)\{0,1\}\([^ ]*\)$/\2/p' | sort)
 [ "$exported" = "$names" ] && pass "the DLL exports the 34 names" || fail "the DLL's export table is not the 34 names: $exported"
 for lib in libfarimg.dll.a farimg.lib; do
-    imported=$("$NM" "$prefix/lib/$lib" | sed -n 's/^[0-9a-fA-F]* [A-Z] __imp__\([A-Za-z_]*\)@[0-9]*$/\1/p' | sort -u)
-    same_lines "$lib: the 34 exports as __imp__Name@N" "$names" "$imported"
+    same_lines "$lib: the 34 exports as $imp_form" "$names" "$(imports_in_library "$prefix/lib/$lib")"
+    # Neither its members' names nor its symbols (dlltool makes them of the
+    # output's path, each / an _) name the build folder.
+    build_mangled=$(printf '%s' "$BUILD" | tr -c 'A-Za-z0-9' '_')
+    if grep -qaF -e "$BUILD" -e "$build_mangled" "$prefix/lib/$lib"; then
+        fail "$lib names the build folder: $(grep -aoF -e "$BUILD" -e "$build_mangled" "$prefix/lib/$lib" | head -n 1)"
+    fi
 done
 
 # ---- the header, C89 to C++17 --------------------------------------------------
@@ -271,10 +316,44 @@ for language in build c c++; do
     example_host_runs "the example host in $language" "$exe" "$prefix/bin"
 done
 
+# The import libraries the shipped .def's comment says how to make (x86-64's:
+# the i686 .def's decorated names need -k, which the README gives), made as it
+# says in a folder of their own: the 34 names, and the example host linked
+# through the MinGW one runs.
+if grep -q '^;   .*dlltool ' "$prefix/lib/farimg.def"; then
+    from_def=$work/from-def
+    mkdir -p "$from_def"
+    cp "$prefix/lib/farimg.def" "$from_def/"
+    for tool in "$ARCH-w64-mingw32-dlltool" llvm-dlltool; do
+        command=$(sed -n "s/^;   \($tool .*\)$/\1/p" "$from_def/farimg.def")
+        library=${command##* }
+        # llvm-dlltool is this machine's $DLLTOOL_LLVM; the words are the comment's.
+        # shellcheck disable=SC2086
+        if [ -z "$command" ]; then
+            fail "lib/farimg.def's comment gives no $tool command"
+        elif ! (cd "$from_def" && set -- $command && shift &&
+                case $tool in llvm-dlltool) "$DLLTOOL_LLVM" "$@" ;; *) "$tool" "$@" ;; esac) ||
+             [ ! -f "$from_def/$library" ]; then
+            fail "lib/farimg.def's command failed: $command"
+        else
+            same_lines "$library made as lib/farimg.def says ($command)" "$names" "$(imports_in_library "$from_def/$library")"
+        fi
+    done
+    exe=$work/host/example_host_from_def.exe
+    if "$CC" -std=c89 -pedantic -Wall -Wextra -Werror "$SOURCE/examples/host.c" -I"$prefix/include" \
+           "$from_def/libfarimg.dll.a" -o "$exe"; then
+        example_host_runs "the example host through the import library made from lib/farimg.def" "$exe" "$prefix/bin"
+    else
+        fail "the example host does not link through the import library made from lib/farimg.def"
+    fi
+elif [ "$ARCH" != i686 ]; then
+    fail "lib/farimg.def's comment says nothing of making an import library"
+fi
+
 # The probe linked the MSVC way, here and by the outside project: its object, and
 # kernel32's one import it uses as an MSVC import library of its own.
-printf 'LIBRARY kernel32.dll\nEXPORTS\nExitProcess@4\n' >"$work/kernel32.def"
-"$DLLTOOL_LLVM" -m i386 -k -d "$work/kernel32.def" -l "$work/kernel32.lib" &&
+printf 'LIBRARY kernel32.dll\nEXPORTS\n%s\n' "$exit_import" >"$work/kernel32.def"
+"$DLLTOOL_LLVM" -m "$dlltool_machine" -k -d "$work/kernel32.def" -l "$work/kernel32.lib" &&
     "$CC" -c -O1 -ffreestanding -I"$prefix/include" "$SOURCE/tests/release/msvc_probe.c" -o "$work/msvc_probe.obj" ||
     fail "the MSVC-style probe's object and kernel32.lib"
 
@@ -286,7 +365,8 @@ cp -R "$prefix" "$work/farimg-moved"
 outside_project "moved install" "$work/farimg-moved" "$work/outside" PKG_CONFIG_LIBDIR msvc
 
 # ---- farimg.lib through the MSVC-style linker -----------------------------------
-if "$LLD_LINK" /nologo /machine:x86 /safeseh:no /subsystem:console /nodefaultlib /entry:ProbeEntry@0 \
+# shellcheck disable=SC2086 # the entry's options are words
+if "$LLD_LINK" /nologo /machine:$lld_machine $msvc_link /subsystem:console /nodefaultlib \
        /out:"$work/host/msvc_probe.exe" "$work/msvc_probe.obj" "$prefix/lib/farimg.lib" "$work/kernel32.lib"; then
     imported=$(imports_of "$work/host/msvc_probe.exe")
     if [ "$imported" = "$names" ]; then
@@ -306,7 +386,7 @@ fi
 # A host that never renders drawings may ship farimg.dll without MagickCore: the
 # DLL loads, and OfficeToBitmap gives NULL rather than ending the host.
 mkdir -p "$work/bare"
-cp "$prefix/bin/farimg.dll" "$prefix/bin/libgcc_s_dw2-1.dll" "$prefix/bin/libwinpthread-1.dll" "$work/bare/"
+cp "$prefix/bin/farimg.dll" "$prefix/bin/$libgcc_dll" "$prefix/bin/libwinpthread-1.dll" "$work/bare/"
 if "$CC" -std=c89 -pedantic -Wall -Wextra -Werror -I"$prefix/include" "$SOURCE/tests/release/without_magickcore.c" \
        -o "$work/bare/without_magickcore.exe"; then
     got=$(wine_run "$work/bare" "$work/bare/without_magickcore.exe" \
@@ -347,33 +427,33 @@ cpack_version=$("$CPACK" --version | sed -n 's/^cpack version \([0-9.]*\).*/\1/p
 if [ -n "${BUILD_CMAKE_VERSION:-}" ] && [ "$cpack_version" != "$BUILD_CMAKE_VERSION" ]; then
     echo "skip: the zip, made by the build's CMake $BUILD_CMAKE_VERSION (this cpack is $cpack_version)"
 elif "$CPACK" --config "$BUILD/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 &&
-   [ -f "$work/package/farimg-$VERSION-win32.zip" ] && [ -f "$work/package/farimg-$VERSION-win32-debug.zip" ]; then
+   [ -f "$work/package/$package.zip" ] && [ -f "$work/package/$package-debug.zip" ]; then
     # The main zip: the installed tree but the debug files; the debug zip: those
     # and the licence texts, in the same top folder, so that unpacking both puts
     # each NAME.debug beside its binary.
     licence_texts=$(printf '%s\n' "$expected_tree" | grep -E '^share/doc/farimg/(COMPONENTS.txt|.*LICENSE|.*NOTICE|GPL-3)$')
     for zip in main debug; do
         case $zip in
-            main) file=farimg-$VERSION-win32.zip expected=$(printf '%s\n' "$expected_tree" | grep -v '\.debug$') ;;
-            debug) file=farimg-$VERSION-win32-debug.zip
+            main) file=$package.zip expected=$(printf '%s\n' "$expected_tree" | grep -v '\.debug$') ;;
+            debug) file=$package-debug.zip
                    expected=$(printf '%s\n%s\n' "$(printf '%s\n' "$expected_tree" | grep '\.debug$')" "$licence_texts" | sort) ;;
         esac
         mkdir -p "$work/unzipped/$zip"
         (cd "$work/unzipped/$zip" && "$CMAKE" -E tar xf "$work/package/$file")
-        top=$work/unzipped/$zip/farimg-$VERSION-win32
+        top=$work/unzipped/$zip/$package
         same_lines "$file" "$expected" "$(tree_of "$top")"
         for entry in $expected; do
             cmp -s "$top/$entry" "$prefix/$entry" || fail "$file: $entry is not the installed file"
         done
     done
-    (cd "$work/unzipped/main/farimg-$VERSION-win32" && find magickcore -type f | sort) >"$work/zip_magick"
+    (cd "$work/unzipped/main/$package" && find magickcore -type f | sort) >"$work/zip_magick"
     (cd "$prefix" && find magickcore -type f | sort) | cmp -s - "$work/zip_magick" ||
         fail "the zip's magickcore/ is not the installed one"
-    sh "$SOURCE/tests/release/components_check.sh" "$work/unzipped/main/farimg-$VERSION-win32" \
-        "$work/unzipped/debug/farimg-$VERSION-win32" || fail "the zips' COMPONENTS.txt"
+    sh "$SOURCE/tests/release/components_check.sh" "$work/unzipped/main/$package" \
+        "$work/unzipped/debug/$package" || fail "the zips' COMPONENTS.txt"
     # The same source built again in another folder gives the same zips.
     sh "$SOURCE/tests/release/reproducible.sh" "$work/package" "$work" || fail "the release is not reproducible"
-    top=$work/unzipped/main/farimg-$VERSION-win32
+    top=$work/unzipped/main/$package
     # The shipped example built by CMake, and a host built with pkg-config's
     # flags, against the unpacked zip.
     outside_project "unpacked zip" "$top" "$work/outside-zip" PKG_CONFIG_PATH
@@ -399,7 +479,7 @@ elif "$CPACK" --config "$BUILD/CPackConfig.cmake" -B "$work/package" >"$work/cpa
         fail "farimg.exe info from the zip failed: $(cat "$work/info.txt")"
 else
     cat "$work/cpack.log"
-    fail "cpack made no farimg-$VERSION-win32.zip and farimg-$VERSION-win32-debug.zip"
+    fail "cpack made no $package.zip and $package-debug.zip"
 fi
 
 if [ $failures -ne 0 ]; then

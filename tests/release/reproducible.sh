@@ -6,10 +6,12 @@
 # Only what the zips need is built: the DLL, farimg.exe and the import
 # libraries, without the tests.
 # Settings from the environment, as release_test.sh has them: CMAKE, CPACK,
-# SOURCE, VERSION, BUILD (the first build, for its configuration).
+# SOURCE, VERSION, BUILD (the first build, for its configuration), ARCH (its
+# architecture: the second build takes the same toolchain file).
 set -u
 export LC_ALL=C
-: "${CMAKE:?}" "${CPACK:?}" "${SOURCE:?}" "${VERSION:?}" "${BUILD:?}"
+: "${CMAKE:?}" "${CPACK:?}" "${SOURCE:?}" "${VERSION:?}" "${BUILD:?}" "${ARCH:?}"
+. "$SOURCE/tests/release/arch.sh"
 packages=$1
 work=$2
 failures=0
@@ -20,7 +22,7 @@ fail() {
 
 second=$work/second-build-of-farimg
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$BUILD/CMakeCache.txt"; }
-if ! "$CMAKE" -S "$SOURCE" -B "$second" -DCMAKE_TOOLCHAIN_FILE="$SOURCE/cmake/i686-w64-mingw32.cmake" \
+if ! "$CMAKE" -S "$SOURCE" -B "$second" -DCMAKE_TOOLCHAIN_FILE="$SOURCE/cmake/$ARCH-w64-mingw32.cmake" \
         -DCMAKE_BUILD_TYPE="$(cache_value CMAKE_BUILD_TYPE)" \
         -DFARIMG_IMAGEMAGICK_DIR="$(cache_value FARIMG_IMAGEMAGICK_DIR)" -DBUILD_TESTING=OFF \
         >"$work/second-configure.log" 2>&1 ||
@@ -38,7 +40,7 @@ if ! "$CPACK" --config "$second/CPackConfig.cmake" -B "$work/second-package" >"$
     exit 1
 fi
 
-for zip in farimg-$VERSION-win32.zip farimg-$VERSION-win32-debug.zip; do
+for zip in $package.zip $package-debug.zip; do
     first=$packages/$zip
     again=$work/second-package/$zip
     if [ ! -f "$first" ] || [ ! -f "$again" ]; then
