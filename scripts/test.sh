@@ -11,6 +11,8 @@ set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${FARIMG_BUILD:-$here/build}
 build64=${FARIMG_BUILD_WIN64:-$build/win64}
+# wine-session.sh, sourced below, sets its own "build": the folders are kept here.
+build_i686=$build
 second=${FARIMG_SECOND_PLATFORM:-run}
 archs=$(echo "${FARIMG_ARCHS:-i686}" | tr ',' ' ')
 has_arch() { case " $archs " in *" $1 "*) return 0 ;; esac; return 1; }
@@ -46,7 +48,7 @@ run_suites() {
 }
 
 if has_arch i686; then
-    run_suites "$build" win32 "$@"
+    run_suites "$build_i686" win32 "$@"
 fi
 
 # The x86-64 build's suites under wine64, in the 64-bit prefix of its own folder.
@@ -61,7 +63,7 @@ fi
 # ran above, i686 first. FARIMG_SECOND_PLATFORM=skip leaves it out (a quicker
 # run while working; the test command proves both).
 if [ "$second" = run ]; then
-    FARIMG_BUILD=$build FARIMG_BUILD_WIN64=$build64 FARIMG_ARCHS=$(echo $archs | tr ' ' ',') \
+    FARIMG_BUILD=$build_i686 FARIMG_BUILD_WIN64=$build64 FARIMG_ARCHS=$(echo $archs | tr ' ' ',') \
         "$here/scripts/test-second-platform.sh" "$@" || status=$?
 else
     echo "test: FARIMG_SECOND_PLATFORM=skip: the second platform's run is left out"
