@@ -19,21 +19,34 @@ roots=${FARIMG_ROOTS:-/var/cache/farimg-roots}
 root=$roots/$release
 mirror=${FARIMG_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 
-# What the suite needs at run time: Wine (32-bit), a display, the print spooler
-# with its PDF queue and pdftoppm, ss for the spooler's port, mount for the full
-# disks, ctest (cmake), and for the release test the cross toolchain, lld-link
-# and llvm-dlltool (cpack comes with cmake).
+# What the suite needs at run time: Wine (32-bit, and wine64 for the x86-64
+# build's suites in a 64-bit prefix), a display, the print spooler with its PDF
+# queue and pdftoppm, ss for the spooler's port, mount for the full disks, ctest
+# (cmake), and for the release test the cross toolchains of both architectures,
+# lld-link and llvm-dlltool (cpack comes with cmake).
 case $release in
     bookworm) cups32=libcups2:i386 ;;
     trixie) cups32=libcups2t64:i386 ;;
     *) echo "release-root: no root is known for the release '$release' (bookworm or trixie)" >&2; exit 2 ;;
 esac
 packages="wine wine32:i386 xvfb xauth cups printer-driver-cups-pdf poppler-utils ghostscript iproute2 $cups32
- mount procps cmake python3 g++-mingw-w64-i686 lld llvm"
+ mount procps cmake python3 g++-mingw-w64-i686 lld llvm wine64 g++-mingw-w64-x86-64-posix"
 packages=$(echo $packages)
+# The stamp lists the packages installed into the root. A root is complete when
+# it lists every package asked for here; a root of a shorter list gains the
+# missing ones below, and its stamp then lists both.
 stamp=$root/.farimg-root-packages
 
-if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$packages" ]; then
+# The packages of $1 (a list) that the stamp does not name.
+missing_from_stamp() {
+    have=" $(cat "$stamp" 2>/dev/null) "
+    for p in $1; do
+        case $have in *" $p "*) ;; *) printf '%s ' "$p" ;; esac
+    done
+}
+root_complete() { [ -f "$stamp" ] && [ -z "$(missing_from_stamp "$packages")" ]; }
+
+if root_complete; then
     echo "$root"
     exit 0
 fi
@@ -42,7 +55,7 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "release-root: $root is missing or incomplete; run this as root to make it" >&2
     exit 1
 fi
-for tool in debootstrap unshare chroot; do
+for tool in debootstrap unshare chroot flock; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "release-root: $tool is missing (scripts/setup.sh installs it)" >&2
         exit 1
@@ -50,6 +63,14 @@ for tool in debootstrap unshare chroot; do
 done
 
 mkdir -p "$roots"
+# One run at a time makes or completes a root; a run that waited here finds the
+# root complete and goes on at once.
+exec 9>"$roots/.$release.lock"
+flock 9
+if root_complete; then
+    echo "$root"
+    exit 0
+fi
 partial=$roots/.$release.partial
 rm -rf "$partial"
 trap 'rm -rf "$partial"' EXIT
@@ -57,7 +78,9 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 if [ -d "$root" ]; then
-    # A complete root of an older package list: add what is missing to it.
+    # A complete root of an older package list: add what is missing to it, and
+    # keep in its stamp what it had.
+    packages=$(echo $(cat "$stamp" 2>/dev/null) $(missing_from_stamp "$packages"))
     mv "$root" "$partial"
 else
     log "making a $release root in $root (once per machine; a few minutes)"

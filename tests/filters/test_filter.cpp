@@ -14,9 +14,9 @@ namespace {
 test_filter::State g_state;
 HMODULE g_module;
 
-std::uint32_t Word(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
+std::uintptr_t Word(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
-void Note(test_filter::Call* call, int name, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+void Note(test_filter::Call* call, int name, std::uintptr_t a, std::uintptr_t b, std::uintptr_t c, std::uintptr_t d) {
     ++call->count;
     call->name = name;
     call->order = ++g_state.record.calls;
@@ -27,7 +27,7 @@ void Note(test_filter::Call* call, int name, std::uint32_t a, std::uint32_t b, s
 }
 
 int Info(int name, int version, char* ini, HANDLE* preferences, DWORD reserved) {
-    Note(&g_state.record.info, name, static_cast<std::uint32_t>(version), Word(ini), Word(preferences), reserved);
+    Note(&g_state.record.info, name, static_cast<std::uintptr_t>(version), Word(ini), Word(preferences), reserved);
     if (g_state.config.preferencesBytes && preferences) {
         *preferences = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, g_state.config.preferencesBytes);
         g_state.record.preferences = *preferences;

@@ -40,7 +40,8 @@ struct Call {
     std::int32_t count = 0;
     std::int32_t name = -1;        // index of the export name last called
     std::int32_t order = 0;        // 1 for the module's first call, 2 for its next...
-    std::uint32_t arguments[4] = {};
+    // Pointer-sized: handles and pointers are recorded whole on x86-64 too.
+    std::uintptr_t arguments[4] = {};
 };
 
 struct Record {
