@@ -129,8 +129,8 @@ IconFrame* ReadFrameForWalk(void* context, ByteSource& source, std::uint64_t off
 // files) is no fault of the file.
 bool FileRefused(AniWalkEnd end, const FrameRead& read) {
     if (!AniWalkRefused(end)) return false;
-    char folder[kPathSize];
-    return end != AniWalkEnd::FrameUnread || read.bytesOut || FindTempFolder(folder);
+    // The frame layer looked the folder up before the frame it did not take.
+    return end != AniWalkEnd::FrameUnread || read.bytesOut || read.folderState == FrameRead::Folder::Found;
 }
 
 // The read of the file at `path`; a refused file is recorded as the last
